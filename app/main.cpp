@@ -1,0 +1,76 @@
+// vorn-server: the host process of the vorn service.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vorn-server [--listen ADDRESS:PORT] [--setup FILE] [--threads N] [--help] [--version]\n"
+    "  --listen ADDRESS:PORT  address to serve on (default 0.0.0.0:9000)\n"
+    "  --setup FILE           settings file (default: ../files/setup.json beside the executable)\n"
+    "  --threads N            request worker threads (default 32)\n"
+    "  --help                 show this text\n"
+    "  --version              show the version\n";
+
+struct TOptions {
+  std::string Listen = "0.0.0.0:9000";
+  std::string Setup;
+  int Threads = 32;
+};
+
+[[noreturn]] void BadOption(const std::string& AMessage) {
+  std::fprintf(stderr, "vorn-server: %s\n%s", AMessage.c_str(), kUsage);
+  std::exit(2);
+}
+
+bool ValidListen(const std::string& AValue) {
+  auto colon = AValue.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= AValue.size()) return false;
+  std::string port = AValue.substr(colon + 1);
+  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5) return false;
+  return std::stoi(port) <= 65535;
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](std::string_view AName) -> std::string {
+      if (i + 1 >= argc) BadOption(std::string(AName) + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::printf("vorn-server %d.%d.%d.%d\n", VORN_VERSION_MAJOR, VORN_VERSION_MINOR,
+                  VORN_VERSION_PATCH, VORN_VERSION_TWEAK);
+      std::exit(0);
+    } else if (a == "--listen") {
+      o.Listen = value(a);
+      if (!ValidListen(o.Listen)) BadOption("--listen wants ADDRESS:PORT, got '" + o.Listen + "'");
+    } else if (a == "--setup") {
+      o.Setup = value(a);
+    } else if (a == "--threads") {
+      std::string v = value(a);
+      if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(v) < 1)
+        BadOption("--threads wants a number from 1 to 9999, got '" + v + "'");
+      o.Threads = std::stoi(v);
+    } else {
+      BadOption("unknown option '" + std::string(a) + "'");
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options = ParseOptions(argc, argv);
+  (void)options;
+  std::fputs("vorn-server: serving is not built yet\n", stderr);
+  return 1;
+}

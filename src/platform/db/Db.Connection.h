@@ -1,0 +1,101 @@
+#pragma once
+// Named connection definitions, their pools, and the connection component that borrows from them.
+
+#include "Db.Types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::platform {
+
+// Parameter lines of a definition, in order: {"DriverID","FB"}, {"Server","127.0.0.1"}, ...
+// Keys understood: DriverID, Server (empty: embedded access to a local file), Port, Database,
+// User_Name, Password, Pooled, POOL_MaximumItems, POOL_CleanupTimeout, POOL_ExpireTimeout,
+// Protocol, CharacterSet, SQLDialect. Keys compare without regard to case.
+using TConnectionParams = std::vector<std::pair<std::string, std::string>>;
+
+struct TConnectionDefinition {
+  std::string Name;
+  std::string DriverId = "FB";
+  TConnectionParams Params;
+  std::string Param(std::string_view AKey) const;  // "" when absent
+};
+
+// Process-wide registry of definitions, one pool per definition.
+class TDbConnectionManager {
+ public:
+  static TDbConnectionManager& Instance();
+
+  bool IsDefined(const std::string& AName) const;
+  // Registers the definition that AMake returns unless AName is already known. Checking and
+  // registering is one step per name: concurrent callers for one name run AMake once and share
+  // the result. When AMake throws, nothing is registered and the error reaches the caller.
+  void DefineOnce(const std::string& AName, const std::function<TConnectionDefinition()>& AMake);
+  std::shared_ptr<const TConnectionDefinition> Find(const std::string& AName) const;
+  // Drops a definition and closes its idle connections (tests; a restarted demo).
+  void Remove(const std::string& AName);
+  // Bounded wait for a free pooled connection before failing with a clear message.
+  void SetAcquireTimeoutMs(int AMs);
+
+  struct TPoolStats {
+    int Open = 0;     // physical connections alive
+    int Idle = 0;     // of which idle in the pool
+    long Opened = 0;  // physical connections opened since the definition was registered
+  };
+  TPoolStats Stats(const std::string& AName) const;
+
+  TDbConnectionManager(const TDbConnectionManager&) = delete;
+  TDbConnectionManager& operator=(const TDbConnectionManager&) = delete;
+  ~TDbConnectionManager();
+
+ private:
+  TDbConnectionManager();
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  friend class TDbConnection;
+};
+
+class TQuery;
+
+// The connection component of a service: bound to a definition name (pooled) or to parameters of
+// its own (unpooled); Open borrows a working physical connection, Close or destruction returns it.
+// A transaction that is still active at Close/destruction is rolled back.
+class TDbConnection {
+ public:
+  TDbConnection();
+  ~TDbConnection();
+  TDbConnection(const TDbConnection&) = delete;
+  TDbConnection& operator=(const TDbConnection&) = delete;
+
+  TDbConnection& ConnectionDefName(const std::string& AName);
+  const std::string& ConnectionDefName() const;
+  TDbConnection& Params(TConnectionParams AParams);  // own parameters, used when no def name
+  std::string DriverId() const;                      // "FB"
+
+  void Open();  // throws EDatabaseError with the client's message
+  void Close();
+  bool Connected() const;
+
+  void StartTransaction();  // read-write, read committed
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  struct TImpl;
+  TImpl& Impl() const { return *FImpl; }  // for TQuery
+
+ private:
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// Creates a database file through a server (test bed, demo). ASql is the whole statement, e.g.
+// "create database '127.0.0.1/3055:/x/y.fdb' user 'SYSDBA' password '...' default character set
+// WIN1252"; it is executed with the client's execute-immediate without an attachment.
+void CreateDatabase(const std::string& ASql);
+// Runs a script of statements separated by ";" (no SET TERM), each in its own transaction.
+void ExecuteScript(TDbConnection& AConnection, const std::string& AScript);
+
+}  // namespace vorn::platform

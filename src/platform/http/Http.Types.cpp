@@ -1,0 +1,111 @@
+#include "Http.Types.h"
+
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+namespace vorn::platform {
+namespace {
+
+bool IEquals(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trim(std::string_view AText) {
+  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
+    AText.remove_prefix(1);
+  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
+    AText.remove_suffix(1);
+  return AText;
+}
+
+const std::pair<std::string, std::string>* FindHeader(const THeaderList& AList,
+                                                      std::string_view AName) {
+  for (const auto& h : AList)
+    if (IEquals(h.first, AName)) return &h;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string THttpRequest::Header(std::string_view AName) const {
+  const auto* h = FindHeader(Headers, AName);
+  return h ? h->second : std::string();
+}
+
+bool THttpRequest::HasHeader(std::string_view AName) const {
+  return FindHeader(Headers, AName) != nullptr;
+}
+
+std::optional<std::string> THttpRequest::Cookie(std::string_view AName) const {
+  for (const auto& h : Headers) {
+    if (!IEquals(h.first, "Cookie")) continue;
+    std::string_view rest = h.second;
+    while (!rest.empty()) {
+      auto semi = rest.find(';');
+      std::string_view item = Trim(rest.substr(0, semi));
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+      auto eq = item.find('=');
+      if (eq == std::string_view::npos) continue;
+      if (IEquals(Trim(item.substr(0, eq)), AName)) return std::string(item.substr(eq + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+THttpResponse& THttpResponse::SetHeader(std::string_view AName, std::string_view AValue) {
+  auto it = std::find_if(Headers.begin(), Headers.end(),
+                         [&](const auto& h) { return IEquals(h.first, AName); });
+  if (AValue.empty()) {
+    if (it != Headers.end()) Headers.erase(it);
+  } else if (it != Headers.end()) {
+    it->second = std::string(AValue);
+  } else {
+    Headers.emplace_back(std::string(AName), std::string(AValue));
+  }
+  return *this;
+}
+
+std::string THttpResponse::Header(std::string_view AName) const {
+  const auto* h = FindHeader(Headers, AName);
+  return h ? h->second : std::string();
+}
+
+bool THttpResponse::HasHeader(std::string_view AName) const {
+  return FindHeader(Headers, AName) != nullptr;
+}
+
+THttpResponse& THttpResponse::Send(std::string AText) {
+  Body = std::move(AText);
+  JsonContent = false;
+  return *this;
+}
+
+THttpResponse& THttpResponse::SendJson(std::string AJson) {
+  Body = std::move(AJson);
+  JsonContent = true;
+  return *this;
+}
+
+THttpResponse& THttpResponse::SendJson(const boost::json::value& AValue) {
+  return SendJson(boost::json::serialize(AValue));
+}
+
+boost::json::value EHttpError::ToJson() const {
+  boost::json::object o;
+  o["error"] = what();
+  if (Type) o["type"] = *Type;
+  if (Title) o["title"] = *Title;
+  if (Code) o["code"] = *Code;
+  if (Hint) o["hint"] = *Hint;
+  if (Unit) o["unit"] = *Unit;
+  if (Detail) o["detail"] = *Detail;
+  return o;
+}
+
+}  // namespace vorn::platform

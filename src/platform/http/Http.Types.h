@@ -1,0 +1,82 @@
+#pragma once
+// The transport-free request/response model that the router, the middlewares and the handlers
+// share. The Beast session fills a THttpRequest, runs the chain, and writes the THttpResponse.
+
+#include <boost/json/value.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vorn::platform {
+
+using THeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct THttpRequest {
+  std::string Method;   // "GET", "POST", ... as sent
+  std::string Path;     // percent-decoded path, e.g. "/api/vorn/empenhos"
+  std::string RawQuery; // the query string as sent, without "?"
+  std::string Version;  // "HTTP/1.1"
+  std::string ClientIp;
+  THeaderList Headers;  // in arrival order, names as sent, values trimmed
+  std::vector<std::pair<std::string, std::string>> QueryParams;  // decoded, in order
+  std::string Body;
+
+  // Filled by the pipeline.
+  std::map<std::string, std::string> PathParams;     // ":id" -> PathParams["id"]
+  std::optional<boost::json::value> JsonBody;        // set by the JSON-body middleware
+  std::shared_ptr<const boost::json::object> Session;  // token payload, while the chain runs
+
+  // First header of that name, compared without regard to case; empty when absent.
+  std::string Header(std::string_view AName) const;
+  bool HasHeader(std::string_view AName) const;
+  // Raw (still URL-encoded) value of a cookie of the Cookie header, name compared without
+  // regard to case; nullopt when absent.
+  std::optional<std::string> Cookie(std::string_view AName) const;
+};
+
+struct THttpResponse {
+  int Status = 200;
+  std::string ContentType;  // empty: none sent
+  std::string Body;
+  // True when Body holds JSON text produced by the application: the JSON-body middleware then
+  // sends it with "application/json; charset=UTF-8".
+  bool JsonContent = false;
+  THeaderList Headers;  // extra headers; names unique (case-insensitive)
+
+  // Setting a header replaces its value; setting it to empty text removes it.
+  THttpResponse& SetHeader(std::string_view AName, std::string_view AValue);
+  std::string Header(std::string_view AName) const;
+  bool HasHeader(std::string_view AName) const;
+
+  THttpResponse& Send(std::string AText);      // plain body
+  THttpResponse& SendJson(std::string AJson);  // JSON text, marks JsonContent
+  THttpResponse& SendJson(const boost::json::value& AValue);
+};
+
+using TNext = std::function<void()>;
+using TMiddleware = std::function<void(THttpRequest&, THttpResponse&, const TNext&)>;
+using THandler = std::function<void(THttpRequest&, THttpResponse&)>;
+
+// The "interrupted" signal: a middleware that has set status and content raises it to stop the
+// chain. Every layer lets it through; the host swallows it. Deliberately not a std::exception.
+struct EHttpInterrupted {};
+
+// An error that carries its HTTP status, answered as {"error": ..., optional members}.
+class EHttpError : public std::runtime_error {
+ public:
+  EHttpError(int AStatus, const std::string& AMessage)
+      : std::runtime_error(AMessage), Status(AStatus) {}
+  int Status;
+  std::optional<std::string> Type, Title, Hint, Unit, Detail;
+  std::optional<int> Code;
+  boost::json::value ToJson() const;
+};
+
+}  // namespace vorn::platform
