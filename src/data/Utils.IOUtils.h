@@ -1,0 +1,43 @@
+#pragma once
+// Where the service's own file and its settings file are, and reading the settings file.
+
+#include <boost/json/object.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+class TIOUtils {
+ public:
+  // Full path of the running executable (the service's own file).
+  static std::string GetApplicationName();
+  // Directory of GetApplicationName, ending with "/".
+  static std::string GetApplicationPath();
+  // Full path of the settings file: "files/setup.json" beside the executable when the executable
+  // is named setup.exe (any case), else in the folder above it; or the --setup override. Computed
+  // on first call and kept.
+  static std::string GetSetupDirectory();
+  // The --setup override; call before the first GetSetupDirectory.
+  static void SetSetupFile(const std::string& APath);
+  // "major.minor.release.build" of this program when AFile is its own file, "0.0.0.0" when the
+  // file does not exist.
+  static std::string GetFileVersion(const std::string& AFile);
+};
+
+// The settings file, read anew by every call: nothing caches its content.
+class TSettings {
+ public:
+  // Reads and parses the settings file. Missing file: error "<full path> not found"; text that
+  // is not a JSON object: error naming the file. A UTF-8 byte-order mark is skipped; text that is
+  // not valid UTF-8 is read as Windows-1252.
+  static boost::json::object Read();
+  // Text form of a top-level value: strings as they are, numbers and booleans written out;
+  // absent or null gives ADefault.
+  static std::string Text(const boost::json::object& ASettings, std::string_view AKey,
+                          const std::string& ADefault = "");
+  // As Text, but an absent or null key is an error naming the key.
+  static std::string Required(const boost::json::object& ASettings, std::string_view AKey);
+};
+
+}  // namespace vorn
