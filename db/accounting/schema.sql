@@ -83,14 +83,14 @@ create table DESFOR_AUT_APP (
 
 /* Classification of the budget: powers, organs, units, functions, programmes, actions. */
 create table TABPODER (
-  PODER VC2 not null primary key,
+  PODER VC7 not null primary key,
   NOME VC60
 );
 
 /* Organs of each power. */
 create table TABORGAO (
-  PODER VC2 not null,
-  ORGAO VC2 not null,
+  PODER VC7 not null,
+  ORGAO VC7 not null,
   NOME VC60,
   primary key (PODER, ORGAO)
 );
@@ -103,49 +103,49 @@ create table TABUNIDADE (
 
 /* Government functions. */
 create table TABFUNCAO (
-  FUNCAO VC2 not null primary key,
+  FUNCAO VC21 not null primary key,
   NOME VC60
 );
 
 /* Government sub-functions. */
 create table TABSUBFUNCAO (
-  SUBFUNCAO VC3 not null primary key,
+  SUBFUNCAO VC21 not null primary key,
   NOME VC60
 );
 
 /* Programmes. */
 create table TABPROGRAMA (
-  PROGRAMA VC4 not null primary key,
+  PROGRAMA VC21 not null primary key,
   NOME VC120
 );
 
 /* Projects and activities. */
 create table TABPROJATIV (
-  PROJATIV VC4 not null primary key,
+  PROJATIV VC21 not null primary key,
   NOME VC120
 );
 
 /* Economic categories of expenditure. */
 create table TABCATEGORIA (
-  CATEGORIA VC1 not null primary key,
+  CATEGORIA VC12 not null primary key,
   NOME VC60
 );
 
 /* Groups of expenditure. */
 create table TABGRUPO (
-  GRUPO VC1 not null primary key,
+  GRUPO VC12 not null primary key,
   NOME VC60
 );
 
 /* Modalities of application. */
 create table TABMODALIDADE (
-  MODALIDADE VC2 not null primary key,
+  MODALIDADE VC12 not null primary key,
   NOME VC60
 );
 
 /* Elements of expenditure. */
 create table TABELEMENTO (
-  ELEMENTO VC2 not null primary key,
+  ELEMENTO VC12 not null primary key,
   NOME VC60
 );
 
@@ -191,12 +191,12 @@ create table DESDIS (
   FONGRUPO VC3,
   FONCODIGO VC4,
   CODLO VC8,
-  PODER VC2,
-  ORGAO VC2,
-  FUNCAO VC2,
-  SUBFUNCAO VC3,
-  PROGRAMA VC4,
-  PROJATIV VC4,
+  PODER VC7,
+  ORGAO VC7,
+  FUNCAO VC21,
+  SUBFUNCAO VC21,
+  PROGRAMA VC21,
+  PROJATIV VC21,
   TIPO_MSC VC2,
   TIPO_VORN VC2
 );
@@ -291,10 +291,10 @@ create table DESPES (
   CODLO_ANT VC7,
   CFPRO_ANT VC21,
   CATEC_ANT VC12,
-  CATEGORIA VC1,
-  GRUPO VC1,
-  MODALIDADE VC2,
-  ELEMENTO VC2,
+  CATEGORIA VC12,
+  GRUPO VC12,
+  MODALIDADE VC12,
+  ELEMENTO VC12,
   CATEC VC12,
   TIPO_MSC VC2,
   TIPO_VORN VC2,
