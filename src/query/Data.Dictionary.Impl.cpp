@@ -30,8 +30,7 @@ std::string TDataDictionaryImpl::FirstValue(std::vector<std::string> ALines,
 
 std::string TDataDictionaryImpl::GetAttributeDescription(const std::string& AAttributeName) {
   const std::string description =
-      FirstValue({"select atr.descricao_atr",
-                  "  from doc_dicionario_atributo atr",
+      FirstValue({"select atr.descricao_atr", "  from doc_dicionario_atributo atr",
                   " inner join doc_dicionario_tabela tbl on tbl.id_tbl = atr.id_tbl_atr",
                   " where atr.nome_atr = :nome_atr"},
                  "nome_atr", AAttributeName, "descricao_atr");
@@ -45,18 +44,16 @@ std::string TDataDictionaryImpl::GetCommandSQL(const std::string& ACommandId) {
 }
 
 std::string TDataDictionaryImpl::GetCommandAttributeName(const std::string& ACommandId) {
-  return FirstValue({"select ATR.NOME_ATR",
-                     "from DOC_FILTRO_ATRIBUTO FAT",
+  return FirstValue({"select ATR.NOME_ATR", "from DOC_FILTRO_ATRIBUTO FAT",
                      "inner join DOC_DICIONARIO_ATRIBUTO ATR on FAT.ID_ATR_FAT = ATR.ID_ATR",
                      "where FAT.ID_FAT = :ID_FAT"},
                     "ID_FAT", ACommandId, "NOME_ATR");
 }
 
 std::string TDataDictionaryImpl::GetCommandDescription(const std::string& ACommandId) {
-  return boost::algorithm::trim_copy(FirstValue({"select fat.descricao_fat",
-                                                 "  from doc_filtro_atributo fat",
-                                                 " where fat.id_fat = :id_fat"},
-                                                "id_fat", ACommandId, "descricao_fat"));
+  return boost::algorithm::trim_copy(FirstValue(
+      {"select fat.descricao_fat", "  from doc_filtro_atributo fat", " where fat.id_fat = :id_fat"},
+      "id_fat", ACommandId, "descricao_fat"));
 }
 
 }  // namespace vorn

@@ -16,7 +16,9 @@ IDataSetFactoryPtr TDataSetFactory::GetInstance(platform::TDbConnection* AConnec
   return factory;
 }
 
-IDataSetFactoryPtr TDataSetFactory::GetInstance() { return std::make_shared<TDataSetFactory>(); }
+IDataSetFactoryPtr TDataSetFactory::GetInstance() {
+  return std::make_shared<TDataSetFactory>();
+}
 
 IDataSetFactory& TDataSetFactory::SetConnection(platform::TDbConnection* AConnection) {
   if (AConnection) FConnection = AConnection;

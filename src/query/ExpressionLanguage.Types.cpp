@@ -63,10 +63,13 @@ int TCondicaoFiltroHelper::ValuesNeeded(TCondicaoFiltro ACondition) {
   switch (ACondition) {
     case TCondicaoFiltro::IGUAL:
     case TCondicaoFiltro::NAO_NULO:
-    case TCondicaoFiltro::NULO: return 0;
+    case TCondicaoFiltro::NULO:
+      return 0;
     case TCondicaoFiltro::INTERVALO:
-    case TCondicaoFiltro::INTERVALO_NAO: return 2;
-    default: return 1;
+    case TCondicaoFiltro::INTERVALO_NAO:
+      return 2;
+    default:
+      return 1;
   }
 }
 

@@ -60,7 +60,9 @@ constexpr std::array<std::string_view, 7> kDateLikeNames{
 constexpr std::array<std::string_view, 12> kMonthNames{"jan", "fev", "mar", "abr", "mai", "jun",
                                                        "jul", "ago", "set", "out", "nov", "dez"};
 
-bool IsBlank(const std::string& AText) { return boost::algorithm::trim_copy(AText).empty(); }
+bool IsBlank(const std::string& AText) {
+  return boost::algorithm::trim_copy(AText).empty();
+}
 
 bool IsLike(C ACondition) {
   return ACondition == C::COMECE || ACondition == C::CONTENHA || ACondition == C::TERMINE ||
@@ -68,11 +70,17 @@ bool IsLike(C ACondition) {
          ACondition == C::TERMINE_NAO;
 }
 
-bool IsInterval(C ACondition) { return ACondition == C::INTERVALO || ACondition == C::INTERVALO_NAO; }
+bool IsInterval(C ACondition) {
+  return ACondition == C::INTERVALO || ACondition == C::INTERVALO_NAO;
+}
 
-bool IsSet(C ACondition) { return ACondition == C::SEQUENCIA || ACondition == C::SEQUENCIA_NAO; }
+bool IsSet(C ACondition) {
+  return ACondition == C::SEQUENCIA || ACondition == C::SEQUENCIA_NAO;
+}
 
-bool IsCommand(const TFilter& AFilter) { return !AFilter.FieldId.empty(); }
+bool IsCommand(const TFilter& AFilter) {
+  return !AFilter.FieldId.empty();
+}
 
 std::string NotWord(C ACondition) {
   return TCondicaoFiltroHelper::IsNegated(ACondition) ? " not " : "";
@@ -81,23 +89,33 @@ std::string NotWord(C ACondition) {
 // The operator of the six plain comparisons; empty for every other condition.
 std::string ComparisonOperator(C ACondition) {
   switch (ACondition) {
-    case C::IGUAL: return "=";
-    case C::MAIOR: return ">";
-    case C::MAIOR_IGUAL: return ">=";
-    case C::MENOR: return "<";
-    case C::MENOR_IGUAL: return "<=";
-    case C::DIFERENTE: return "<>";
-    default: return "";
+    case C::IGUAL:
+      return "=";
+    case C::MAIOR:
+      return ">";
+    case C::MAIOR_IGUAL:
+      return ">=";
+    case C::MENOR:
+      return "<";
+    case C::MENOR_IGUAL:
+      return "<=";
+    case C::DIFERENTE:
+      return "<>";
+    default:
+      return "";
   }
 }
 
 std::string LikePattern(C ACondition, const std::string& AValue) {
   switch (ACondition) {
     case C::COMECE:
-    case C::COMECE_NAO: return AValue + "%";
+    case C::COMECE_NAO:
+      return AValue + "%";
     case C::CONTENHA:
-    case C::CONTENHA_NAO: return "%" + AValue + "%";
-    default: return "%" + AValue;
+    case C::CONTENHA_NAO:
+      return "%" + AValue + "%";
+    default:
+      return "%" + AValue;
   }
 }
 
@@ -152,11 +170,11 @@ std::string Join(const std::vector<std::string>& AValues, const std::string& ASe
 void TSQLHandler::CheckValues(const TFilter& AFilter) {
   const int needed = TCondicaoFiltroHelper::ValuesNeeded(AFilter.Condition);
   if (static_cast<int>(AFilter.Filters.size()) >= needed) return;
-  const std::string subject = IsCommand(AFilter) ? "The command " + AFilter.FieldId
-                                                 : "The filter on " + AFilter.FieldName;
-  throw platform::EHttpError(
-      400, subject + " with the condition \"" + TCondicaoFiltroHelper::ToCode(AFilter.Condition) +
-               "\" needs " + (needed == 2 ? "two values" : "a value"));
+  const std::string subject =
+      IsCommand(AFilter) ? "The command " + AFilter.FieldId : "The filter on " + AFilter.FieldName;
+  throw platform::EHttpError(400, subject + " with the condition \"" +
+                                      TCondicaoFiltroHelper::ToCode(AFilter.Condition) +
+                                      "\" needs " + (needed == 2 ? "two values" : "a value"));
 }
 
 TSQLHandler& TSQLHandler::SetQuery(platform::TQuery* AQuery) {
@@ -267,8 +285,8 @@ void TSQLHandler::AddSet(const TFilter& AFilter) {
   std::string closing = ")";
   if (IsCommand(AFilter)) {
     opening = boost::algorithm::trim_right_copy(
-        " and " + boost::algorithm::replace_all_copy(AFilter.FieldName, "?", " " + notWord + " in (") +
-        " ");
+        " and " +
+        boost::algorithm::replace_all_copy(AFilter.FieldName, "?", " " + notWord + " in (") + " ");
     // A command ending in its own bracket (a sub-select) keeps it after the value list.
     if (opening.ends_with(")")) {
       opening.pop_back();
@@ -317,8 +335,7 @@ void TSQLHandler::BindFilterValue(const std::string& AParamName, const std::stri
                                   std::optional<TFieldType> AForcedType,
                                   const std::string& AValue) {
   Query().ParamByName(AParamName);  // fails when the statement has no such parameter
-  const TTypedValue typed =
-      TFilterValue::Convert(FindFieldType(ASourceName, AForcedType), AValue);
+  const TTypedValue typed = TFilterValue::Convert(FindFieldType(ASourceName, AForcedType), AValue);
   Query().SetParam(AParamName, typed.Value, typed.DataType);
 }
 
@@ -360,27 +377,47 @@ TFieldType TSQLHandler::LookUpFieldType(const std::string& AName) {
 void TSQLHandler::Describe(const TFilter& AFilter) {
   const C condition = AFilter.Condition;
   const bool command = IsCommand(AFilter);
-  const std::string what = command ? DataDictionary().GetCommandDescription(AFilter.FieldId)
-                                   : DataDictionary().GetAttributeDescription(
-                                         AfterFirstDot(AFilter.FieldName));
+  const std::string what =
+      command ? DataDictionary().GetCommandDescription(AFilter.FieldId)
+              : DataDictionary().GetAttributeDescription(AfterFirstDot(AFilter.FieldName));
   const std::string no = TCondicaoFiltroHelper::IsNegated(condition) ? "não " : "";
   const std::string first = Value(AFilter, 0);
   std::string fragment;
   switch (condition) {
-    case C::IGUAL: fragment = command ? what : what + " igual a " + first; break;
-    case C::MAIOR: fragment = what + " seja maior que " + first; break;
-    case C::MAIOR_IGUAL: fragment = what + " maior ou igual a " + first; break;
-    case C::MENOR: fragment = what + " menor que " + first; break;
-    case C::MENOR_IGUAL: fragment = what + " menor ou igual a " + first; break;
-    case C::DIFERENTE: fragment = what + " diferente de " + first; break;
+    case C::IGUAL:
+      fragment = command ? what : what + " igual a " + first;
+      break;
+    case C::MAIOR:
+      fragment = what + " seja maior que " + first;
+      break;
+    case C::MAIOR_IGUAL:
+      fragment = what + " maior ou igual a " + first;
+      break;
+    case C::MENOR:
+      fragment = what + " menor que " + first;
+      break;
+    case C::MENOR_IGUAL:
+      fragment = what + " menor ou igual a " + first;
+      break;
+    case C::DIFERENTE:
+      fragment = what + " diferente de " + first;
+      break;
     case C::COMECE:
-    case C::COMECE_NAO: fragment = what + " que " + no + "comece com " + first; break;
+    case C::COMECE_NAO:
+      fragment = what + " que " + no + "comece com " + first;
+      break;
     case C::CONTENHA:
-    case C::CONTENHA_NAO: fragment = what + " que " + no + "contenha " + first; break;
+    case C::CONTENHA_NAO:
+      fragment = what + " que " + no + "contenha " + first;
+      break;
     case C::TERMINE:
-    case C::TERMINE_NAO: fragment = what + " que " + no + "termine com " + first; break;
+    case C::TERMINE_NAO:
+      fragment = what + " que " + no + "termine com " + first;
+      break;
     case C::NAO_NULO:
-    case C::NULO: fragment = what + " " + no + "nulo"; break;
+    case C::NULO:
+      fragment = what + " " + no + "nulo";
+      break;
     case C::SEQUENCIA:
     case C::SEQUENCIA_NAO:
       fragment = what + " " + no + "seja (" + Join(AFilter.Filters, ", ") + ")";
@@ -390,8 +427,12 @@ void TSQLHandler::Describe(const TFilter& AFilter) {
       fragment = what + " " + (condition == C::INTERVALO ? "" : "não esteja") + " entre " + first +
                  " e " + Value(AFilter, 1);
       break;
-    case C::MES_IGUAL: fragment = "Mês da data de " + what + " igual a " + MonthName(first); break;
-    case C::ANO_IGUAL: fragment = "Ano da data de " + what + " igual a " + first; break;
+    case C::MES_IGUAL:
+      fragment = "Mês da data de " + what + " igual a " + MonthName(first);
+      break;
+    case C::ANO_IGUAL:
+      fragment = "Ano da data de " + what + " igual a " + first;
+      break;
   }
   if (!FFilterDescription.empty()) FFilterDescription += ", ";
   FFilterDescription += fragment;

@@ -67,7 +67,9 @@ std::optional<int> Number(std::string_view AText, std::size_t AMinDigits, std::s
   return ReadInteger<int>(AText);
 }
 
-bool IsLeapYear(int AYear) { return (AYear % 4 == 0 && AYear % 100 != 0) || AYear % 400 == 0; }
+bool IsLeapYear(int AYear) {
+  return (AYear % 4 == 0 && AYear % 100 != 0) || AYear % 400 == 0;
+}
 
 int DaysInMonth(int AYear, int AMonth) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -17,7 +17,9 @@ using C = TCondicaoFiltro;
 
 constexpr int kPageSize = 50;
 
-bool IsBlank(const std::string& AText) { return boost::algorithm::trim_copy(AText).empty(); }
+bool IsBlank(const std::string& AText) {
+  return boost::algorithm::trim_copy(AText).empty();
+}
 
 // Every separator counts, so "a;" gives "a" and ""; an empty text gives no part at all.
 std::vector<std::string> Split(const std::string& AText, char ASeparator) {
@@ -70,8 +72,7 @@ bool IsOrderingItem(const std::string& AItem) {
 [[noreturn]] void Reject(const std::string& AWhat, const std::string& AParam,
                          const std::string& AEntry) {
   constexpr std::size_t kShown = 80;
-  const std::string shown =
-      AEntry.size() > kShown ? AEntry.substr(0, kShown) + "..." : AEntry;
+  const std::string shown = AEntry.size() > kShown ? AEntry.substr(0, kShown) + "..." : AEntry;
   throw platform::EHttpError(400, AWhat + " in \"" + AParam + "\": \"" + shown + "\"");
 }
 
@@ -118,7 +119,9 @@ int IntegerOr(const std::string& AText, int ADefault) {
 
 }  // namespace
 
-IParamsHandlerPtr TParamsHandler::New() { return std::make_shared<TParamsHandler>(); }
+IParamsHandlerPtr TParamsHandler::New() {
+  return std::make_shared<TParamsHandler>();
+}
 
 IParamsHandler& TParamsHandler::Query(platform::TQuery* AQuery) {
   FQuery = AQuery;

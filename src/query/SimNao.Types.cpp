@@ -2,7 +2,9 @@
 
 namespace vorn {
 
-std::string TSimNaoHelper::ToString(TSimNao AValue) { return AValue == TSimNao::Sim ? "S" : "N"; }
+std::string TSimNaoHelper::ToString(TSimNao AValue) {
+  return AValue == TSimNao::Sim ? "S" : "N";
+}
 
 TSimNao TSimNaoHelper::FromString(const std::string& AText) {
   return AText == ToString(TSimNao::Sim) ? TSimNao::Sim : TSimNao::Nao;

@@ -7,7 +7,9 @@
 namespace vorn {
 namespace {
 
-bool IsBlank(char AChar) { return std::isspace(static_cast<unsigned char>(AChar)) != 0; }
+bool IsBlank(char AChar) {
+  return std::isspace(static_cast<unsigned char>(AChar)) != 0;
+}
 
 std::string Lower(std::string_view AText) {
   std::string result(AText);
