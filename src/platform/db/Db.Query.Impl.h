@@ -42,18 +42,26 @@ struct TQuery::TImpl {
   bool Eof = true;
   long RecNo = 0;
   long RowsAffected = -1;
-  std::vector<std::vector<TValue>> Pending;  // posted, not yet applied inserts
-  std::vector<TValue> BrowseRow;             // the current row while a record is appended
+  struct TPendingRow {
+    std::vector<TValue> Values;
+    std::vector<bool> Assigned;  // only assigned fields are written, so defaults apply
+  };
+  std::vector<TPendingRow> Pending;  // posted, not yet applied inserts
+  std::vector<bool> RowAssigned;     // of the record being appended
+  std::vector<TValue> BrowseRow;     // the current row while a record is appended
+  bool IdentitiesMarked = false;     // auto-increment fields of the update table looked up
   std::unique_ptr<TQueryCursor> Cursor;
 
   TImpl();
   ~TImpl();
+  static TImpl& Of(const TQuery& AQuery) { return *AQuery.FImpl; }
 
   std::string Text() const;
   std::string Expanded() const;
   std::string StatementText() const;  // expanded text plus the fetch window
   void DeriveMacros();
   void DeriveParams() const;
+  void MarkIdentities();  // makes the update table's identity columns read-only
   void RefreshDetails();  // reopens the details for the current row
   void Unlink();          // leaves master and details before destruction
 };

@@ -275,8 +275,10 @@ TQuery& TQuery::UpdateTableName(std::string ATable) {
 void TQuery::Append() {
   if (!FImpl->Active) throw std::logic_error("Cannot perform this operation on a closed dataset");
   if (FImpl->State == TDataSetState::dsInsert) Post();
+  FImpl->MarkIdentities();
   FImpl->BrowseRow = std::move(FImpl->Row);
   FImpl->Row.assign(FImpl->Fields.size(), TValue{});
+  FImpl->RowAssigned.assign(FImpl->Fields.size(), false);
   FImpl->State = TDataSetState::dsInsert;
 }
 
@@ -289,6 +291,7 @@ void TQuery::SetFieldValue(const std::string& AName, TValue AValue) {
   if (Def.ReadOnly || Def.AutoIncrement)
     throw std::logic_error("Field '" + Def.Name + "' cannot be modified");
   FImpl->Row[static_cast<std::size_t>(Index)] = std::move(AValue);
+  FImpl->RowAssigned[static_cast<std::size_t>(Index)] = true;
 }
 
 void TQuery::Post() {
@@ -298,7 +301,7 @@ void TQuery::Post() {
     if (Def.Required && !Def.ReadOnly && !Def.AutoIncrement && IsNull(FImpl->Row[I]))
       throw std::invalid_argument("Field '" + Def.Name + "' must have a value");
   }
-  FImpl->Pending.push_back(FImpl->Row);
+  FImpl->Pending.push_back({FImpl->Row, FImpl->RowAssigned});
   FImpl->State = TDataSetState::dsBrowse;
 }
 

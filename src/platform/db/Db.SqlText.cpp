@@ -123,4 +123,62 @@ std::string FirstTableAfterFrom(std::string_view AText) {
   return Result;
 }
 
+namespace {
+
+std::string TrimText(std::string_view AText) {
+  const auto First = AText.find_first_not_of(" \t\r\n");
+  if (First == std::string_view::npos) return "";
+  const auto Last = AText.find_last_not_of(" \t\r\n");
+  return std::string(AText.substr(First, Last - First + 1));
+}
+
+bool StartsWithWords(std::string_view AText, std::string_view AWords) {
+  return AText.size() >= AWords.size() && SameName(AText.substr(0, AWords.size()), AWords) &&
+         (AText.size() == AWords.size() || !IsNameChar(AText[AWords.size()]));
+}
+
+bool IsOnlyComments(std::string_view AText) {
+  bool Code = false;
+  ForEachCodeChar(AText, [&](std::size_t I) -> std::size_t {
+    if (!std::isspace(static_cast<unsigned char>(AText[I]))) Code = true;
+    return I + 1;
+  });
+  return !Code;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSqlScript(std::string_view AScript) {
+  std::vector<std::string> Result;
+  std::string Terminator = ";";
+  std::size_t Start = 0;
+  std::size_t I = 0;
+  while (I < AScript.size()) {
+    const auto Next = SkipNonCode(AScript, I);
+    if (Next != I) {
+      I = Next;
+      continue;
+    }
+    if (AScript.compare(I, Terminator.size(), Terminator) != 0) {
+      ++I;
+      continue;
+    }
+    const auto Statement = TrimText(AScript.substr(Start, I - Start));
+    I += Terminator.size();
+    Start = I;
+    if (StartsWithWords(Statement, "SET TERM")) {
+      Terminator = TrimText(std::string_view(Statement).substr(8));
+      continue;
+    }
+    if (StartsWithWords(Statement, "SET SQL DIALECT") || StartsWithWords(Statement, "SET NAMES") ||
+        SameName(Statement, "COMMIT") || SameName(Statement, "COMMIT WORK") ||
+        IsOnlyComments(Statement))
+      continue;
+    Result.push_back(Statement);
+  }
+  const auto Rest = TrimText(AScript.substr(Start));
+  if (!Rest.empty() && !IsOnlyComments(Rest)) Result.push_back(Rest);
+  return Result;
+}
+
 }  // namespace vorn::platform

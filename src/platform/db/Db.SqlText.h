@@ -31,4 +31,8 @@ std::string FetchWindowClause(const TFetchOptions& AOptions);
 // The first table named after a top-level "from" (outside literals and comments), "" when none.
 std::string FirstTableAfterFrom(std::string_view AText);
 
+// Statements of a script separated by ";" (or the terminator a "SET TERM x ;" line sets), blank
+// ones left out; isql's own commands (SET TERM, SET SQL DIALECT, SET NAMES, COMMIT) are dropped.
+std::vector<std::string> SplitSqlScript(std::string_view AScript);
+
 }  // namespace vorn::platform
