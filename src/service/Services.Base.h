@@ -19,6 +19,9 @@
 
 namespace vorn {
 
+using IServiceBaseContextPtr = std::shared_ptr<IServiceBaseContext>;
+using IResponsePtr = IResponse::TPtr;
+
 // A designed query: declared next to its service, as close to the stored design as the language
 // allows (statement lines, typed fields in answer order).
 struct TQueryDesign {
