@@ -1,0 +1,48 @@
+// The dataset writer over TQuery: the query and its detail queries seen as row sources.
+#include "Db.Query.h"
+#include "Json.DataSetWriter.h"
+
+#include <memory>
+#include <vector>
+
+namespace vorn::platform {
+
+namespace {
+
+class TQueryRows final : public IRowSource {
+ public:
+  explicit TQueryRows(TQuery& AQuery) : FQuery(AQuery) {}
+
+  std::string_view Name() const override { return FQuery.Name(); }
+  int FieldCount() const override { return FQuery.FieldCount(); }
+  const TFieldDef& Field(int AIndex) const override { return FQuery.Field(AIndex); }
+  const TValue& Value(int AIndex) const override { return FQuery.Value(AIndex); }
+  bool Eof() const override { return FQuery.Eof(); }
+  void Next() override { FQuery.Next(); }
+  int DetailCount() const override { return static_cast<int>(FQuery.Details().size()); }
+
+  IRowSource& Detail(int AIndex) override {
+    if (FDetails.empty())
+      for (TQuery* Detail : FQuery.Details())
+        FDetails.push_back(std::make_unique<TQueryRows>(*Detail));
+    return *FDetails.at(AIndex);
+  }
+
+ private:
+  TQuery& FQuery;
+  std::vector<std::unique_ptr<TQueryRows>> FDetails;
+};
+
+}  // namespace
+
+void ToJsonArray(TQuery& AQuery, std::string& AOut) {
+  TQueryRows Rows(AQuery);
+  ToJsonArray(static_cast<IRowSource&>(Rows), AOut);
+}
+
+void ToJsonObject(TQuery& AQuery, std::string& AOut) {
+  TQueryRows Rows(AQuery);
+  ToJsonObject(static_cast<IRowSource&>(Rows), AOut);
+}
+
+}  // namespace vorn::platform

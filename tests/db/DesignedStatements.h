@@ -1,0 +1,428 @@
+#pragma once
+// Every statement the service prepares against its databases, word for word as the services and the
+// data dictionary hold them (lines joined with "\n"; the driver query of the refills with "\r\n";
+// the "!filters" macro left empty; named ":params" kept). The schema test prepares each of them, so
+// a table or column the schema lacks fails loudly.
+
+#include <string_view>
+
+namespace vorn::tests {
+
+struct TDesignedStatement {
+  std::string_view Name;  // service or module, then the query or constant
+  std::string_view Text;
+};
+
+// clang-format off
+
+// Accounting database of a fiscal year: resources, notifier and the catalogue lookup of filters.
+// The notifier's statements need its marker column, which MarkerColumnDdl adds.
+inline constexpr TDesignedStatement AccountingStatements[] = {
+    {"Empenhos.qryPesquisa",
+     "select E.PKEMP, E.NEMPG as EMPENHO, cast(E.DATAE as date) as DT_EMP,\n"
+     "       E.VADEM +\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) +\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_EMPENHADO_LIQUIDO,\n"
+     "       coalesce((select sum(VL.VADEM)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 where VL.PKEMP = E.PKEMP), 0) +\n"
+     "       coalesce((select sum(VL.VADEM)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 inner join DESPES VE on VE.PKEMP = VL.PKEMP\n"
+     "                 where VE.TPEM = 'DA' and VE.PKEMPA = E.PKEMP), 0) as VALOR_LIQUIDADO_LIQUIDO,\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP), 0) +\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP and PG.VALOR < 0), 0) +\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 inner join DESPES DE on DE.PKEMP = PG.PKEMP\n"
+     "                 where DE.PKEMPA = E.PKEMP and PG.VALOR < 0), 0) as VALOR_PAGO_LIQUIDO,\n"
+     "       E.VADEM VALOR_EMPENHADO_BRUTO,\n"
+     "       coalesce((select sum(DP.VADEM * -1)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) as VALOR_ANULADO,\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_REFORCADO\n"
+     "from DESPES E\n"
+     "left join DESFOR F on F.CODIF = E.CODIF\n"
+     "left join DESDIS FD on FD.FICHA = E.FICHA\n"
+     "left join FONGRUPO FON on FON.FONGRUPO = coalesce(E.FRG, FD.FONGRUPO)\n"
+     "left join VINCODIGO V on V.VINGRUPO = E.VINGRUPO and\n"
+     "      V.VINCODIGO = E.VINCODIGO\n"
+     "left join TABUNIDADE L on L.CODLO = coalesce(E.CODLO_ANT, FD.CODLO)\n"
+     "left join CADLICITACAO CL on CL.NLICITACAO = E.NUMLIC\n"
+     "left join EVCODIGO EC on EC.EVGRUPO = E.EVGRUPO and\n"
+     "      EC.EVCODIGO = E.EVCODIGO\n"
+     "where cast(E.VADEM as numeric(14,2)) > 0 and\n"
+     "      coalesce(E.REFORCO, 'N') <> 'S' and\n"
+     "      (FD.EXTRA = 'N' or FD.BALCO like '3211%')"},
+    {"Empenhos.qryEmpenho",
+     "select\n"
+     "       case\n"
+     "         when FD.EXTRA = 'N' then 'ORÇAMENTÁRIA'\n"
+     "         when FD.BALCO like '3211%' then 'RESTOS A PAGAR'\n"
+     "         else 'EXTRA-ORÇAMENTÁRIA'\n"
+     "       end as TIPO_DOTACAO,\n"
+     "       E.PKEMP, E.NEMPG as EMPENHO,\n"
+     "       case\n"
+     "         when FD.EXTRA = 'N' then E.TPEM\n"
+     "         when FD.BALCO like '3211%' then E.TPEM_RESTO\n"
+     "       end as TIPO_EMPENHO,\n"
+     "       cast(E.DATAE as date) as DT_EMP, E.VADEM VALOR_EMPENHADO_BRUTO,\n"
+     "       coalesce((select sum(DP.VADEM * -1)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) as VALOR_ANULADO,\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_REFORCADO,\n"
+     "       E.VADEM +\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) +\n"
+     "       coalesce((select sum(DP.VADEM)\n"
+     "                 from DESPES DP\n"
+     "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_EMPENHADO_LIQUIDO,\n"
+     "       coalesce((select sum(VL.VADEM)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 where VL.PKEMP = E.PKEMP and VL.VADEM > 0), 0) as VALOR_LIQUIDADO_BRUTO,\n"
+     "       coalesce((select sum(VL.VADEM * -1)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 where VL.PKEMP = E.PKEMP and VL.VADEM < 0), 0) +\n"
+     "       coalesce((select sum(VL.VADEM * -1)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 inner join DESPES VE on VE.PKEMP = VL.PKEMP\n"
+     "                 where VE.TPEM = 'DA' and VE.PKEMPA = E.PKEMP), 0) as VALOR_LIQUIDADO_ANULADO,\n"
+     "       coalesce((select sum(VL.VADEM)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 where VL.PKEMP = E.PKEMP), 0) +\n"
+     "       coalesce((select sum(VL.VADEM)\n"
+     "                 from VIEWLIQ VL\n"
+     "                 inner join DESPES VE on VE.PKEMP = VL.PKEMP\n"
+     "                 where VE.TPEM = 'DA' and VE.PKEMPA = E.PKEMP), 0) as VALOR_LIQUIDADO_LIQUIDO,\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP and PG.VALOR > 0), 0) as VALOR_PAGO_BRUTO,\n"
+     "       coalesce((select sum(PG.VALOR * -1)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP and PG.VALOR < 0), 0) +\n"
+     "       coalesce((select sum(PG.VALOR * -1)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 inner join DESPES DE on DE.PKEMP = PG.PKEMP\n"
+     "                 where DE.PKEMPA = E.PKEMP and PG.VALOR < 0), 0) as VALOR_PAGO_ANULADO,\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP), 0) +\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 where PG.PKEMP = E.PKEMP and PG.VALOR < 0), 0) +\n"
+     "       coalesce((select sum(PG.VALOR)\n"
+     "                 from RATEIO_PAGAMENTO PG\n"
+     "                 inner join DESPES DE on DE.PKEMP = PG.PKEMP\n"
+     "                 where DE.PKEMPA = E.PKEMP and PG.VALOR < 0), 0) as VALOR_PAGO_LIQUIDO,\n"
+     "       (coalesce((select sum(VL.VADEM)\n"
+     "                  from VIEWLIQ VL\n"
+     "                  where VL.PKEMP = E.PKEMP), 0) +\n"
+     "        coalesce((select sum(VL.VADEM)\n"
+     "                  from VIEWLIQ VL\n"
+     "                  inner join DESPES VE on VE.PKEMP = VL.PKEMP\n"
+     "                  where VE.TPEM = 'DA' and VE.PKEMPA = E.PKEMP), 0)) -\n"
+     "       (coalesce((select sum(PG.VALOR)\n"
+     "                  from RATEIO_PAGAMENTO PG\n"
+     "                  where PG.PKEMP = E.PKEMP), 0) +\n"
+     "        coalesce((select sum(PG.VALOR)\n"
+     "                  from RATEIO_PAGAMENTO PG\n"
+     "                  where PG.PKEMP = E.PKEMP and PG.VALOR < 0), 0) +\n"
+     "        coalesce((select sum(PG.VALOR)\n"
+     "                  from RATEIO_PAGAMENTO PG\n"
+     "                  inner join DESPES DE on DE.PKEMP = PG.PKEMP\n"
+     "                  where DE.PKEMPA = E.PKEMP and PG.VALOR < 0), 0)) VALOR_LIQUIDADO_APAGAR,\n"
+     "       FD.EXTRA, coalesce(E.TIPO_MSC, FD.TIPO_MSC) TIPO_MSC, coalesce(E.TIPO_VORN, FD.TIPO_VORN) TIPO_VORN, E.FICHA,\n"
+     "       coalesce(SUBSTRING(E.CODLO_ANT FROM 1 FOR 2), FD.PODER) PODER, TP.NOME as PODER_NOME,\n"
+     "       coalesce(SUBSTRING(E.CODLO_ANT FROM 3 FOR 2), FD.ORGAO) ORGAO, TOR.NOME as ORGAO_NOME,\n"
+     "       coalesce(E.CODLO_ANT, FD.CODLO) UNIDADE, L.NOME as UNIDADE_NOME,\n"
+     "       coalesce(SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2), FD.FUNCAO) FUNCAO, TF.NOME as FUNCAO_NOME,\n"
+     "       coalesce(SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3), FD.SUBFUNCAO) SUBFUNCAO, TS.NOME as SUBFUNCAO_NOME,\n"
+     "       coalesce(SUBSTRING(E.CFPRO_ANT FROM 8 FOR 4), FD.PROGRAMA) PROGRAMA, TPR.NOME as PROGRAMA_NOME,\n"
+     "       coalesce(SUBSTRING(E.CFPRO_ANT FROM 13 FOR 4), FD.PROJATIV) PROJATIV, TJ.NOME as PROJATIV_NOME,\n"
+     "\n"
+     "       coalesce(SUBSTRING(E.CATEC_ANT FROM 1 FOR 1), E.CATEGORIA) CATEGORIA, TC.NOME AS CATEGORIA_NOME,\n"
+     "       coalesce(SUBSTRING(E.CATEC_ANT FROM 3 FOR 1), E.GRUPO) GRUPO, TG.NOME AS GRUPO_NOME,\n"
+     "       coalesce(SUBSTRING(E.CATEC_ANT FROM 5 FOR 2), E.MODALIDADE) MODALIDADE, TM.NOME AS MODALIDADE_NOME,\n"
+     "       coalesce(SUBSTRING(E.CATEC_ANT FROM 8 FOR 2), E.ELEMENTO) ELEMENTO, TE.NOME AS ELEMENTO_NOME,\n"
+     "       coalesce(E.CATEC_ANT, E.CATEC) NATUREZA, TCT.NOME AS NATUREZA_NOME,\n"
+     "       E.VINCODIGO||'.'||E.VINGRUPO VINCULO_ORCAMENTARIO, V.VINCODIGONOME as VINCULO_NOME,\n"
+     "       E.EVGRUPO as CUSTO_GRUPO, E.EVCODIGO as CUSTO_CODIGO, EC.EVNOME as CUSTO, coalesce(E.FRG, FD.FONGRUPO) FONGRUPO,\n"
+     "       FON.FONGRUPODESC as FONTE_RECURSO, E.CODIF as COD_FORNECEDOR, F.INSMF as DOCUMENTOFORNECEDOR,\n"
+     "       F.NOME as FORNECEDOR, FOC.FONCODIGO, FOC.FONCODIGODESC,\n"
+     "       E.PRODU HISTORICO,\n"
+     "       E.LICIT AS TIPO_LICITACAO,\n"
+     "       E.PROCLIC AS NUMERO_LICITACAO,\n"
+     "       E.INCISO,\n"
+     "       E.CONTRATO,\n"
+     "       E.termo, \n"
+     "       CT.VIGENI AS INICIO_CONTRATO,\n"
+     "       CT.VIGENF AS FIM_CONTRATO,\n"
+     "       CV.CONVENIO, CV.ANO AS CONVENIO_ANO,\n"
+     "       E.PROC as PROCESSO_CONTRATACAO\n"
+     "from DESPES E\n"
+     "left join DESFOR F on F.CODIF = E.CODIF\n"
+     "left join DESDIS FD on FD.FICHA = E.FICHA\n"
+     "left join FONGRUPO FON on FON.FONGRUPO = coalesce(E.FRG, FD.FONGRUPO)\n"
+     "left join FONCODIGO FOC on FOC.FONCODIGO = FD.FONCODIGO\n"
+     "left join VINCODIGO V on V.VINGRUPO = E.VINGRUPO and\n"
+     "      V.VINCODIGO = E.VINCODIGO\n"
+     "left join TABPODER TP on TP.PODER = case\n"
+     "                                      when FD.BALCO like '3211%' then substring(E.CODLO_ANT from 1 for 2)\n"
+     "                                      else FD.PODER\n"
+     "                                    end\n"
+     "left join TABORGAO TOR on TOR.PODER = case\n"
+     "                                        when FD.BALCO like '3211%' then substring(E.CODLO_ANT from 1 for 2)\n"
+     "                                        else FD.PODER\n"
+     "                                      end and\n"
+     "      TOR.ORGAO = case\n"
+     "                    when FD.BALCO like '3211%' then substring(E.CODLO_ANT from 3 for 2)\n"
+     "                    else FD.ORGAO\n"
+     "                  end\n"
+     "left join TABUNIDADE L on L.CODLO = coalesce(E.CODLO_ANT, FD.CODLO)\n"
+     "left join TABFUNCAO TF on TF.FUNCAO = case\n"
+     "                                        when FD.BALCO like '3211%' then substring(E.CFPRO_ANT from 1 for 2)\n"
+     "                                        else FD.FUNCAO\n"
+     "                                      end\n"
+     "left join TABSUBFUNCAO TS on TS.SUBFUNCAO = case\n"
+     "                                              when FD.BALCO like '3211%' then substring(E.CFPRO_ANT from 4 for 3)\n"
+     "                                              else FD.SUBFUNCAO\n"
+     "                                            end\n"
+     "left join TABPROGRAMA TPR on TPR.PROGRAMA = case\n"
+     "                                              when FD.BALCO like '3211%' then substring(E.CFPRO_ANT from 8 for 4)\n"
+     "                                              else FD.PROGRAMA\n"
+     "                                            end\n"
+     "left join TABPROJATIV TJ on TJ.PROJATIV = case\n"
+     "                                            when FD.BALCO like '3211%' then substring(E.CFPRO_ANT from 13 for 4)\n"
+     "                                            else FD.PROJATIV\n"
+     "                                          end\n"
+     "left join TABCATEGORIA TC on TC.CATEGORIA = case\n"
+     "                                              when FD.BALCO like '3211%' then substring(E.CATEC_ANT from 1 for 1)\n"
+     "                                              else E.CATEGORIA\n"
+     "                                            end\n"
+     "left join TABGRUPO TG on TG.GRUPO = case\n"
+     "                                      when FD.BALCO like '3211%' then substring(E.CATEC_ANT from 3 for 1)\n"
+     "                                      else E.GRUPO\n"
+     "                                    end\n"
+     "left join TABMODALIDADE TM on TM.MODALIDADE = case\n"
+     "                                                when FD.BALCO like '3211%' then substring(E.CATEC_ANT from 5 for 2)\n"
+     "                                                else E.MODALIDADE\n"
+     "                                              end\n"
+     "left join TABELEMENTO TE on TE.ELEMENTO = case\n"
+     "                                            when FD.BALCO like '3211%' then substring(E.CATEC_ANT from 8 for 2)\n"
+     "                                            else E.ELEMENTO\n"
+     "                                          end\n"
+     "left join TABCATEC TCT on TCT.CATEC = case\n"
+     "                                        when FD.BALCO like '3211%' then E.CATEC_ANT\n"
+     "                                        else E.CATEC\n"
+     "                                      end\n"
+     "left join CADLICITACAO CL on CL.NLICITACAO = E.NUMLIC\n"
+     "left join EVCODIGO EC on EC.EVGRUPO = E.EVGRUPO and\n"
+     "      EC.EVCODIGO = E.EVCODIGO\n"
+     "left join CONTRATOS CT on CT.CODIGO = E.CONTRATO\n"
+     "left join CADCONV CV on CV.CONVENIO = E.CONVENIO"},
+    {"Empenhos.qryLiquidacoes",
+     "select V.PKEMP, V.NUMSUB as NUMERO, V.DATAE as DATA, V.VADEM as VALOR, V.VENCI, D.NOME as RESPONSAVEL\n"
+     "from VIEWLIQ V\n"
+     "left join DESFOR D on D.CODIF = V.CODIF_RESPATESTO\n"
+     "where V.PKEMP = :PKEMP\n"
+     "order by V.DATAE  "},
+    {"Empenhos.qryPagamentos",
+     "select O.ORDPGSEQ, O.ORDPG, D.PKEMP, P.NUMLIQ, D.NUMSUB as PARCELA, D.DTPAG as DATA, D.VAPAG as VALOR,\n"
+     "       P.DESCO as DESCONTO,\n"
+     "       (D.VAPAG - P.DESCO) as VALPAGO\n"
+     "from VIEWVAPAG D\n"
+     "left join DESSUB P on P.PKEMP = D.PKEMP and\n"
+     "      P.NUMSUB = D.NUMSUB\n"
+     "left join SUBORD S on S.PKEMP = D.PKEMP and\n"
+     "      S.NUMSUB = D.NUMSUB\n"
+     "left join ORDPAG O on O.ORDPG = S.ORDPG\n"
+     "where D.PKEMP = :PKEMP\n"
+     "order by D.DTPAG  "},
+    {"Empenhos.qryParcelas",
+     "select A.PKEMP, C.NEMPG NUMEROEMPENHO, coalesce(C.ANO_RESTO, extract(year from C.DATAE)) ANOEMPENHO, A.NUMSUB PARCELA,\n"
+     "       A.NUMLIQ LIQUIDACAO, A.DATAE DATAPARCELA, A.VENCI DATAVENCIMENTO, A.VADEM as VALORPARCELA, A.DESCO VALORRETENCAO,\n"
+     "       A.VADEM - A.DESCO VALORLIQUIDO\n"
+     "from DESSUB A\n"
+     "inner join VIEWLIQ B on B.PKEMP = A.PKEMP and\n"
+     "      B.NUMSUB = A.NUMLIQ\n"
+     "inner join DESPES C on C.PKEMP = A.PKEMP\n"
+     "where coalesce(A.VAPAG, 0) = 0 and\n"
+     "      cast(A.VADEM as numeric(14,2)) > 0 and\n"
+     "      A.PKEMP = :PKEMP   "},
+    {"Empenhos.qryItensLiquidacao",
+     "select A.ITEM, A.CADPRO CODIGOPRODUTO, A.QTD QUANTIDADE, A.UND UNIDADEMEDIDA, A.DESCR, A.VLUNIT, A.VLTOTAL\n"
+     "from VIEWLIQ_ITEM A\n"
+     "where A.PKEMP = :PKEMP and\n"
+     "      A.NUMLIQ = :NUMLIQ"},
+    {"Empenhos.qryNotasLiquidacao",
+     "select A.NOTA, A.SERIE, A.DTLAN DATANOTA, A.VALOR, A.CHAVE_NOTA\n"
+     "from NOTA A\n"
+     "where A.PKEMP = :PKEMP and\n"
+     "      A.NUMSUB = :NUMSUB"},
+    {"Contratos.qryContratos",
+     "select C.CODIGO, C.ANO, C.EMPRESA, E.NOME, C.CODIF as CODIGOFORNECEDOR, F.NOME as RAZAOSOCIAL, F.NOM_FANT as FANTASIA,\n"
+     "       C.DTASSI as DATAASSINATURA, C.FLEGAL as FUNDAMENTOLEGAL, C.MODALI as MODALIDADE, C.NPROLI as PROCESSO,\n"
+     "       C.OBJETO as DESCRICAO, C.OBJETO_COMPLETO as DESCRICAOCOMPLETA, C.VALCON as VALORCONTRATO,\n"
+     "       (C.EMPENHADOANT + C.EMPENHADO) as VALOREMPENHADO,\n"
+     "       (C.LIQUIDADOANT + C.LIQUIDADO) as VALORLIQUIDADO, C.ADITADO as VALORADITADO,\n"
+     "       C.SALDOEMPENHAR as VALORSALDOAEMPENHAR, C.SALDOLIQUIDAR as VALORSALDOALIQUIDAR, C.VIGENI as VIGENCIAINICIAL, coalesce((select max(CA.DATAENCERRAMENTO)\n"
+     "                                                                                                                              from CONTRATOSADITAMENTO CA\n"
+     "                                                                                                                              where CA.CONTRATO = C.CODIGO), C.VIGENF) as VIGENCIAFINAL\n"
+     "from CONTRATOS C\n"
+     "inner join TABEMPRESA E on E.EMPRESA = C.EMPRESA\n"
+     "inner join DESFOR F on F.CODIF = C.CODIF"},
+    {"Contratos.qryItens",
+     "select I.ITEM, I.CADPRO as CODIGOPRODUTO, I.DESCR as DESCRICAOPRODUTO, I.UND as UNIDADEMEDIDA, I.QTD,\n"
+     "       I.VLUNIT as VALORUNITARIO, I.VLTOTAL as VALORTOTAL\n"
+     "from CONTRATOSITEMLICIT I  "},
+    {"Pedidos.qryPedidos",
+     "select P.ID_CADPED, P.NUMPED as NUMEROPEDIDO, P.CONTRATO, P.PROCLIC as PROCESSO, P.OBS as DESCRICAO,\n"
+     "       P.DATPED as DATAPEDIDO, P.CODCCUSTO as CODIGOCENTROCUSTO, CC.DESCR as DESCRICAOCENTROCUSTO,\n"
+     "       P.INTERE as INTERESSADORESPOSAVEL, P.CONDPGTO as CONDICAOPAGAMENTO, P.PROZOENTREGA as PRAZOENTREGA,\n"
+     "       P.DATPREVPAG as PREVISAOPAGAMENTO,\n"
+     "       case\n"
+     "         when P.ENTROU = 'S' then 'Sim'\n"
+     "         else 'Não'\n"
+     "       end as PEDIDOENTREGUE\n"
+     "from CADPED P\n"
+     "left join DESFOR F on F.CODIF = P.CODIF\n"
+     "left join CENTROCUSTO CC on CC.CODCCUSTO = P.CODCCUSTO"},
+    {"Pedidos.qryItens",
+     "select I.ITEM, I.CADPRO as CODIGOPRODUTO, PR.DISC1 as DESCRICAOPRODUTO, PR.UNID1 as UNIDADEMEDIDA, I.QTD,\n"
+     "       I.PRCUNT as VALORUNITARIO, I.PRCTOT as VALORTOTAL, I.QTDENT as QUANTIDADEENTREGUE,\n"
+     "       I.PRCTOTENT as VALORTOTALENTREGUE, I.QTDANU as QUANTIDADEANULADA, I.PRCTOTANU as VALORTOTALANULADO\n"
+     "from ICADPED I\n"
+     "left join CADEST PR on PR.CADPRO = I.CADPRO\n"
+     "where I.ID_CADPED = :ID_CADPED"},
+    {"Fornecedor.EhFornecedor",
+     "select A.CODIF from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
+    {"Fornecedor.EhSocio",
+     "select A.CODIF from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO)) "},
+    {"Fornecedor.EhFuncionario",
+     "select CODIF from DESFOR_AUT_APP A where CPF = :CPF"},
+    {"Fornecedor.EmpresasSocio",
+     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO))"},
+    {"Fornecedor.EmpresasProprias",
+     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
+    {"Fornecedor.EmpresasFuncionario",
+     "select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
+    {"FuncionariosAutorizados.qryPesquisa",
+     "select A.CPF, F.NOME as USUARIO_INCLUIU\n"
+     "from DESFOR_AUT_APP A\n"
+     "inner join DESFOR F on F.CODIF = A.CODIF_SOCIO\n"
+     ""},
+    {"FuncionariosAutorizados.qryCadastros",
+     "select A.CODIF, A.CODIF_SOCIO, A.CPF\n"
+     "from DESFOR_AUT_APP A  "},
+    {"FuncionariosAutorizados.Delete",
+     "delete from DESFOR_AUT_APP where CODIF = :CODIF and CODIF_SOCIO = :CODIF_SOCIO and CPF = :CPF"},
+    {"Abastecimentos.Motorista",
+     "  select m.cod, m.cpf, m.nome, m.apelido, m.cnh, m.dtemisscnh, m.dtinicnh, m.dtvenccnh, m.categcnh, m.bloqmotor\r\n"
+     "    from motor m\r\n"
+     "   where (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)"},
+    {"Abastecimentos.qryPesquisa",
+     "select s.pk_cadorc, s.numorc, s.ano, s.num, s.dtorc, s.descr, s.codif_rp, f.codif, f.insmf, f.nomefor,\n"
+     "       c.descr as nome_ccusto, c.placa, v.modelo, coalesce(v.tipo_marcador, 'Hodômetro') as tipo_marcador, s.fk_motor,\n"
+     "       m.cod, m.nome, i.pk_icadorc, i.itemorc, i.cadpro, p.disc1, p.unid1, u.descricao, i.qtd, i.abast_hash\n"
+     "  from icadorc i\n"
+     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
+     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
+     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
+     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
+     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
+     " left join motor m on m.pk_motor = s.fk_motor\n"
+     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
+     " where (s.status = 'AB')\n"
+     "   and (s.autorizacao_abastecimento = 'S')\n"
+     "   and (p.tipopro = 'C')\n"
+     "   and (i.abast_data is null)\n"
+     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
+     " \n"
+     " order by s.dtorc, s.pk_cadorc, i.itemorc "},
+    {"Abastecimentos.qryRecordCount",
+     "select count(s.pk_cadorc)\n"
+     "  from icadorc i\n"
+     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
+     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
+     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
+     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
+     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
+     " left join motor m on m.pk_motor = s.fk_motor\n"
+     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
+     " where (s.status = 'AB')\n"
+     "   and (s.autorizacao_abastecimento = 'S')\n"
+     "   and (p.tipopro = 'C')\n"
+     "   and (i.abast_data is null)\n"
+     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
+     " "},
+    {"FichasReceitas.qryFichasReceitas",
+     "select r.ficha, r.codre, t.nomre, t.nomrec\n"
+     "  from recdis r\n"
+     " inner join rectab t on t.codre = r.codre\n"
+     " where r.empresa = :empresa  "},
+    {"ContasCorrentes.qryContasCorrentes",
+     "select D.BANCO, D.CONTA, D.RECUR, D.BALCO, D.TIPO\n"
+     "from DESCON D\n"
+     "where D.EMPRESA = :empresa and\n"
+     "      (D.BALCO starting 3111 or D.BALCO starting 3112)   "},
+    {"WebParams.qryWebParams",
+     "select PARAMETRO, VALOR\n"
+     "from CONFIG_VORN\n"
+     "where MODULO = 'APLICATIVO'"},
+    {"Notificacao.ColunaMarcador",
+     "select count(*) as qtde\n"
+     "  from rdb$relation_fields\n"
+     " where lower(rdb$field_name) = lower(:coluna)\n"
+     "   and lower(rdb$relation_name) = lower(:tabela)"},
+    {"Notificacao.Pagamentos",
+     "select emp.nempg as numero_empenho, emp.datae as data_empenho, emp.proclic as processo_licitatorio,        lic_1.mascmod as numero_licitacao, lic_1.anomod as ano_licitacao, lic_2.licit as modalidade_licitacao,        emp.contrato as contrato_sequencial, cont.contratonum as contrato_detalhado, cont.ano as ano_contrato,        op.login as usuario_pagou, op.login_numero as numero_usuario_pagou, rp.valor as valor_pago,        rp.desco as valor_descontado, cast(rp.valor + rp.desco as numeric(14,2)) as valor_liquidado,        rp.dtlan as data_pagamento, liq.proc as processo_quillexa, parc.numliq as numero_liquidacao,        rp.pk_rateio_pagamento, nota.nota, nota.serie   from rateio_pagamento rp  inner join despes emp on rp.pkemp = emp.pkemp  inner join viewliq liq on liq.fk_despes = emp.pk_despes and liq.pkemp = emp.pkemp  inner join dessub parc on parc.fk_despes = liq.fk_despes and parc.fk_viewliq = liq.pk_viewliq and parc.numsub = rp.numsub and parc.pkemp = rp.pkemp  left join ordpag op on rp.ordpg = op.ordpg  left join subord sub on sub.ordpg = op.ordpg and sub.fk_dessub = parc.pk_dessub  left join cadlicitacao lic_1 on lic_1.pk_cadlicitacao = emp.fk_cadlicitacao  left join cadlic lic_2 on lic_2.pk_cadlic = lic_1.fk_cadlic  left join contratos cont on cont.pk_contratos = emp.fk_contratos  left join nota nota on liq.numsub = nota.numsub and liq.pkemp = nota.pkemp  where rp.cheqn <> 'DESCONTO'    and liq.proc is not null    and coalesce(rp.tramite_quillexa_enviado, 'N') <> 'S' "},
+    {"Notificacao.MarcarPagamento",
+     "update rateio_pagamento\n"
+     "   set tramite_quillexa_enviado = 'S' \n"
+     " where pk_rateio_pagamento = :pk_rateio_pagamento"},
+    {"Notificacao.MarcarExistentes",
+     "update rateio_pagamento set tramite_quillexa_enviado = 'S' where tramite_quillexa_enviado is null"},
+    {"Filtros.TipoCampo",
+     "select distinct             case               when RF.RDB$FIELD_SOURCE = 'INTER' then 'ftInteger'               when RF.RDB$FIELD_SOURCE = 'NRO' then 'ftCurrency'               when substring(RF.RDB$FIELD_SOURCE from 1 for 2) in ('VC', 'CH') then 'ftString'               when substring(RF.RDB$FIELD_SOURCE from 1 for 4) in ('MEMO') then 'ftWideMemo'               when RF.RDB$FIELD_SOURCE = 'SINT' then 'ftSmallInt'               when RF.RDB$FIELD_SOURCE = 'BINT' then 'ftLargeInt'               when (RF.RDB$FIELD_SOURCE = 'DATAHORA') or (RF.RDB$FIELD_SOURCE = 'DATAHORAINCLUSAO') or (RF.RDB$FIELD_SOURCE = 'DTA_INC') then 'ftDateTime'               when RF.RDB$FIELD_SOURCE = 'DATA' then 'ftDate'               when RF.RDB$FIELD_SOURCE = 'HORA' then 'ftTime'               else case F.RDB$FIELD_TYPE                      when 7 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftSmallInt'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 8 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftInteger'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 9 then 'ftString'                      when 10 then 'ftCurrency'                      when 12 then 'ftDate'                      when 13 then 'ftTime'                      when 14 then 'ftString'                      when 16 then case F.RDB$FIELD_SUB_TYPE                                     when 0 then 'ftLargeInt'                                     when 1 then 'ftCurrency'                                     when 2 then 'ftCurrency'                                   end                      when 27 then 'ftCurrency'                      when 35 then 'ftDateTime'                      when 37 then 'ftString'                      when 40 then 'ftString'                      when 45 then 'ftString'                      when 261 then 'ftString'                      else 'ftString'                    end             end as DATA_TYPE from RDB$RELATION_FIELDS RF inner join RDB$FIELDS F on (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) where upper(RF.RDB$FIELD_NAME) = :nome_coluna and RDB$VIEW_CONTEXT is null order by RDB$FIELD_POSITION"},
+};
+
+// Column the notifier adds to the payments when it is missing.
+inline constexpr std::string_view MarkerColumnDdl =
+    "alter table rateio_pagamento add tramite_quillexa_enviado varchar(1)";
+
+// Dictionary database.
+inline constexpr TDesignedStatement DictionaryStatements[] = {
+    {"Dicionario.GetAttributeDescription",
+     "select atr.descricao_atr\n"
+     "  from doc_dicionario_atributo atr\n"
+     " inner join doc_dicionario_tabela tbl on tbl.id_tbl = atr.id_tbl_atr\n"
+     " where atr.nome_atr = :nome_atr"},
+    {"Dicionario.GetCommandSQL",
+     "select fat.sql_fat from doc_filtro_atributo fat where id_fat = :id_fat"},
+    {"Dicionario.GetCommandAttributeName",
+     "select ATR.NOME_ATR\n"
+     "from DOC_FILTRO_ATRIBUTO FAT\n"
+     "inner join DOC_DICIONARIO_ATRIBUTO ATR on FAT.ID_ATR_FAT = ATR.ID_ATR\n"
+     "where FAT.ID_FAT = :ID_FAT"},
+    {"Dicionario.GetCommandDescription",
+     "select fat.descricao_fat\n"
+     "  from doc_filtro_atributo fat\n"
+     " where fat.id_fat = :id_fat"},
+};
+
+// clang-format on
+
+}  // namespace vorn::tests
