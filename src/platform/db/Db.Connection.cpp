@@ -382,6 +382,8 @@ bool TDbConnection::InTransaction() const { return static_cast<bool>(FImpl->Tran
 
 // ---- Outside any pool ----
 
+void UseClientLibrary(const std::string& APath) { TFbClient::UseClientLibrary(APath); }
+
 void CreateDatabase(const std::string& ASql) {
   auto& Client = TFbClient::Instance();
   TFbStatus Status;

@@ -91,6 +91,10 @@ class TDbConnection {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// Chooses the Firebird client library file the process loads; only effective before the first
+// connection. Without it, "libfbclient.so" beside the executable, else the system's library.
+void UseClientLibrary(const std::string& APath);
+
 // Creates a database file through a server (test bed, demo). ASql is the whole statement, e.g.
 // "create database '127.0.0.1/3055:/x/y.fdb' user 'SYSDBA' password '...' default character set
 // WIN1252"; it is executed with the client's execute-immediate without an attachment.

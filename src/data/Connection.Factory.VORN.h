@@ -1,0 +1,26 @@
+#pragma once
+// The pooled definition of the accounting database of one fiscal year.
+
+#include "Connection.Factory.Intf.h"
+
+namespace vorn {
+
+class TConnectionVORN : public IConnection {
+ public:
+  const std::string& Exercicio() const { return FExercicio; }
+  TConnectionVORN& Exercicio(std::string AExercicio);
+
+  std::unique_ptr<platform::TDbConnection> NewConnection() override;
+  std::string ConnectionDefName() override;  // "VORN_Pooled_" + year
+  TConnectionSettings ReadSettings() override;
+
+  // The database file of year AYear under AFolder: <folder><sep>ARQ<year><sep>VORN<year>.FDB,
+  // the separator being "/" when the folder has one, else "\".
+  static std::string DatabasePath(const std::string& AFolder, const std::string& AYear);
+
+ private:
+  TConnectionSettings SettingsFrom(const boost::json::object& ASettings) const;
+  std::string FExercicio;
+};
+
+}  // namespace vorn

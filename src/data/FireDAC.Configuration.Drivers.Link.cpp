@@ -1,0 +1,18 @@
+#include "FireDAC.Configuration.Drivers.Link.h"
+
+#include "Db.Connection.h"
+#include "Utils.IOUtils.h"
+
+#include <filesystem>
+
+namespace vorn {
+
+TDriverLinkConfiguration::TDriverLinkConfiguration() {
+  const auto Library = TIOUtils::GetApplicationPath() + "libfbclient.so";
+  if (!std::filesystem::exists(Library)) return;
+  // The choice outlives this object: every connection of the process uses that library.
+  platform::UseClientLibrary(Library);
+  FFBDriverLink = Library;
+}
+
+}  // namespace vorn

@@ -1,0 +1,186 @@
+#include "DbFixture.h"
+#include "Db.Error.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace vorn::platform {
+namespace {
+
+class TPoolTest : public DbTest {
+ protected:
+  void TearDown() override {
+    Manager().Remove(KName);
+    Manager().SetAcquireTimeoutMs(30000);
+  }
+
+  static TDbConnectionManager& Manager() { return TDbConnectionManager::Instance(); }
+
+  void Define(TConnectionParams AExtra = {}) {
+    Manager().DefineOnce(KName, [&] {
+      TConnectionDefinition Def;
+      Def.Params = Bed->AccountingParams(KYear);
+      Def.Params.emplace_back("Pooled", "True");
+      for (auto& Line : AExtra) Def.Params.push_back(Line);
+      return Def;
+    });
+  }
+
+  std::int64_t AttachmentId(TDbConnection& AConnection) {
+    TQuery Query;
+    Query.Connection(&AConnection).SQL({"select current_connection from rdb$database"});
+    Query.Open();
+    return std::get<std::int64_t>(Query.Value(0));
+  }
+
+  void KillAttachment(std::int64_t AId) {
+    Bed->Exec(KYear, "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
+  }
+
+  static constexpr const char* KName = "POOL_TEST";
+};
+
+TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
+  Define();
+  std::int64_t FirstId = 0;
+  for (int I = 0; I < 3; ++I) {
+    TDbConnection Borrower;
+    Borrower.ConnectionDefName(KName);
+    Borrower.Open();
+    const auto Id = AttachmentId(Borrower);
+    if (I == 0) FirstId = Id;
+    EXPECT_EQ(Id, FirstId);
+  }
+  auto Stats = Manager().Stats(KName);
+  EXPECT_EQ(Stats.Opened, 1);
+  EXPECT_EQ(Stats.Idle, 1);
+
+  TDbConnection A, B;
+  A.ConnectionDefName(KName).Open();
+  B.ConnectionDefName(KName).Open();
+  EXPECT_NE(AttachmentId(A), AttachmentId(B));
+  Stats = Manager().Stats(KName);
+  EXPECT_EQ(Stats.Open, 2);
+  EXPECT_EQ(Stats.Idle, 0);
+  A.Close();
+  B.Close();
+  EXPECT_EQ(Manager().Stats(KName).Idle, 2);
+}
+
+TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
+  Define();
+  std::int64_t Id = 0;
+  {
+    TDbConnection Borrower;
+    Borrower.ConnectionDefName(KName).Open();
+    Id = AttachmentId(Borrower);
+  }
+  KillAttachment(Id);  // idle in the pool meanwhile
+  TDbConnection Borrower;
+  Borrower.ConnectionDefName(KName).Open();
+  EXPECT_NE(AttachmentId(Borrower), Id);
+  EXPECT_EQ(Manager().Stats(KName).Opened, 2);
+
+  // Dropped while borrowed, outside a transaction: the next statement reconnects.
+  KillAttachment(AttachmentId(Borrower));
+  EXPECT_NO_THROW(AttachmentId(Borrower));
+  EXPECT_EQ(Manager().Stats(KName).Open, 1);
+}
+
+TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
+  Define({{"POOL_MaximumItems", "1"}});
+  Manager().SetAcquireTimeoutMs(300);
+  TDbConnection Holder;
+  Holder.ConnectionDefName(KName).Open();
+  TDbConnection Waiter;
+  Waiter.ConnectionDefName(KName);
+  try {
+    Waiter.Open();
+    FAIL() << "a second connection beyond the maximum";
+  } catch (const EDatabaseError& E) {
+    EXPECT_NE(std::string(E.what()).find("No free connection in the pool of 'POOL_TEST'"),
+              std::string::npos)
+        << E.what();
+  }
+  // A connection returned while someone waits goes to the waiter.
+  Manager().SetAcquireTimeoutMs(10000);
+  std::thread Releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Holder.Close();
+  });
+  EXPECT_NO_THROW(Waiter.Open());
+  Releaser.join();
+  EXPECT_EQ(Manager().Stats(KName).Opened, 1);
+}
+
+TEST_F(TPoolTest, IdleConnectionsExpire) {
+  Define({{"POOL_ExpireTimeout", "200"}, {"POOL_CleanupTimeout", "100"}});
+  {
+    TDbConnection Borrower;
+    Borrower.ConnectionDefName(KName).Open();
+  }
+  ASSERT_EQ(Manager().Stats(KName).Idle, 1);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Manager().Stats(KName).Open > 0 && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Manager().Stats(KName).Open, 0);
+}
+
+TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
+  EXPECT_THROW(Manager().DefineOnce(KName, []() -> TConnectionDefinition {
+    throw std::runtime_error("settings missing");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(Manager().IsDefined(KName));
+
+  std::atomic<int> Made{0};
+  std::vector<std::thread> Callers;
+  for (int I = 0; I < 8; ++I)
+    Callers.emplace_back([&] {
+      Manager().DefineOnce(KName, [&] {
+        ++Made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        TConnectionDefinition Def;
+        Def.Params = Bed->AccountingParams(KYear);
+        return Def;
+      });
+    });
+  for (auto& Caller : Callers) Caller.join();
+  EXPECT_EQ(Made.load(), 1);
+  ASSERT_TRUE(Manager().IsDefined(KName));
+  EXPECT_EQ(Manager().Find(KName)->Name, KName);
+}
+
+TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
+  struct TCase {
+    const char* Key;
+    std::string Value;
+    const char* Words;
+  };
+  const std::vector<TCase> Cases{
+      {"Password", "wrong", "login"},
+      {"Port", "1", "network"},
+      {"Database", Bed->Folder() + "/ARQ2031/VORN2031.FDB", "error while trying to open file"},
+  };
+  for (const auto& Case : Cases) {
+    auto Params = Bed->AccountingParams(KYear);
+    for (auto& [Key, Value] : Params)
+      if (Key == Case.Key) Value = Case.Value;
+    TDbConnection Failing;
+    Failing.Params(Params);
+    try {
+      Failing.Open();
+      FAIL() << Case.Key;
+    } catch (const EDatabaseError& E) {
+      std::string Lower = E.what();
+      for (auto& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+      EXPECT_NE(Lower.find(Case.Words), std::string::npos) << E.what();
+      EXPECT_NE(E.Code, 0) << Case.Key;
+    }
+    EXPECT_FALSE(Failing.Connected());
+  }
+}
+
+}  // namespace
+}  // namespace vorn::platform
