@@ -1,5 +1,6 @@
 #include "Data.Dictionary.Impl.h"
 
+#include "Connection.Factory.h"
 #include "DataSet.Factory.h"
 #include "Utils.DataSetUtils.h"
 
@@ -8,6 +9,10 @@
 namespace vorn {
 
 using platform::TFieldType;
+
+IDataDictionaryPtr TDataDictionaryImpl::New() {
+  return std::make_shared<TDataDictionaryImpl>(TConnectionFactory::Fluxo("")->NewConnection());
+}
 
 TDataDictionaryImpl::TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection)
     : FOwned(std::move(AConnection)), FConnection(FOwned.get()) {}

@@ -26,14 +26,12 @@ using platform::TQuery;
 
 constexpr int kYear = 2024;
 
+// Every test only reads: one bed with its rows serves the whole suite.
 class TQueryParamsDb : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!test::FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
+  static void SetUpTestSuite() {
+    if (!test::FbTestBed::Available()) return;
     Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
-    Accounting.Params(Bed->AccountingParams(kYear));
-    DictionaryConnection.Params(Bed->DictionaryParams());
-    Dictionary = std::make_shared<TDataDictionaryImpl>(DictionaryConnection);
     Bed->ExecDictionary(R"(
       insert into DOC_DICIONARIO_TABELA (ID_TBL, NOME_TBL, DESCRICAO_TBL) values (1, 'CONTRATOS', 'Contratos');
       insert into DOC_DICIONARIO_ATRIBUTO (ID_ATR, ID_TBL_ATR, NOME_ATR, DESCRICAO_ATR) values (1, 1, 'ANO', 'Ano do contrato');
@@ -71,7 +69,16 @@ class TQueryParamsDb : public ::testing::Test {
     )");
   }
 
-  // A query on the accounting database; ADesign is one of the worked-example statements.
+  static void TearDownTestSuite() { Bed.reset(); }
+
+  void SetUp() override {
+    if (!Bed) GTEST_SKIP() << "no Firebird test server configured";
+    Accounting.Params(Bed->AccountingParams(kYear));
+    DictionaryConnection.Params(Bed->DictionaryParams());
+    Dictionary = std::make_shared<TDataDictionaryImpl>(DictionaryConnection);
+  }
+
+  // A query on the accounting database.
   std::unique_ptr<TQuery> Statement(std::vector<std::string> ALines) {
     auto query = std::make_unique<TQuery>();
     query->Connection(&Accounting).SQL(std::move(ALines));
@@ -103,7 +110,7 @@ class TQueryParamsDb : public ::testing::Test {
     return values;
   }
 
-  std::unique_ptr<test::FbTestBed> Bed;
+  static inline std::unique_ptr<test::FbTestBed> Bed;
   platform::TDbConnection Accounting;
   platform::TDbConnection DictionaryConnection;
   IDataDictionaryPtr Dictionary;
@@ -123,6 +130,22 @@ TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
   EXPECT_EQ(dictionary.GetCommandAttributeName("8"), "");
   EXPECT_EQ(dictionary.GetCommandDescription("7"), "Fornecedor");
   EXPECT_EQ(dictionary.GetCommandDescription("99"), "");
+}
+
+TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswers) {
+  // The definition is registered once per process: start from this bed's settings file.
+  platform::TDbConnectionManager::Instance().Remove("CONTROLE_FLUXO_POOLED");
+  Bed->WriteSettings();
+  auto query = ContractList();
+  auto handler = TParamsHandler::New();
+  handler->QueryParams({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}}).Query(query.get());
+  handler->HandlerParams().Open();
+  std::vector<std::string> codes;
+  for (; !query->Eof(); query->Next())
+    codes.push_back(TDataSetUtils::AsString(query->FieldValue("CODIGO")));
+  EXPECT_EQ(codes, (std::vector<std::string>{"C003", "C006"}));
+  handler.reset();  // frees the dictionary's pooled connection before the bed goes
+  platform::TDbConnectionManager::Instance().Remove("CONTROLE_FLUXO_POOLED");
 }
 
 TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
