@@ -87,9 +87,11 @@ void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
                            "' user 'SYSDBA' password '" + FPassword +
                            "' page_size 8192 default character set " + ACharset);
   const auto Schema = ReadFileOrEmpty(ASchema);
-  if (Schema.empty()) return;
+  // Throwaway databases need no synchronous writes; building the schema is many commits.
+  auto Params = AParams;
+  Params.emplace_back("ForcedWrites", "False");
   platform::TDbConnection Connection;
-  Connection.Params(AParams);
+  Connection.Params(Params);
   platform::ExecuteScript(Connection, Schema);
 }
 

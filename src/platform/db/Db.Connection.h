@@ -14,7 +14,8 @@ namespace vorn::platform {
 // Parameter lines of a definition, in order: {"DriverID","FB"}, {"Server","127.0.0.1"}, ...
 // Keys understood: DriverID, Server (empty: embedded access to a local file), Port, Database,
 // User_Name, Password, Pooled, POOL_MaximumItems, POOL_CleanupTimeout, POOL_ExpireTimeout,
-// Protocol, CharacterSet, SQLDialect. Keys compare without regard to case.
+// Protocol, CharacterSet, SQLDialect, ForcedWrites (True/False: the database owner switches the
+// database's synchronous writes). Keys compare without regard to case.
 using TConnectionParams = std::vector<std::pair<std::string, std::string>>;
 
 struct TConnectionDefinition {

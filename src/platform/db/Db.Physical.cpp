@@ -47,6 +47,8 @@ TConnectionSpec TConnectionSpec::FromParams(const TConnectionParams& AParams) {
   Spec.Charset = TCharset::FromName(Trim(ParamValue(AParams, "CharacterSet")));
   const auto Dialect = Trim(ParamValue(AParams, "SQLDialect"));
   if (!Dialect.empty()) Spec.Dialect = std::stoi(Dialect);
+  const auto ForcedWrites = Trim(ParamValue(AParams, "ForcedWrites"));
+  if (!ForcedWrites.empty()) Spec.ForcedWrites = SameName(ForcedWrites, "True") ? 1 : 0;
   return Spec;
 }
 
@@ -61,6 +63,7 @@ TPhysicalConnection::TPhysicalConnection(const TConnectionSpec& ASpec)
   Dpb->insertString(&Status, isc_dpb_lc_ctype, FCharset.Name().c_str());
   Dpb->insertInt(&Status, isc_dpb_sql_dialect, FDialect);
   Dpb->insertInt(&Status, isc_dpb_connect_timeout, KConnectTimeoutSeconds);
+  if (ASpec.ForcedWrites >= 0) Dpb->insertInt(&Status, isc_dpb_force_write, ASpec.ForcedWrites);
   FAttachment = TFbHandle<IAttachment>(Client.Provider()->attachDatabase(
       &Status, ASpec.Database.c_str(), Dpb->getBufferLength(&Status), Dpb->getBuffer(&Status)));
   LastUsed = std::chrono::steady_clock::now();

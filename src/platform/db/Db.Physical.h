@@ -20,6 +20,7 @@ struct TConnectionSpec {
   std::string Password;
   TCharset Charset;
   int Dialect = 3;
+  int ForcedWrites = -1;  // 0 or 1 changes the database's setting (owner only); -1 leaves it
   static TConnectionSpec FromParams(const TConnectionParams& AParams);
 };
 
