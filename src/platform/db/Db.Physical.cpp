@@ -58,8 +58,7 @@ TPhysicalConnection::TPhysicalConnection(const TConnectionSpec& ASpec)
   TFbStatus Status;
   TFbHandle<IXpbBuilder> Dpb(Client.Util()->getXpbBuilder(&Status, IXpbBuilder::DPB, nullptr, 0));
   if (!ASpec.User.empty()) Dpb->insertString(&Status, isc_dpb_user_name, ASpec.User.c_str());
-  if (!ASpec.Password.empty())
-    Dpb->insertString(&Status, isc_dpb_password, ASpec.Password.c_str());
+  if (!ASpec.Password.empty()) Dpb->insertString(&Status, isc_dpb_password, ASpec.Password.c_str());
   Dpb->insertString(&Status, isc_dpb_lc_ctype, FCharset.Name().c_str());
   Dpb->insertInt(&Status, isc_dpb_sql_dialect, FDialect);
   Dpb->insertInt(&Status, isc_dpb_connect_timeout, KConnectTimeoutSeconds);
@@ -90,8 +89,9 @@ bool TPhysicalConnection::Alive() {
 }
 
 TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
-  std::vector<unsigned char> Tpb{isc_tpb_version3,       static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
-                                 isc_tpb_read_committed, isc_tpb_rec_version};
+  std::vector<unsigned char> Tpb{
+      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
+      isc_tpb_read_committed, isc_tpb_rec_version};
   if (AReadOnly) {
     Tpb.push_back(isc_tpb_nowait);
   } else {
@@ -99,12 +99,12 @@ TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
                            static_cast<unsigned char>(KLockTimeoutSeconds)});
   }
   TFbStatus Status;
-  return TFbHandle<ITransaction>(FAttachment->startTransaction(
-      &Status, static_cast<unsigned>(Tpb.size()), Tpb.data()));
+  return TFbHandle<ITransaction>(
+      FAttachment->startTransaction(&Status, static_cast<unsigned>(Tpb.size()), Tpb.data()));
 }
 
 std::shared_ptr<TPreparedStatement> TPhysicalConnection::PrepareNew(const std::string& AText,
-                                                                   ITransaction* ATransaction) {
+                                                                    ITransaction* ATransaction) {
   const auto Wire = FCharset.FromUtf8(AText);
   TFbStatus Status;
   auto Result = std::make_shared<TPreparedStatement>();

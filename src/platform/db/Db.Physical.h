@@ -31,7 +31,7 @@ struct TPreparedStatement {
   TFbHandle<Firebird::IStatement> Statement;
   TFbHandle<Firebird::IMessageMetadata> Input;
   TFbHandle<Firebird::IMessageMetadata> Output;  // empty when the statement returns nothing
-  unsigned Type = 0;                              // isc_info_sql_stmt_*
+  unsigned Type = 0;                             // isc_info_sql_stmt_*
   bool HasCursor = false;
 };
 

@@ -1,5 +1,5 @@
-#include "DbFixture.h"
 #include "Db.Error.h"
+#include "DbFixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,7 +35,8 @@ class TPoolTest : public DbTest {
   }
 
   void KillAttachment(std::int64_t AId) {
-    Bed->Exec(KYear, "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
+    Bed->Exec(KYear,
+              "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
   }
 
   static constexpr const char* KName = "POOL_TEST";
@@ -128,10 +129,10 @@ TEST_F(TPoolTest, IdleConnectionsExpire) {
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
-  EXPECT_THROW(Manager().DefineOnce(KName, []() -> TConnectionDefinition {
-    throw std::runtime_error("settings missing");
-  }),
-               std::runtime_error);
+  EXPECT_THROW(
+      Manager().DefineOnce(
+          KName, []() -> TConnectionDefinition { throw std::runtime_error("settings missing"); }),
+      std::runtime_error);
   EXPECT_FALSE(Manager().IsDefined(KName));
 
   std::atomic<int> Made{0};
