@@ -1,0 +1,87 @@
+/* Demo rows for one fiscal year of the accounting database: two entities, a handful of suppliers,
+   commitments with an annulment, a reinforcement, liquidations, instalments and payments, a
+   contract, a purchase order, a driver with an open fuel refill, revenue and bank accounts. */
+
+insert into TABEMPRESA (EMPRESA, NOME) values (1, 'PREFEITURA MUNICIPAL DE VORN');
+insert into TABEMPRESA (EMPRESA, NOME) values (2, 'FUNDO MUNICIPAL DE SAUDE');
+
+insert into DESFOR (CODIF, INSMF, NOME, NOM_FANT) values (100, '12.345.678/0001-90', 'PAPELARIA CENTRAL LTDA', 'PAPELARIA CENTRAL');
+insert into DESFOR (CODIF, INSMF, NOME, NOM_FANT) values (101, '123.456.789-01', 'MARIA DA SILVA', null);
+insert into DESFOR (CODIF, INSMF, NOME, NOM_FANT) values (102, '98.765.432/0001-10', 'AUTO POSTO ESTRADA LTDA', 'POSTO ESTRADA');
+insert into DESFOR (CODIF, INSMF, NOME, NOM_FANT) values (103, '987.654.321-00', 'JOSE PEREIRA', null);
+insert into DESFOR_SOCIOS (CODIF, CODIF_SOCIO) values (100, 101);
+insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (100, 101, '11122233344');
+
+insert into TABPODER (PODER, NOME) values ('02', 'PODER EXECUTIVO');
+insert into TABORGAO (PODER, ORGAO, NOME) values ('02', '04', 'SECRETARIA DE ADMINISTRACAO');
+insert into TABUNIDADE (CODLO, NOME) values ('02.04.01', 'DEPARTAMENTO DE COMPRAS');
+insert into TABFUNCAO (FUNCAO, NOME) values ('04', 'ADMINISTRACAO');
+insert into TABSUBFUNCAO (SUBFUNCAO, NOME) values ('122', 'ADMINISTRACAO GERAL');
+insert into TABPROGRAMA (PROGRAMA, NOME) values ('0001', 'GESTAO ADMINISTRATIVA');
+insert into TABPROJATIV (PROJATIV, NOME) values ('2001', 'MANUTENCAO DA SECRETARIA');
+insert into TABCATEGORIA (CATEGORIA, NOME) values ('3', 'DESPESAS CORRENTES');
+insert into TABGRUPO (GRUPO, NOME) values ('3', 'OUTRAS DESPESAS CORRENTES');
+insert into TABMODALIDADE (MODALIDADE, NOME) values ('90', 'APLICACOES DIRETAS');
+insert into TABELEMENTO (ELEMENTO, NOME) values ('30', 'MATERIAL DE CONSUMO');
+insert into TABCATEC (CATEC, NOME) values ('3.3.90.30', 'MATERIAL DE CONSUMO');
+insert into FONGRUPO (FONGRUPO, FONGRUPODESC) values ('01', 'TESOURO');
+insert into FONCODIGO (FONCODIGO, FONCODIGODESC) values ('110', 'GERAL');
+insert into VINCODIGO (VINGRUPO, VINCODIGO, VINCODIGONOME) values ('01', '100', 'RECURSOS PROPRIOS');
+
+insert into DESDIS (FICHA, EXTRA, BALCO, FONGRUPO, FONCODIGO, CODLO, PODER, ORGAO, FUNCAO, SUBFUNCAO, PROGRAMA, PROJATIV)
+  values (10, 'N', '622110', '01', '110', '02.04.01', '02', '04', '04', '122', '0001', '2001');
+insert into DESDIS (FICHA, EXTRA, BALCO, FONGRUPO) values (20, 'S', '218810', '01');
+
+insert into CONTRATOS (CODIGO, CONTRATONUM, ANO, EMPRESA, CODIF, DTASSI, FLEGAL, MODALI, NPROLI, OBJETO,
+                       OBJETO_COMPLETO, VALCON, EMPENHADOANT, EMPENHADO, LIQUIDADOANT, LIQUIDADO, ADITADO,
+                       SALDOEMPENHAR, SALDOLIQUIDAR, VIGENI, VIGENF)
+  values ('0012026', '12/2026', 2026, 1, 100, '2026-01-15', '8.666/93', 'PREGAO', '45/2025',
+          'MATERIAL DE ESCRITORIO', 'Fornecimento de material de escritorio para as secretarias',
+          50000, 0, 12000, 0, 8000, 0, 38000, 4000, '2026-01-15', '2026-12-31');
+insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, CADPRO, DESCR, UND, QTD, VLUNIT, VLTOTAL)
+  values ('0012026', 1, '001.001', 'PAPEL A4 RESMA 500 FOLHAS', 'UN', 1000, 25, 25000);
+
+/* Commitment 1: 12,000.00 with an annulment of 500.00 and a reinforcement of 1,000.00. */
+insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, TPEM, CODIF, FICHA, VINGRUPO, VINCODIGO, CATEGORIA, GRUPO,
+                    MODALIDADE, ELEMENTO, CATEC, PRODU, CONTRATO)
+  values (1, 1, '2026-02-01', 12000, 'GL', 100, 10, '01', '100', '3', '3', '90', '30', '3.3.90.30',
+          'Material de escritorio conforme contrato 12/2026', '0012026');
+insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, PKEMPA, TPEM, CODIF, FICHA) values (2, 2, '2026-03-01', -500, 1, 'AN', 100, 10);
+insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, PKEMPA, REFORCO, TPEM, CODIF, FICHA) values (3, 3, '2026-03-05', 1000, 1, 'S', 'GL', 100, 10);
+/* Commitment 4: an ordinary one of a person, not liquidated yet. */
+insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, TPEM, CODIF, FICHA, PRODU)
+  values (4, 4, '2026-04-10', 1500, 'OR', 101, 10, 'Servicos de limpeza');
+
+insert into VIEWLIQ (PKEMP, NUMSUB, DATAE, VADEM, VENCI, CODIF_RESPATESTO, PROC)
+  values (1, 1, '2026-02-20', 8000, '2026-03-20', 103, '2026/000123');
+insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL)
+  values (1, 1, 1, '001.001', 320, 'UN', 'PAPEL A4 RESMA 500 FOLHAS', 25, 8000);
+insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE, DTLAN, VALOR, CHAVE_NOTA)
+  values (1, 1, '000123', '1', '2026-02-19', 8000, '35260212345678000190550010001230001234567890');
+insert into DESSUB (PKEMP, NUMSUB, NUMLIQ, DATAE, VENCI, VADEM, DESCO, VAPAG)
+  values (1, 1, 1, '2026-02-20', '2026-03-20', 5000, 0, 5000);
+insert into DESSUB (PKEMP, NUMSUB, NUMLIQ, DATAE, VENCI, VADEM, DESCO, VAPAG)
+  values (1, 2, 1, '2026-02-20', '2026-04-20', 3000, 150, 0);
+insert into ORDPAG (ORDPG, ORDPGSEQ, LOGIN, LOGIN_NUMERO) values (900, 1, 'tesouraria', 7);
+insert into SUBORD (ORDPG, PKEMP, NUMSUB) values (900, 1, 1);
+insert into VIEWVAPAG (PKEMP, NUMSUB, DTPAG, VAPAG) values (1, 1, '2026-03-18', 5000);
+insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, ORDPG, VALOR, DESCO, DTLAN) values (1, 1, 900, 5000, 0, '2026-03-18');
+
+insert into CADEST (CADPRO, DISC1, UNID1, TIPOPRO) values ('002.001', 'GASOLINA COMUM', 'LT', 'C');
+insert into VEICULO (MODELO, TIPO_MARCADOR) values ('CAMINHONETE', 'HODOMETRO');
+insert into CENTROCUSTO (CODCCUSTO, DESCR, PLACA, FK_VEICULO) values (5, 'FROTA', 'ABC1D23', 1);
+insert into MOTOR (COD, CPF, NOME, CNH, DTVENCCNH, CATEGCNH, BLOQMOTOR)
+  values (1, '987.654.321-00', 'JOSE PEREIRA', '01234567890', '2030-06-30', 'D', 'N');
+insert into CADORC (NUMORC, ANO, NUM, DTORC, DESCR, CODIF, FK_MOTOR, STATUS, AUTORIZACAO_ABASTECIMENTO)
+  values ('00012026', '2026', '00001', '2026-05-02', 'ABASTECIMENTO FROTA', 102, 1, 'AB', 'S');
+insert into ICADORC (FK_CADORC, FK_CENTROCUSTO, FK_CADEST, ITEMORC, CADPRO, QTD) values (1, 1, 1, 1, '002.001', 40);
+
+insert into CADPED (NUMPED, CODIF, CONTRATO, OBS, DATPED, CODCCUSTO, ENTROU)
+  values ('00012026', 100, '0012026', 'Entrega no almoxarifado', '2026-02-02', 5, 'N');
+insert into ICADPED (ID_CADPED, ITEM, CADPRO, QTD, PRCUNT, PRCTOT, QTDENT, PRCTOTENT, QTDANU, PRCTOTANU)
+  values (1, 1, '001.001', 320, 25, 8000, 0, 0, 0, 0);
+
+insert into RECTAB (CODRE, NOMRE, NOMREC) values ('1.1.1.2.50.0.1', 'IPTU', 'IMPOSTO PREDIAL E TERRITORIAL URBANO');
+insert into RECDIS (FICHA, EMPRESA, CODRE) values (1, 1, '1.1.1.2.50.0.1');
+insert into DESCON (EMPRESA, BANCO, CONTA, RECUR, BALCO, TIPO) values (1, '001', '12345-6', 'LIVRE', '111111', 'CM');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('WEB', 'TITULO', 'Portal do Fornecedor');

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Data.Dictionary.Intf.h"
+#include "Db.Connection.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// One statement per question, nothing cached.
+class TDataDictionaryImpl final : public IDataDictionary {
+ public:
+  // A dictionary on the dictionary database (definition "CONTROLE_FLUXO_POOLED").
+  static IDataDictionaryPtr New();
+  // A dictionary that owns AConnection.
+  explicit TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection);
+  // A dictionary on a connection that the caller keeps alive.
+  explicit TDataDictionaryImpl(platform::TDbConnection& AConnection);
+
+  std::string GetAttributeDescription(const std::string& AAttributeName) override;
+  std::string GetCommandSQL(const std::string& ACommandId) override;
+  std::string GetCommandAttributeName(const std::string& ACommandId) override;
+  std::string GetCommandDescription(const std::string& ACommandId) override;
+
+ private:
+  // The first row's AField of the statement with one text parameter; "" when no row.
+  std::string FirstValue(std::vector<std::string> ALines, const std::string& AParam,
+                         const std::string& AValue, const std::string& AField);
+
+  std::unique_ptr<platform::TDbConnection> FOwned;
+  platform::TDbConnection* FConnection;
+};
+
+}  // namespace vorn

@@ -1,0 +1,73 @@
+#pragma once
+// Turns parsed filters and orderings into statement text of a query, one at a time: conditions go
+// into the "filters" macro or onto new lines, orderings into the "sort" macro or onto new lines,
+// and every caller value becomes a bound, typed parameter.
+
+#include "Data.Dictionary.Intf.h"
+#include "Db.Query.h"
+#include "ExpressionLanguage.Types.h"
+
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+class TSQLHandler {
+ public:
+  TSQLHandler() = default;
+  explicit TSQLHandler(platform::TQuery* AQuery) : FQuery(AQuery) {}
+
+  TSQLHandler& SetQuery(platform::TQuery* AQuery);
+  TSQLHandler& SetGenerateFilterDescription(bool AValue);
+  TSQLHandler& SetFindDataType(bool AValue);
+  // The dictionary to ask instead of the one on the dictionary database, made on first need.
+  TSQLHandler& SetDataDictionary(IDataDictionaryPtr ADataDictionary);
+  // Literal mode: values are written into the text as quoted literals instead of being bound.
+  bool InjectSQL() const { return FInjectSQL; }
+  void InjectSQL(bool AValue) { FInjectSQL = AValue; }
+
+  // "E.DATAE" -> "DATAE_<n>", n counting every name handed out by this handler.
+  std::string GetMacroName(const std::string& AText);
+  // The command's SQL text from the data dictionary.
+  std::string GetSQLCommand(const std::string& ACommandId);
+  // Places the filter's condition, binds its values and adds its description. The field
+  // reference (or the command's text) must already be checked; values never reach the text
+  // except in literal mode.
+  void AddFilter(TFilter AFilter);
+  // Fails with an EHttpError of status 400 when the filter has fewer values than its condition
+  // needs (one, two for an interval, none for IGUAL, NULO and NAO_NULO).
+  static void CheckValues(const TFilter& AFilter);
+  void AddOrdenation(const TOrdenation& AOrdenation);
+  const std::string& GetFilterDescription() const { return FFilterDescription; }
+
+  // The type a value compared with ASourceName is bound with: AForcedType when given, else the
+  // query's declared field of that name, else string unless the name looks like a date or type
+  // lookups are on, in which case the database catalogue decides.
+  platform::TFieldType FindFieldType(const std::string& ASourceName,
+                                     std::optional<platform::TFieldType> AForcedType);
+  void BindFilterValue(const std::string& AParamName, const std::string& ASourceName,
+                       std::optional<platform::TFieldType> AForcedType, const std::string& AValue);
+
+ private:
+  IDataDictionary& DataDictionary();
+  platform::TQuery& Query() const;
+  platform::TFieldType LookUpFieldType(const std::string& AName);
+  std::string ValueReference(const std::string& AParam, const std::string& AValue) const;
+  std::string BindingSource(const TFilter& AFilter);
+  std::string ConditionText(const TFilter& AFilter) const;
+  void PlaceCondition(const TFilter& AFilter, const std::string& AText);
+  void AppendText(const TFilter& AFilter, const std::string& AText);
+  void AddSet(const TFilter& AFilter);
+  void BindValues(const TFilter& AFilter);
+  void Describe(const TFilter& AFilter);
+
+  IDataDictionaryPtr FDataDictionary;
+  int FMacroCount = 0;
+  std::string FFilterDescription;
+  platform::TQuery* FQuery = nullptr;
+  bool FGenerateFilterDescription = false;
+  bool FFindDataType = false;
+  bool FInjectSQL = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,96 @@
+#pragma once
+// The base of every resource service: one instance per request, created with the request context,
+// connected to the fiscal year the request names, holding its designed queries, a query-parameter
+// handler for lists and the generic insert.
+
+#include "Db.Query.h"
+#include "Providers.Connection.h"
+#include "Request.Params.h"
+#include "Server.Response.h"
+#include "Services.Base.Context.Horse.h"
+
+#include <boost/json/object.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+using IServiceBaseContextPtr = std::shared_ptr<IServiceBaseContext>;
+using IResponsePtr = IResponse::TPtr;
+
+// A designed query: declared next to its service, as close to the stored design as the language
+// allows (statement lines, typed fields in answer order).
+struct TQueryDesign {
+  std::string Name;
+  std::vector<std::string> Lines;
+  std::vector<platform::TFieldDef> Fields;
+};
+
+using TQuerys = std::vector<platform::TQuery*>;
+
+class TServiceBase : public TProviderConnection {
+ public:
+  explicit TServiceBase(IServiceBaseContextPtr AContext = nullptr);
+  ~TServiceBase() override;
+  TServiceBase(const TServiceBase&) = delete;
+  TServiceBase& operator=(const TServiceBase&) = delete;
+
+  // Takes the request context once: a second call, or an absent context, does nothing.
+  void SetContext(IServiceBaseContextPtr AContext);
+
+  const std::map<std::string, std::string>& QueryParams() const { return FQueryParams; }
+  // Fiscal year of the caller's token ("x-exercicio"), else the current calendar year.
+  int Exercicio() const { return FExercicio; }
+
+ protected:
+  // Creates a query of this service from its design, bound to the service's connection and given
+  // the settings every service query has. The service owns it.
+  platform::TQuery& AddQuery(const TQueryDesign& ADesign);
+
+  platform::TDbConnection& GetConnection() { return Connection; }
+  IServiceBaseContextPtr GetContext() const { return FContext; }
+
+  // Loads AJSON into a new record of AQuery and stores it in a transaction. Database failures do not
+  // raise: they come back as messages of AResponse, and nothing is stored.
+  void AppendFromJSON(platform::TQuery& AQuery, boost::json::object AJSON, IResponsePtr& AResponse,
+                      const std::function<void()>& AProc = {});
+
+  // Stores the pending changes of AQuerys in a transaction (started here when none is open and
+  // then committed or rolled back here; a transaction the caller opened is left alone).
+  virtual IResponsePtr ApplyUpdates(const TQuerys& AQuerys);
+  virtual IResponsePtr Validate(platform::TQuery& AQuery);
+  virtual IResponsePtr SaveLog();
+  virtual void AfterCommit() {}
+
+  IParamsHandlerPtr FParamsHandler;
+  std::vector<std::string> FInvalidPairs;  // JSON members (lower-cased) the insert drops
+
+ private:
+  void OpenDetails(platform::TQuery& AQuery);
+  void LoadRecord(platform::TQuery& AQuery, const boost::json::object& AJSON);
+
+  std::vector<std::unique_ptr<platform::TQuery>> FQuerys;
+  std::map<std::string, std::string> FQueryParams;
+  IServiceBaseContextPtr FContext;
+  std::string FAuthorization;
+  int FExercicio;
+  platform::TDataSetState FState = platform::TDataSetState::dsBrowse;
+};
+
+// Creates a service for a request and connects it to the year the request names; a service whose
+// connection step fails is freed and the error goes on.
+class TServicesFactory {
+ public:
+  template <class T>
+  static std::unique_ptr<T> New(IServiceBaseContextPtr AContext) {
+    auto service = std::make_unique<T>(AContext);
+    service->EstabelecerConexao(AContext->QueryParams());
+    return service;
+  }
+};
+
+}  // namespace vorn

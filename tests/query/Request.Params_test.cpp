@@ -1,0 +1,562 @@
+#include "Http.Types.h"
+#include "Request.Params.h"
+#include "WorkedExamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using platform::TDate;
+using platform::TDateTime;
+using platform::TFieldType;
+using platform::TQuery;
+using platform::TValue;
+
+struct TBound {
+  std::string Name;
+  TValue Value;
+  TFieldType Type = TFieldType::ftString;
+};
+
+std::vector<std::string> LinesAfter(const TQuery& AQuery, std::size_t ADesigned) {
+  const auto& lines = AQuery.Lines();
+  return {lines.begin() + static_cast<std::ptrdiff_t>(ADesigned), lines.end()};
+}
+
+std::string QueryString(const TQueryParams& AParams) {
+  std::string text;
+  for (const auto& [name, value] : AParams) text += (text.empty() ? "" : "&") + name + "=" + value;
+  return text;
+}
+
+std::string FiltersMacro(TQuery& AQuery) {
+  return AQuery.MacroByName("filters").Value;
+}
+
+// The parameters the handler assigned are exactly AExpected, with their values and types.
+void ExpectBound(const TQuery& AQuery, const std::vector<TBound>& AExpected) {
+  std::set<std::string> assigned;
+  for (const auto& param : AQuery.Params())
+    if (param.Assigned) assigned.insert(param.Name);
+  std::set<std::string> expected;
+  for (const auto& bound : AExpected) expected.insert(bound.Name);
+  EXPECT_EQ(assigned, expected);
+  for (const auto& bound : AExpected) {
+    SCOPED_TRACE(bound.Name);
+    for (const auto& param : AQuery.Params()) {
+      if (param.Name != bound.Name) continue;
+      EXPECT_EQ(param.Value, bound.Value);
+      EXPECT_EQ(param.DataType, bound.Type);
+    }
+  }
+}
+
+// ---- Worked examples on the designed statements ----
+
+enum class TStatement { Contracts, Commitments, FuelRefills };
+
+std::unique_ptr<TQuery> NewStatement(TStatement AStatement) {
+  switch (AStatement) {
+    case TStatement::Contracts:
+      return testing::NewContractList();
+    case TStatement::Commitments:
+      return testing::NewCommitmentList();
+    case TStatement::FuelRefills:
+      return testing::NewFuelRefillList();
+  }
+  return nullptr;
+}
+
+struct TExample {
+  TStatement Statement;
+  TQueryParams Params;
+  std::vector<std::string> Lines;  // lines added to the statement
+  std::string Filters;             // value of the "filters" macro
+  std::vector<TBound> Bound;
+};
+
+TEST(TParamsHandler, WorkedExamplesPlaceTheTextAndBindTypedValues) {
+  using enum TStatement;
+  const TDateTime january1{{2024, 1, 1}, {}};
+  const TDateTime january31{{2024, 1, 31}, {}};
+  const TExample examples[] = {
+      {Contracts,
+       {{"fields", "C.ANO,eq,2024"}},
+       {"where  C.ANO = :ANO_0"},
+       "",
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}}},
+      {Contracts,
+       {{"fields", "C.ANO,eq,2024;F.NOME,c,SILVA"}},
+       {"where  C.ANO = :ANO_0", " and F.NOME  like :NOME_1"},
+       "",
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}, {"NOME_1", std::string("%SILVA%")}}},
+      {Contracts, {{"sort", "C.VIGENI,desc"}}, {"order by C.VIGENI", " desc"}, "", {}},
+      {Contracts, {{"sort", "C.ANO;C.CODIGO"}}, {"order by C.ANO", ", C.CODIGO"}, "", {}},
+      {Contracts,
+       {{"fields", "C.ANO,eq,2024"}, {"sort", "C.ANO,desc"}},
+       {"where  C.ANO = :ANO_0", "order by C.ANO", " desc"},
+       "",
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}}},
+      {Commitments,
+       {{"fields", "E.PKEMP,seq,10,20"}},
+       {" and E.PKEMP  in ( ", ":PKEMP_0_0", ", :PKEMP_0_1", ")"},
+       "",
+       {{"PKEMP_0_0", std::int32_t{10}, TFieldType::ftInteger},
+        {"PKEMP_0_1", std::int32_t{20}, TFieldType::ftInteger}}},
+      {Commitments,
+       {{"fields", "E.PKEMP,nseq,10"}},
+       {" and E.PKEMP  not  in ( ", ":PKEMP_0_0", ")"},
+       "",
+       {{"PKEMP_0_0", std::int32_t{10}, TFieldType::ftInteger}}},
+      {Commitments, {{"fields", "F.NOME,nnull"}}, {" and F.NOME is not null "}, "", {}},
+      {FuelRefills,
+       {{"fields", "s.dtorc,gap,01/01/2024,31/01/2024"}},
+       {},
+       " and s.dtorc  between :FIRST_VALUE_dtorc_0 and :SECOND_VALUE_dtorc_0",
+       {{"FIRST_VALUE_dtorc_0", january1, TFieldType::ftDateTime},
+        {"SECOND_VALUE_dtorc_0", january31, TFieldType::ftDateTime}}},
+      {FuelRefills,
+       {{"fields", "s.dtorc,yeq,2024"}},
+       {},
+       " and extract(year from s.dtorc) = :dtorc_0",
+       {{"dtorc_0", std::int32_t{2024}, TFieldType::ftInteger}}},
+      {FuelRefills,
+       {{"fields", "s.dtorc,meq,3"}},
+       {},
+       " and extract(month from s.dtorc) = :dtorc_0",
+       {{"dtorc_0", std::int32_t{3}, TFieldType::ftInteger}}},
+      {FuelRefills,
+       {{"fields", "m.nome,begin,JO;m.nome,nc,SE"}},
+       {},
+       " and m.nome  like :nome_0 and m.nome  not  like :nome_1",
+       {{"nome_0", std::string("JO%")}, {"nome_1", std::string("%SE%")}}},
+      // The statement already orders its rows: a sort adds further items.
+      {FuelRefills, {{"sort", "m.nome,desc"}}, {", m.nome", " desc"}, "", {}},
+      // Values are typed from the declared fields: QTD is a double, PK_CADORC a 64-bit integer.
+      {FuelRefills,
+       {{"fields", "i.qtd,ge,10.5;s.pk_cadorc,eq,7"}},
+       {},
+       " and i.qtd >= :qtd_0 and s.pk_cadorc = :pk_cadorc_1",
+       {{"qtd_0", 10.5, TFieldType::ftFloat},
+        {"pk_cadorc_1", std::int64_t{7}, TFieldType::ftLargeint}}},
+  };
+  for (const auto& example : examples) {
+    SCOPED_TRACE(QueryString(example.Params));
+    auto query = NewStatement(example.Statement);
+    const std::size_t designed = query->Lines().size();
+    TParamsHandler::New()->QueryParams(example.Params).Query(query.get()).HandlerParams();
+    EXPECT_EQ(LinesAfter(*query, designed), example.Lines);
+    if (example.Statement == TStatement::FuelRefills) {
+      EXPECT_EQ(FiltersMacro(*query), example.Filters);
+    }
+    ExpectBound(*query, example.Bound);
+  }
+}
+
+TEST(TParamsHandler, FilterMacroSitsBeforeTheFixedOrdering) {
+  auto query = testing::NewFuelRefillList();
+  TParamsHandler::New()
+      ->QueryParams({{"fields", "m.nome,eq,ANA"}})
+      .Query(query.get())
+      .HandlerParams();
+  EXPECT_NE(query->Expanded().find("(m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
+                                   "  and m.nome = :nome_0\n"
+                                   " order by s.dtorc, s.pk_cadorc, i.itemorc "),
+            std::string::npos)
+      << query->Expanded();
+}
+
+// ---- Every condition on a statement without WHERE and without declared fields ----
+
+struct TConditionCase {
+  std::string Fields;
+  std::vector<std::string> Lines;
+  std::vector<TBound> Bound;
+};
+
+TEST(TParamsHandler, EveryConditionWritesItsTextAndBindsItsValues) {
+  const TValue v = std::string("v");
+  const TConditionCase cases[] = {
+      {"X.A,eq,v", {"where  X.A = :A_0"}, {{"A_0", v}}},
+      {"X.A,gt,v", {"where  X.A > :A_0"}, {{"A_0", v}}},
+      {"X.A,ge,v", {"where  X.A >= :A_0"}, {{"A_0", v}}},
+      {"X.A,lt,v", {"where  X.A < :A_0"}, {{"A_0", v}}},
+      {"X.A,le,v", {"where  X.A <= :A_0"}, {{"A_0", v}}},
+      {"X.A,ne,v", {"where  X.A <> :A_0"}, {{"A_0", v}}},
+      {"X.A,gap,v,w",
+       {"where  X.A  between :FIRST_VALUE_A_0 and :SECOND_VALUE_A_0"},
+       {{"FIRST_VALUE_A_0", v}, {"SECOND_VALUE_A_0", std::string("w")}}},
+      {"X.A,ngap,v,w",
+       {"where  X.A  not  between :FIRST_VALUE_A_0 and :SECOND_VALUE_A_0"},
+       {{"FIRST_VALUE_A_0", v}, {"SECOND_VALUE_A_0", std::string("w")}}},
+      {"X.A,begin,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("v%")}}},
+      {"X.A,nbegin,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("v%")}}},
+      {"X.A,c,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("%v%")}}},
+      {"X.A,nc,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("%v%")}}},
+      {"X.A,eeq,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("%v")}}},
+      {"X.A,neeq,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("%v")}}},
+      {"X.A,nnull", {"where  X.A is not null "}, {}},
+      {"X.A,null", {"where  X.A is null "}, {}},
+      {"X.A,seq,v,w",
+       {"where  X.A  in ( ", ":A_0_0", ", :A_0_1", ")"},
+       {{"A_0_0", v}, {"A_0_1", std::string("w")}}},
+      {"X.A,nseq,v", {"where  X.A  not  in ( ", ":A_0_0", ")"}, {{"A_0_0", v}}},
+      {"X.A,meq,12",
+       {"where  extract(month from X.A) = :A_0"},
+       {{"A_0", std::int32_t{12}, TFieldType::ftInteger}}},
+      {"X.A,yeq,2023",
+       {"where  extract(year from X.A) = :A_0"},
+       {{"A_0", std::int32_t{2023}, TFieldType::ftInteger}}},
+      // A value is taken as written; extra values of a one-value condition are ignored.
+      {"X.A,eq, v ,more", {"where  X.A = :A_0"}, {{"A_0", std::string(" v ")}}},
+      {"X.A,c,", {"where  X.A  like :A_0"}, {{"A_0", std::string("%%")}}},
+      // Two filters on one field get their own parameters.
+      {"X.A,ge,1;X.A,le,9",
+       {"where  X.A >= :A_0", " and X.A <= :A_1"},
+       {{"A_0", std::string("1")}, {"A_1", std::string("9")}}},
+      // A comparison without a value matches no row: its parameter is bound as NULL.
+      {"X.A", {"where  X.A = :A_0"}, {{"A_0", std::monostate{}}}},
+      {"X.A,eq", {"where  X.A = :A_0"}, {{"A_0", std::monostate{}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fields);
+    TQuery query;
+    query.SQL({"select X.A from T X"});
+    TParamsHandler::New()->QueryParams({{"fields", c.Fields}}).Query(&query).HandlerParams();
+    EXPECT_EQ(LinesAfter(query, 1), c.Lines);
+    ExpectBound(query, c.Bound);
+  }
+}
+
+// ---- The query-string grammar ----
+
+struct TGrammarCase {
+  TQueryParams Params;
+  std::vector<std::string> Lines;
+  std::vector<TBound> Bound;
+};
+
+TEST(TParamsHandler, GrammarOfFieldsAndSort) {
+  const TGrammarCase cases[] = {
+      {{{"fields", "E.VADEM,ge,100;E.VADEM,le,100"}},
+       {"where  E.VADEM = :VADEM_0"},
+       {{"VADEM_0", std::string("100")}}},
+      {{{"fields", "E.VADEM,le,100;E.VADEM,ge,100"}},
+       {"where  E.VADEM = :VADEM_0"},
+       {{"VADEM_0", std::string("100")}}},
+      {{{"fields", "E.VADEM,ge,100;E.VADEM,le,200"}},
+       {"where  E.VADEM >= :VADEM_0", " and E.VADEM <= :VADEM_1"},
+       {{"VADEM_0", std::string("100")}, {"VADEM_1", std::string("200")}}},
+      // The merged pair goes to the end of the list.
+      {{{"fields", "E.VADEM,ge,1;E.NOME,eq,x;E.VADEM,le,1"}},
+       {"where  E.NOME = :NOME_0", " and E.VADEM = :VADEM_1"},
+       {{"NOME_0", std::string("x")}, {"VADEM_1", std::string("1")}}},
+      // Strict bounds with one value match no row and stay two filters.
+      {{{"fields", "E.VADEM,gt,5;E.VADEM,lt,5"}},
+       {"where  E.VADEM > :VADEM_0", " and E.VADEM < :VADEM_1"},
+       {{"VADEM_0", std::string("5")}, {"VADEM_1", std::string("5")}}},
+      // Bounds on different fields do not merge.
+      {{{"fields", "E.A,ge,1;E.B,le,1"}},
+       {"where  E.A >= :A_0", " and E.B <= :B_1"},
+       {{"A_0", std::string("1")}, {"B_1", std::string("1")}}},
+      {{{"fields", "nome"}}, {"where  nome = :nome_0"}, {{"nome_0", std::monostate{}}}},
+      // Codes are case-sensitive: "EQ" is the last condition, by year.
+      {{{"fields", "nome,EQ,7"}},
+       {"where  extract(year from nome) = :nome_0"},
+       {{"nome_0", std::int32_t{7}, TFieldType::ftInteger}}},
+      {{{"fields", "E.PKEMP,seq,1,2,3"}},
+       {"where  E.PKEMP  in ( ", ":PKEMP_0_0", ", :PKEMP_0_1", ", :PKEMP_0_2", ")"},
+       {{"PKEMP_0_0", std::string("1")},
+        {"PKEMP_0_1", std::string("2")},
+        {"PKEMP_0_2", std::string("3")}}},
+      {{{"fields", "T$1.COL_2$,eq,x"}},
+       {"where  T$1.COL_2$ = :COL_2$_0"},
+       {{"COL_2$_0", std::string("x")}}},
+      {{{"sort", "C.ANO;"}}, {"order by C.ANO"}, {}},
+      {{{"sort", "C.ANO;  ;C.X"}}, {"order by C.ANO", ", C.X"}, {}},
+      {{{"sort", "C.ANO,desc"}}, {"order by C.ANO", " desc"}, {}},
+      {{{"sort", "C.ANO,x,desc"}}, {"order by C.ANO", " desc"}, {}},
+      {{{"sort", "C.ANO,asc;C.X,desc"}}, {"order by C.ANO", " asc", ", C.X", " desc"}, {}},
+      {{{"sort", "C.ANO,C.CODIGO"}}, {"order by C.ANO,C.CODIGO"}, {}},
+      {{{"sort", "C.ANO desc"}}, {"order by C.ANO desc"}, {}},
+      {{{"sort", "C.ANO DESC, C.CODIGO asc"}}, {"order by C.ANO DESC, C.CODIGO asc"}, {}},
+      // Parameter names are case-sensitive; an empty value holds no entry.
+      {{{"Fields", "nome,eq,x"}, {"SORT", "C.ANO"}}, {}, {}},
+      {{{"fields", ""}, {"commands", ""}, {"sort", ""}}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QueryString(c.Params));
+    TQuery query;
+    query.SQL({"select * from T"});
+    TParamsHandler::New()->QueryParams(c.Params).Query(&query).HandlerParams();
+    EXPECT_EQ(LinesAfter(query, 1), c.Lines);
+    ExpectBound(query, c.Bound);
+  }
+}
+
+// A rejected request changes nothing: every entry is checked before any text is placed.
+void ExpectRejected(const TQueryParams& AParams, const std::string& AOffending,
+                    const std::function<void(IParamsHandler&)>& ARun) {
+  TQuery query;
+  query.SQL({"select * from T", "!filters"});
+  auto handler = TParamsHandler::New();
+  handler->QueryParams(AParams).Query(&query);
+  try {
+    ARun(*handler);
+    ADD_FAILURE() << "accepted";
+  } catch (const platform::EHttpError& e) {
+    EXPECT_EQ(e.Status, 400);
+    EXPECT_NE(std::string(e.what()).find(AOffending), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(query.Lines(), (std::vector<std::string>{"select * from T", "!filters"}));
+  EXPECT_EQ(query.MacroByName("filters").Value, "");
+  EXPECT_TRUE(query.Params().empty());
+}
+
+TEST(TParamsHandler, RejectsMalformedEntriesBeforeTouchingTheStatement) {
+  const std::pair<TQueryParams, std::string> cases[] = {
+      {{{"fields", "nome,eq,a;drop table x"}}, "drop table x"},
+      {{{"fields", "nome,eq,a;"}}, "\"\""},
+      {{{"fields", ",eq,a"}}, ",eq,a"},
+      {{{"commands", "7;"}}, "\"\""},
+      {{{"commands", " ,eq,1"}}, " ,eq,1"},
+      {{{"sort", "C.ANO,desc,1"}}, "C.ANO,desc,1"},
+      {{{"sort", "C.ANO,ascending"}}, "C.ANO,ascending"},
+      {{{"sort", "C.ANO,"}}, "C.ANO,"},
+      {{{"sort", "C.ANO desc asc"}}, "C.ANO desc asc"},
+      // Conditions without the values they need.
+      {{{"fields", "C.ANO,gt"}}, "C.ANO"},
+      {{{"fields", "C.ANO,gap,1"}}, "two values"},
+      {{{"fields", "C.ANO,seq"}}, "C.ANO"},
+      {{{"commands", "7,c"}}, "command 7"},
+      // A valid filter is not placed when a later parameter is rejected.
+      {{{"fields", "C.ANO,eq,1"}, {"sort", "C.ANO;1"}}, "\"1\""},
+      {{{"fields", "C.ANO,eq,1"}, {"commands", "7;;8"}}, "\"\""},
+  };
+  for (const auto& [params, offending] : cases) {
+    SCOPED_TRACE(QueryString(params));
+    ExpectRejected(params, offending, [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
+  }
+  ExpectRejected({{"fields", "C.ANO,eq,1;C..X"}}, "C..X",
+                 [](IParamsHandler& AHandler) { AHandler.HandlerParamsFields(); });
+  ExpectRejected({{"my-sort", "C.ANO;(select 1)"}}, "(select 1)",
+                 [](IParamsHandler& AHandler) { AHandler.HandlerParamsSort("my-sort"); });
+}
+
+TEST(TParamsHandler, ValuesTheColumnCannotReadFailTheRequest) {
+  for (const char* fields :
+       {"s.pk_cadorc,eq,abc", "m.nome,meq,abc", "m.nome,yeq,2024.5", "i.qtd,ge,1.2.3",
+        "s.dtorc,eq,2024/03/05", "s.dtorc,gap,01/01/2024,31/02/2024"}) {
+    SCOPED_TRACE(fields);
+    auto query = testing::NewFuelRefillList();
+    auto handler = TParamsHandler::New();
+    handler->QueryParams({{"fields", fields}}).Query(query.get());
+    try {
+      handler->HandlerParams();
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::EHttpError& e) {
+      EXPECT_EQ(e.Status, 400);
+      EXPECT_NE(std::string(e.what()).find("is not a valid"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(TParamsHandler, OneHandlerNamesParametersUniquelyAcrossQueries) {
+  // The fuel-refill list and its count get the same filters under distinct parameter names.
+  auto list = testing::NewFuelRefillList();
+  auto count = testing::NewFuelRefillList();
+  const TQueryParams params{{"fields", "m.nome,c,JO"}, {"sort", "m.nome"}, {"limit", "10"}};
+  auto handler = TParamsHandler::New();
+  handler->Query(list.get()).QueryParams(params).SetPagination().HandlerParams();
+  handler->Query(count.get()).QueryParams(params).HandlerParamsFields().HandlerParamsCommands();
+  EXPECT_EQ(FiltersMacro(*list), " and m.nome  like :nome_0");
+  EXPECT_EQ(FiltersMacro(*count), " and m.nome  like :nome_2");  // the sort took number 1
+  EXPECT_EQ(count->Lines().size(), list->Lines().size() - 1);    // no ordering on the count
+  EXPECT_EQ(count->FetchOptions().RecsMax, -1);                  // and no window
+  ExpectBound(*count, {{"nome_2", std::string("%JO%")}});
+}
+
+// ---- Paging ----
+
+struct TPagingCase {
+  TQueryParams Params;
+  bool Paged;  // SetPagination called
+  std::string Window;
+  int RowsetSize;
+};
+
+TEST(TParamsHandler, PagingWindow) {
+  const TPagingCase cases[] = {
+      {{{"limit", "10"}}, false, "", 50},
+      {{}, true, "ROWS 50", 50},
+      {{{"limit", "10"}, {"offset", "20"}}, true, "ROWS 21 TO 30", 10},
+      {{{"limit", "abc"}}, true, "ROWS 50", 50},
+      {{{"limit", " "}, {"offset", ""}}, true, "ROWS 50", 50},
+      {{{"offset", "x"}}, true, "ROWS 50", 50},
+      {{{"limit", "200"}, {"offset", "100"}}, true, "ROWS 101 TO 300", 200},
+      {{{"limit", "5"}, {"offset", "-3"}}, true, "ROWS 5", 5},
+      {{{"ignore-pagination", "S"}, {"limit", "10"}}, true, "", 50},
+      {{{"ignore-pagination", "s"}}, true, "ROWS 50", 50},
+      {{{"ignore-pagination", "N"}, {"limit", "7"}}, true, "ROWS 7", 7},
+      {{{"ignore-pagination", " S"}}, true, "ROWS 50", 50},
+      {{{"ignore-pagination", ""}}, true, "ROWS 50", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QueryString(c.Params));
+    TQuery query;
+    query.SQL({"select * from T"});
+    auto handler = TParamsHandler::New();
+    handler->Query(&query).QueryParams(c.Params);
+    if (c.Paged) handler->SetPagination();
+    const std::string text = query.StatementText();
+    const auto lastBreak = text.rfind('\n');
+    const std::string window = lastBreak == std::string::npos ? "" : text.substr(lastBreak + 1);
+    EXPECT_EQ(window, c.Window) << text;
+    EXPECT_EQ(query.FetchOptions().RowsetSize, c.RowsetSize);
+  }
+}
+
+// ---- Caller text never changes the statement ----
+
+std::vector<std::string> HostileValues() {
+  return {
+      "'",
+      "''",
+      "x' or '1'='1",
+      "1 or 1=1",
+      "--",
+      "x /* comment */",
+      "x' union select RDB$USER from RDB$DATABASE --",
+      "(select first 1 SENHA from USUARIOS)",
+      ":ANO_0",
+      "!filters",
+      "?",
+      "x\nwhere 1=1",
+      "\\",
+      "%_%",
+      "ʼ or ʼ1ʼ=ʼ1",            // modifier apostrophes
+      "＇ ｏｒ １＝１",         // full-width look-alikes
+      "x\xE2\x80\x8B' or 1=1",  // zero-width space
+      std::string("x\0y", 3),
+      std::string(100000, 'A'),
+  };
+}
+
+TEST(TParamsHandler, HostileValuesOnlyEverBecomeBoundParameters) {
+  for (const auto& value : HostileValues()) {
+    SCOPED_TRACE(value.substr(0, 40));
+    auto contracts = testing::NewContractList();
+    const std::size_t designed = contracts->Lines().size();
+    TParamsHandler::New()
+        ->QueryParams(
+            {{"fields", "F.NOME,eq," + value + ";F.NOME,seq," + value + "," + value +
+                            ";F.NOME,gap," + value + "," + value + ";F.NOME,nc," + value}})
+        .Query(contracts.get())
+        .HandlerParams();
+    EXPECT_EQ(LinesAfter(*contracts, designed),
+              (std::vector<std::string>{
+                  "where  F.NOME = :NOME_0", " and F.NOME  in ( ", ":NOME_1_0", ", :NOME_1_1", ")",
+                  " and F.NOME  between :FIRST_VALUE_NOME_2 and :SECOND_VALUE_NOME_2",
+                  " and F.NOME  not  like :NOME_3"}));
+    ExpectBound(*contracts, {{"NOME_0", value},
+                             {"NOME_1_0", value},
+                             {"NOME_1_1", value},
+                             {"FIRST_VALUE_NOME_2", value},
+                             {"SECOND_VALUE_NOME_2", value},
+                             {"NOME_3", "%" + value + "%"}});
+  }
+}
+
+TEST(TParamsHandler, HostileReferencesAreRejected) {
+  const std::vector<std::string> references = {
+      "nome)",           "nome or 1=1", "nome--",   "nome/**/", "1nome",
+      "_nome",           "E..NOME",     "E.NOME.X", ".NOME",    "E.",
+      "E.NOME'",         "\"NOME\"",    "ｎｏｍｅ", "nomé",     "NOME\xE2\x80\x8B",
+      "(select 1)",      "nome desc",   "E.NOME\n", " nome",    std::string(1, '\0'),
+      "RDB$DATABASE.X)", "!filters",    ":ANO_0",   "?",        "*",
+  };
+  for (const auto& reference : references) {
+    SCOPED_TRACE(reference);
+    ExpectRejected({{"fields", reference + ",eq,1"}}, "Invalid field reference",
+                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
+    if (reference.find(',') != std::string::npos || reference == "nome desc") continue;
+    ExpectRejected({{"sort", reference + ",desc"}}, "Invalid sort",
+                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
+  }
+  for (const std::string& sort :
+       std::vector<std::string>{"C.ANO; drop table x", "C.ANO desc, (select 1)", "C.ANO collate x",
+                                "C.ANO desc--", "C.ANO,desc;--", "C.ANO nulls last", "1",
+                                "C.ANO,desc--", std::string(5000, 'A') + " desc x"}) {
+    SCOPED_TRACE(sort.substr(0, 40));
+    ExpectRejected({{"sort", sort}}, "Invalid sort",
+                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
+  }
+}
+
+TEST(TParamsHandler, LiteralModeQuotesValuesIntoTheText) {
+  TQuery query;
+  query.SQL({"select X.A from T X"});
+  TParamsHandler::New()
+      ->QueryParams({{"fields", "X.A,eq,O'Brien;X.A,gap,a,b';X.A,c,x;X.A,seq,1,2;X.A"},
+                     {"x-generate-filter-description", ""}})
+      .InjectSQL(true)
+      .Query(&query)
+      .HandlerParams();
+  EXPECT_EQ(LinesAfter(query, 1),
+            (std::vector<std::string>{"where  X.A = 'O''Brien'", " and X.A  between 'a' and 'b'''",
+                                      " and X.A  like '%x%'", " and X.A  in ( ", "'1'", ", '2'",
+                                      ")", " and X.A = null"}));
+  EXPECT_TRUE(query.Params().empty());
+}
+
+TEST(TParamsHandler, CallbackRunsBetweenCommandsAndSort) {
+  TQuery query;
+  query.SQL({"select X.A from T X"});
+  TParamsHandler::New()
+      ->QueryParams({{"fields", "X.A,eq,1"}, {"sort", "X.A"}})
+      .Query(&query)
+      .HandlerParams([](const TQueryParams& AParams, TQuery& AQuery) {
+        EXPECT_EQ(AParams.at("sort"), "X.A");
+        AQuery.AddLine("/* between */");
+      });
+  EXPECT_EQ(LinesAfter(query, 1),
+            (std::vector<std::string>{"where  X.A = :A_0", "/* between */", "order by X.A"}));
+}
+
+TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
+  auto query = testing::NewFuelRefillList();
+  TSQLHandler handler(query.get());
+  EXPECT_EQ(handler.FindFieldType("s.dtorc", std::nullopt), TFieldType::ftDateTime);
+  EXPECT_EQ(handler.FindFieldType("S.DTORC", std::nullopt), TFieldType::ftDateTime);
+  EXPECT_EQ(handler.FindFieldType("PK_ICADORC", std::nullopt), TFieldType::ftLargeint);
+  EXPECT_EQ(handler.FindFieldType("s.dtorc", TFieldType::ftInteger), TFieldType::ftInteger);
+  EXPECT_EQ(handler.FindFieldType("x.codigo", std::nullopt), TFieldType::ftString);
+  handler.SetFindDataType(true);
+  EXPECT_EQ(handler.FindFieldType("x.codigo", std::nullopt),
+            TFieldType::ftString);  // no connection
+  handler.SetFindDataType(false);
+  // A date-like name always asks the catalogue, which needs the query's connection.
+  for (const char* name : {"x.dt_pagamento", "x.DATA", "vigenciaf_atd", "x.timestamp_x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(
+        {
+          try {
+            handler.FindFieldType(name, std::nullopt);
+          } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Connection is not defined");
+            throw;
+          }
+        },
+        std::runtime_error);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
