@@ -35,7 +35,7 @@ bool IsTrue(const std::string& AText) {
 
 struct TPool {
   std::shared_ptr<const TConnectionDefinition> Def;
-  TConnectionSpec Spec;
+  TAttachOptions Options;
   bool Pooled = true;
   int MaxItems = 50;
   milliseconds Expire{90000};
@@ -49,7 +49,7 @@ struct TPool {
   TClock::time_point LastCleanup = TClock::now();
 
   explicit TPool(std::shared_ptr<const TConnectionDefinition> ADef)
-      : Def(std::move(ADef)), Spec(TConnectionSpec::FromParams(Def->Params)) {
+      : Def(std::move(ADef)), Options(TAttachOptions::FromParams(Def->Params)) {
     Pooled = IsTrue(Def->Param("Pooled"));
     MaxItems = std::max(1, IntParam(*Def, "POOL_MaximumItems", MaxItems));
     Expire = milliseconds(IntParam(*Def, "POOL_ExpireTimeout", static_cast<int>(Expire.count())));
@@ -76,7 +76,7 @@ struct TPool {
         ++Opened;
         Guard.unlock();
         try {
-          return std::make_unique<TPhysicalConnection>(Spec);
+          return std::make_unique<TPhysicalConnection>(Options);
         } catch (...) {
           Guard.lock();
           --Open;
@@ -294,7 +294,7 @@ void TDbConnection::TImpl::Reconnect() {
   Disconnect();
   auto& Manager = TDbConnectionManager::Instance();
   if (DefName.empty()) {
-    Physical = std::make_unique<TPhysicalConnection>(TConnectionSpec::FromParams(OwnParams));
+    Physical = std::make_unique<TPhysicalConnection>(TAttachOptions::FromParams(OwnParams));
     return;
   }
   Pool = Manager.FImpl->Pool(DefName);
