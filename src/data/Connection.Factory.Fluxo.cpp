@@ -13,7 +13,9 @@ std::unique_ptr<platform::TDbConnection> TConnectionFluxo::NewConnection() {
   return Connection;
 }
 
-TConnectionSettings TConnectionFluxo::ReadSettings() { return SettingsFrom(TSettings::Read()); }
+TConnectionSettings TConnectionFluxo::ReadSettings() {
+  return SettingsFrom(TSettings::Read());
+}
 
 TConnectionSettings TConnectionFluxo::SettingsFrom(const boost::json::object& ASettings) const {
   TConnectionSettings Result;
@@ -26,10 +28,10 @@ TConnectionSettings TConnectionFluxo::SettingsFrom(const boost::json::object& AS
 std::string TConnectionFluxo::ConnectionDefName() {
   const bool Blank = FConnectionName.find_first_not_of(" \t\r\n") == std::string::npos;
   const auto Name = Blank ? std::string("CONTROLE_FLUXO_POOLED") : FConnectionName;
-  static const TPooledDefinitionKind KKind{"usuarioFluxo", "PKWGLU", "senhaFluxo", "tumbex", "utf8", ""};
-  return DefinePooled(Name, KKind, [&](const boost::json::object& ASettings) {
-    return SettingsFrom(ASettings);
-  });
+  static const TPooledDefinitionKind KKind{"usuarioFluxo", "PKWGLU", "senhaFluxo",
+                                           "tumbex",       "utf8",   ""};
+  return DefinePooled(
+      Name, KKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
 }
 
 }  // namespace vorn

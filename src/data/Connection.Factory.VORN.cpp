@@ -23,7 +23,9 @@ std::string TConnectionVORN::DatabasePath(const std::string& AFolder, const std:
          AYear + ".FDB";
 }
 
-TConnectionSettings TConnectionVORN::ReadSettings() { return SettingsFrom(TSettings::Read()); }
+TConnectionSettings TConnectionVORN::ReadSettings() {
+  return SettingsFrom(TSettings::Read());
+}
 
 TConnectionSettings TConnectionVORN::SettingsFrom(const boost::json::object& ASettings) const {
   TConnectionSettings Result;
@@ -35,10 +37,10 @@ TConnectionSettings TConnectionVORN::SettingsFrom(const boost::json::object& ASe
 
 std::string TConnectionVORN::ConnectionDefName() {
   const auto Name = "VORN_Pooled_" + FExercicio;
-  static const TPooledDefinitionKind KKind{"usuarioVorn", "WKVNLXG3", "senhaVorn", "mulk", "WIN1252", "3"};
-  return DefinePooled(Name, KKind, [&](const boost::json::object& ASettings) {
-    return SettingsFrom(ASettings);
-  });
+  static const TPooledDefinitionKind KKind{"usuarioVorn", "WKVNLXG3", "senhaVorn",
+                                           "mulk",        "WIN1252",  "3"};
+  return DefinePooled(
+      Name, KKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
 }
 
 }  // namespace vorn

@@ -44,7 +44,8 @@ bool FbTestBed::Available() {
 }
 
 FbTestBed::FbTestBed(std::vector<int> AYears)
-    : FHost(Env("VORN_TEST_FB_HOST")), FPort(Env("VORN_TEST_FB_PORT")),
+    : FHost(Env("VORN_TEST_FB_HOST")),
+      FPort(Env("VORN_TEST_FB_PORT")),
       FPassword(Env("VORN_TEST_FB_PASSWORD")) {
   if (!Available()) throw std::runtime_error("VORN_TEST_FB_* do not name a Firebird server");
   FFolder = MakeFreshFolder(Env("VORN_TEST_FB_DATA"));
@@ -71,9 +72,13 @@ std::string FbTestBed::AccountingFile(int AYear) const {
   return (FFolder / ("ARQ" + Year) / ("VORN" + Year + ".FDB")).string();
 }
 
-std::string FbTestBed::DictionaryFile() const { return (FFolder / "DICIONARIO.FDB").string(); }
+std::string FbTestBed::DictionaryFile() const {
+  return (FFolder / "DICIONARIO.FDB").string();
+}
 
-std::string FbTestBed::SettingsPath() const { return (FFolder / "files" / "setup.json").string(); }
+std::string FbTestBed::SettingsPath() const {
+  return (FFolder / "files" / "setup.json").string();
+}
 
 void FbTestBed::AddYear(int AYear) {
   fs::create_directories(fs::path(AccountingFile(AYear)).parent_path());
@@ -97,10 +102,11 @@ void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
 
 void FbTestBed::WriteSettings(const boost::json::object& AOverrides) const {
   boost::json::object Settings{
-      {"servidorVorn", FHost},       {"portaVorn", FPort},           {"bancoVorn", Folder()},
-      {"usuarioVorn", "SYSDBA"},     {"senhaVorn", FPassword},       {"servidorFluxo", FHost},
-      {"portaFluxo", FPort},         {"bancoFluxo", DictionaryFile()}, {"usuarioFluxo", "SYSDBA"},
-      {"senhaFluxo", FPassword},
+      {"servidorVorn", FHost},    {"portaVorn", FPort},
+      {"bancoVorn", Folder()},    {"usuarioVorn", "SYSDBA"},
+      {"senhaVorn", FPassword},   {"servidorFluxo", FHost},
+      {"portaFluxo", FPort},      {"bancoFluxo", DictionaryFile()},
+      {"usuarioFluxo", "SYSDBA"}, {"senhaFluxo", FPassword},
   };
   for (const auto& Member : AOverrides) {
     if (Member.value().is_null())
@@ -109,16 +115,17 @@ void FbTestBed::WriteSettings(const boost::json::object& AOverrides) const {
       Settings[Member.key()] = Member.value();
   }
   fs::create_directories(fs::path(SettingsPath()).parent_path());
-  std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc) << boost::json::serialize(Settings);
+  std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc)
+      << boost::json::serialize(Settings);
 }
 
 namespace {
 
 TConnectionParams ParamsFor(const FbTestBed& ABed, const std::string& AFile,
                             const std::string& ACharset) {
-  return {{"DriverID", "FB"},        {"Server", ABed.Host()},       {"Port", ABed.Port()},
-          {"Database", AFile},       {"User_Name", "SYSDBA"},       {"Password", ABed.Password()},
-          {"Protocol", "TCPIP"},     {"CharacterSet", ACharset},    {"SQLDialect", "3"}};
+  return {{"DriverID", "FB"},    {"Server", ABed.Host()},    {"Port", ABed.Port()},
+          {"Database", AFile},   {"User_Name", "SYSDBA"},    {"Password", ABed.Password()},
+          {"Protocol", "TCPIP"}, {"CharacterSet", ACharset}, {"SQLDialect", "3"}};
 }
 
 void Run(const TConnectionParams& AParams, const std::string& AScript) {
@@ -141,7 +148,9 @@ void FbTestBed::Exec(int AYear, const std::string& AScript) const {
   Run(AccountingParams(AYear), AScript);
 }
 
-void FbTestBed::ExecDictionary(const std::string& AScript) const { Run(DictionaryParams(), AScript); }
+void FbTestBed::ExecDictionary(const std::string& AScript) const {
+  Run(DictionaryParams(), AScript);
+}
 
 platform::TValue FbTestBed::Scalar(int AYear, const std::string& ASql) const {
   platform::TDbConnection Connection;

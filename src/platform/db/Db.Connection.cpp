@@ -25,7 +25,9 @@ int IntParam(const TConnectionDefinition& ADef, std::string_view AKey, int ADefa
   }
 }
 
-bool IsTrue(const std::string& AText) { return SameName(AText, "True") || AText == "1"; }
+bool IsTrue(const std::string& AText) {
+  return SameName(AText, "True") || AText == "1";
+}
 
 }  // namespace
 
@@ -33,7 +35,7 @@ bool IsTrue(const std::string& AText) { return SameName(AText, "True") || AText 
 
 struct TPool {
   std::shared_ptr<const TConnectionDefinition> Def;
-  TConnectionSpec Spec;
+  TAttachOptions Options;
   bool Pooled = true;
   int MaxItems = 50;
   milliseconds Expire{90000};
@@ -47,7 +49,7 @@ struct TPool {
   TClock::time_point LastCleanup = TClock::now();
 
   explicit TPool(std::shared_ptr<const TConnectionDefinition> ADef)
-      : Def(std::move(ADef)), Spec(TConnectionSpec::FromParams(Def->Params)) {
+      : Def(std::move(ADef)), Options(TAttachOptions::FromParams(Def->Params)) {
     Pooled = IsTrue(Def->Param("Pooled"));
     MaxItems = std::max(1, IntParam(*Def, "POOL_MaximumItems", MaxItems));
     Expire = milliseconds(IntParam(*Def, "POOL_ExpireTimeout", static_cast<int>(Expire.count())));
@@ -74,7 +76,7 @@ struct TPool {
         ++Opened;
         Guard.unlock();
         try {
-          return std::make_unique<TPhysicalConnection>(Spec);
+          return std::make_unique<TPhysicalConnection>(Options);
         } catch (...) {
           Guard.lock();
           --Open;
@@ -211,7 +213,8 @@ void TDbConnectionManager::DefineOnce(const std::string& AName,
   if (Slot->Pool) return;
   auto Def = AMake();
   Def.Name = AName;
-  auto Pool = std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(Def)));
+  auto Pool =
+      std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(Def)));
   std::atomic_store(&Slot->Pool, std::move(Pool));
 }
 
@@ -268,8 +271,7 @@ void TDbConnection::TImpl::Track(TQuery* AQuery) {
 }
 
 void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
-  OpenQueries.erase(std::remove(OpenQueries.begin(), OpenQueries.end(), AQuery),
-                    OpenQueries.end());
+  OpenQueries.erase(std::remove(OpenQueries.begin(), OpenQueries.end(), AQuery), OpenQueries.end());
 }
 
 void TDbConnection::TImpl::Disconnect() {
@@ -292,7 +294,7 @@ void TDbConnection::TImpl::Reconnect() {
   Disconnect();
   auto& Manager = TDbConnectionManager::Instance();
   if (DefName.empty()) {
-    Physical = std::make_unique<TPhysicalConnection>(TConnectionSpec::FromParams(OwnParams));
+    Physical = std::make_unique<TPhysicalConnection>(TAttachOptions::FromParams(OwnParams));
     return;
   }
   Pool = Manager.FImpl->Pool(DefName);
@@ -326,7 +328,9 @@ TDbConnection& TDbConnection::ConnectionDefName(const std::string& AName) {
   return *this;
 }
 
-const std::string& TDbConnection::ConnectionDefName() const { return FImpl->DefName; }
+const std::string& TDbConnection::ConnectionDefName() const {
+  return FImpl->DefName;
+}
 
 TDbConnection& TDbConnection::Params(TConnectionParams AParams) {
   FImpl->OwnParams = std::move(AParams);
@@ -348,9 +352,13 @@ void TDbConnection::Open() {
   FImpl->Reconnect();
 }
 
-void TDbConnection::Close() { FImpl->Disconnect(); }
+void TDbConnection::Close() {
+  FImpl->Disconnect();
+}
 
-bool TDbConnection::Connected() const { return FImpl->Physical != nullptr; }
+bool TDbConnection::Connected() const {
+  return FImpl->Physical != nullptr;
+}
 
 void TDbConnection::StartTransaction() {
   Open();
@@ -378,11 +386,15 @@ void TDbConnection::Rollback() {
   }
 }
 
-bool TDbConnection::InTransaction() const { return static_cast<bool>(FImpl->Transaction); }
+bool TDbConnection::InTransaction() const {
+  return static_cast<bool>(FImpl->Transaction);
+}
 
 // ---- Outside any pool ----
 
-void UseClientLibrary(const std::string& APath) { TFbClient::UseClientLibrary(APath); }
+void UseClientLibrary(const std::string& APath) {
+  TFbClient::UseClientLibrary(APath);
+}
 
 void CreateDatabase(const std::string& ASql) {
   auto& Client = TFbClient::Instance();

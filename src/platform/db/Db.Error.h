@@ -11,9 +11,11 @@ class EDatabaseError : public std::runtime_error {
  public:
   EDatabaseError(const std::string& AMessage, long ACode = 0, int ASqlCode = 0,
                  bool AConnectionBroken = false)
-      : std::runtime_error(AMessage), Code(ACode), SqlCode(ASqlCode),
+      : std::runtime_error(AMessage),
+        Code(ACode),
+        SqlCode(ASqlCode),
         ConnectionBroken(AConnectionBroken) {}
-  long Code;              // ISC status code (isc_xxx), 0 when not from the server
+  long Code;  // ISC status code (isc_xxx), 0 when not from the server
   int SqlCode;
   bool ConnectionBroken;  // the attachment is unusable: the pool drops it
 };

@@ -33,39 +33,40 @@ std::string TConnectionDefinition::Param(std::string_view AKey) const {
   return ParamValue(Params, AKey);
 }
 
-TConnectionSpec TConnectionSpec::FromParams(const TConnectionParams& AParams) {
-  TConnectionSpec Spec;
+TAttachOptions TAttachOptions::FromParams(const TConnectionParams& AParams) {
+  TAttachOptions Options;
   const auto Server = Trim(ParamValue(AParams, "Server"));
   const auto Port = Trim(ParamValue(AParams, "Port"));
   const auto Database = ParamValue(AParams, "Database");
   if (Server.empty())
-    Spec.Database = Database;  // embedded access to a local file
+    Options.Database = Database;  // embedded access to a local file
   else
-    Spec.Database = Server + (Port.empty() ? "" : "/" + Port) + ":" + Database;
-  Spec.User = ParamValue(AParams, "User_Name");
-  Spec.Password = ParamValue(AParams, "Password");
-  Spec.Charset = TCharset::FromName(Trim(ParamValue(AParams, "CharacterSet")));
+    Options.Database = Server + (Port.empty() ? "" : "/" + Port) + ":" + Database;
+  Options.User = ParamValue(AParams, "User_Name");
+  Options.Password = ParamValue(AParams, "Password");
+  Options.Charset = TCharset::FromName(Trim(ParamValue(AParams, "CharacterSet")));
   const auto Dialect = Trim(ParamValue(AParams, "SQLDialect"));
-  if (!Dialect.empty()) Spec.Dialect = std::stoi(Dialect);
+  if (!Dialect.empty()) Options.Dialect = std::stoi(Dialect);
   const auto ForcedWrites = Trim(ParamValue(AParams, "ForcedWrites"));
-  if (!ForcedWrites.empty()) Spec.ForcedWrites = SameName(ForcedWrites, "True") ? 1 : 0;
-  return Spec;
+  if (!ForcedWrites.empty()) Options.ForcedWrites = SameName(ForcedWrites, "True") ? 1 : 0;
+  return Options;
 }
 
-TPhysicalConnection::TPhysicalConnection(const TConnectionSpec& ASpec)
-    : FCharset(ASpec.Charset), FDialect(ASpec.Dialect) {
+TPhysicalConnection::TPhysicalConnection(const TAttachOptions& AOptions)
+    : FCharset(AOptions.Charset), FDialect(AOptions.Dialect) {
   auto& Client = TFbClient::Instance();
   TFbStatus Status;
   TFbHandle<IXpbBuilder> Dpb(Client.Util()->getXpbBuilder(&Status, IXpbBuilder::DPB, nullptr, 0));
-  if (!ASpec.User.empty()) Dpb->insertString(&Status, isc_dpb_user_name, ASpec.User.c_str());
-  if (!ASpec.Password.empty())
-    Dpb->insertString(&Status, isc_dpb_password, ASpec.Password.c_str());
+  if (!AOptions.User.empty()) Dpb->insertString(&Status, isc_dpb_user_name, AOptions.User.c_str());
+  if (!AOptions.Password.empty())
+    Dpb->insertString(&Status, isc_dpb_password, AOptions.Password.c_str());
   Dpb->insertString(&Status, isc_dpb_lc_ctype, FCharset.Name().c_str());
   Dpb->insertInt(&Status, isc_dpb_sql_dialect, FDialect);
   Dpb->insertInt(&Status, isc_dpb_connect_timeout, KConnectTimeoutSeconds);
-  if (ASpec.ForcedWrites >= 0) Dpb->insertInt(&Status, isc_dpb_force_write, ASpec.ForcedWrites);
+  if (AOptions.ForcedWrites >= 0)
+    Dpb->insertInt(&Status, isc_dpb_force_write, AOptions.ForcedWrites);
   FAttachment = TFbHandle<IAttachment>(Client.Provider()->attachDatabase(
-      &Status, ASpec.Database.c_str(), Dpb->getBufferLength(&Status), Dpb->getBuffer(&Status)));
+      &Status, AOptions.Database.c_str(), Dpb->getBufferLength(&Status), Dpb->getBuffer(&Status)));
   LastUsed = std::chrono::steady_clock::now();
 }
 
@@ -90,8 +91,9 @@ bool TPhysicalConnection::Alive() {
 }
 
 TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
-  std::vector<unsigned char> Tpb{isc_tpb_version3,       static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
-                                 isc_tpb_read_committed, isc_tpb_rec_version};
+  std::vector<unsigned char> Tpb{
+      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
+      isc_tpb_read_committed, isc_tpb_rec_version};
   if (AReadOnly) {
     Tpb.push_back(isc_tpb_nowait);
   } else {
@@ -99,12 +101,12 @@ TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
                            static_cast<unsigned char>(KLockTimeoutSeconds)});
   }
   TFbStatus Status;
-  return TFbHandle<ITransaction>(FAttachment->startTransaction(
-      &Status, static_cast<unsigned>(Tpb.size()), Tpb.data()));
+  return TFbHandle<ITransaction>(
+      FAttachment->startTransaction(&Status, static_cast<unsigned>(Tpb.size()), Tpb.data()));
 }
 
 std::shared_ptr<TPreparedStatement> TPhysicalConnection::PrepareNew(const std::string& AText,
-                                                                   ITransaction* ATransaction) {
+                                                                    ITransaction* ATransaction) {
   const auto Wire = FCharset.FromUtf8(AText);
   TFbStatus Status;
   auto Result = std::make_shared<TPreparedStatement>();

@@ -14,14 +14,14 @@
 namespace vorn::platform {
 
 // What attaching needs, read from the parameter lines of a definition.
-struct TConnectionSpec {
+struct TAttachOptions {
   std::string Database;  // "host/port:path", "host:path" or a local path (embedded)
   std::string User;
   std::string Password;
   TCharset Charset;
   int Dialect = 3;
   int ForcedWrites = -1;  // 0 or 1 changes the database's setting (owner only); -1 leaves it
-  static TConnectionSpec FromParams(const TConnectionParams& AParams);
+  static TAttachOptions FromParams(const TConnectionParams& AParams);
 };
 
 // Looks a key up without regard to case; "" when absent.
@@ -31,13 +31,13 @@ struct TPreparedStatement {
   TFbHandle<Firebird::IStatement> Statement;
   TFbHandle<Firebird::IMessageMetadata> Input;
   TFbHandle<Firebird::IMessageMetadata> Output;  // empty when the statement returns nothing
-  unsigned Type = 0;                              // isc_info_sql_stmt_*
+  unsigned Type = 0;                             // isc_info_sql_stmt_*
   bool HasCursor = false;
 };
 
 class TPhysicalConnection {
  public:
-  explicit TPhysicalConnection(const TConnectionSpec& ASpec);
+  explicit TPhysicalConnection(const TAttachOptions& AOptions);
   ~TPhysicalConnection();
   TPhysicalConnection(const TPhysicalConnection&) = delete;
   TPhysicalConnection& operator=(const TPhysicalConnection&) = delete;

@@ -25,7 +25,7 @@ struct TQueryCursor {
   std::vector<TFbColumn> Columns;
   std::vector<std::size_t> FieldColumn;  // result column of each field
   std::vector<unsigned char> Buffer;
-  bool Declared = false;                 // fields are the declared ones: convert to their types
+  bool Declared = false;  // fields are the declared ones: convert to their types
 
   ~TQueryCursor() {
     Results.Reset();  // before the statement goes back to the cache
@@ -78,20 +78,21 @@ TFbContext ContextOf(TPhysicalConnection& APhysical, ITransaction* ATransaction)
 }
 
 TDbConnection::TImpl& ConnectionOf(const TQuery::TImpl& AQuery) {
-  if (!AQuery.Connection)
-    throw EDatabaseError("Query '" + AQuery.Name + "' has no connection");
+  if (!AQuery.Connection) throw EDatabaseError("Query '" + AQuery.Name + "' has no connection");
   AQuery.Connection->Open();
   return AQuery.Connection->Impl();
 }
 
 // Runs AWork; a connection found broken outside an explicit transaction is reopened and the
-// work runs once more, so a restarted server costs no failed request.
+// work runs once more, so a restarted server costs no failed request. Not once a commit was
+// sent (ACommitting): the work may have been stored.
 template <typename F>
-void WithReconnect(TDbConnection::TImpl& AConnection, F&& AWork) {
+void WithReconnect(TDbConnection::TImpl& AConnection, F&& AWork,
+                   const bool* ACommitting = nullptr) {
   try {
     AWork();
   } catch (const EDatabaseError& E) {
-    if (!E.ConnectionBroken || AConnection.Transaction) {
+    if (!E.ConnectionBroken || AConnection.Transaction || (ACommitting && *ACommitting)) {
       if (E.ConnectionBroken && AConnection.Physical) AConnection.Physical->Broken = true;
       throw;
     }
@@ -164,8 +165,8 @@ void ChooseTransaction(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   if (Master && Master->Own && Master->Connection == &Connection) {
     ACursor.Own = Master->Own;
   } else {
-    ACursor.Own = std::make_shared<TFbHandle<ITransaction>>(
-        Connection.Physical->StartTransaction(true));
+    ACursor.Own =
+        std::make_shared<TFbHandle<ITransaction>>(Connection.Physical->StartTransaction(true));
   }
   ACursor.Transaction = ACursor.Own->Get();
 }
@@ -186,7 +187,8 @@ void TQuery::Open() {
     auto Input = BuildInput(Cursor->Statement->Input.Get(), Statement.Values, Context);
     auto* Output = Cursor->Statement->Output.Get();
     if (!Output)
-      throw EDatabaseError("Query '" + FImpl->Name + "' returns no result set and cannot be opened");
+      throw EDatabaseError("Query '" + FImpl->Name +
+                           "' returns no result set and cannot be opened");
     Cursor->Columns = DescribeColumns(Output);
     TFbStatus Status;
     Cursor->Buffer.assign(Output->getMessageLength(&Status), 0);
@@ -248,8 +250,8 @@ void TQuery::TImpl::RefreshDetails() {
         throw EDatabaseError("Master field '" + D.MasterFields[I] + "' not found in '" + Name +
                              "'");
       const auto Type = Fields[static_cast<std::size_t>(Index)].DataType;
-      Detail->SetParam(D.DetailParams[I], RecNo > 0 ? Row[static_cast<std::size_t>(Index)] : TValue{},
-                       Type);
+      Detail->SetParam(D.DetailParams[I],
+                       RecNo > 0 ? Row[static_cast<std::size_t>(Index)] : TValue{}, Type);
     }
     Detail->Close();
     if (!D.Connection) D.Connection = Connection;
@@ -262,26 +264,31 @@ void TQuery::TImpl::RefreshDetails() {
 void TQuery::ExecSQL() {
   auto& Connection = ConnectionOf(*FImpl);
   const auto Statement = ToPositional(Expanded(), Params());
-  WithReconnect(Connection, [&] {
-    auto& Physical = *Connection.Physical;
-    TFbHandle<ITransaction> Own;
-    if (!Connection.Transaction) Own = Physical.StartTransaction(false);
-    auto* Transaction = Own ? Own.Get() : Connection.Transaction.Get();
-    const auto Prepared = Physical.Prepare(Statement.Text, Transaction);
-    auto Input = BuildInput(Prepared->Input.Get(), Statement.Values,
-                            ContextOf(Physical, Transaction));
-    TFbStatus Status;
-    std::vector<unsigned char> Output;
-    auto* OutputMeta = Prepared->HasCursor ? nullptr : Prepared->Output.Get();
-    if (OutputMeta) Output.assign(OutputMeta->getMessageLength(&Status), 0);
-    Prepared->Statement->execute(&Status, Transaction, Input.Meta.Get(), Input.Buffer.data(),
-                                 OutputMeta, OutputMeta ? Output.data() : nullptr);
-    FImpl->RowsAffected = static_cast<long>(Prepared->Statement->getAffectedRecords(&Status));
-    if (Own) {
-      Own->commit(&Status);
-      Own.Release();
-    }
-  });
+  bool Committing = false;
+  WithReconnect(
+      Connection,
+      [&] {
+        auto& Physical = *Connection.Physical;
+        TFbHandle<ITransaction> Own;
+        if (!Connection.Transaction) Own = Physical.StartTransaction(false);
+        auto* Transaction = Own ? Own.Get() : Connection.Transaction.Get();
+        const auto Prepared = Physical.Prepare(Statement.Text, Transaction);
+        auto Input =
+            BuildInput(Prepared->Input.Get(), Statement.Values, ContextOf(Physical, Transaction));
+        TFbStatus Status;
+        std::vector<unsigned char> Output;
+        auto* OutputMeta = Prepared->HasCursor ? nullptr : Prepared->Output.Get();
+        if (OutputMeta) Output.assign(OutputMeta->getMessageLength(&Status), 0);
+        Prepared->Statement->execute(&Status, Transaction, Input.Meta.Get(), Input.Buffer.data(),
+                                     OutputMeta, OutputMeta ? Output.data() : nullptr);
+        FImpl->RowsAffected = static_cast<long>(Prepared->Statement->getAffectedRecords(&Status));
+        if (Own) {
+          Committing = true;
+          Own->commit(&Status);
+          Own.Release();
+        }
+      },
+      &Committing);
 }
 
 // ---- Cached inserts ----
@@ -306,8 +313,8 @@ void TQuery::TImpl::MarkIdentities() {
 void TQuery::ApplyUpdates() {
   if (FImpl->State == TDataSetState::dsInsert) Post();
   if (FImpl->Pending.empty()) return;
-  const auto Table = FImpl->UpdateTable.empty() ? FirstTableAfterFrom(Expanded())
-                                                : FImpl->UpdateTable;
+  const auto Table =
+      FImpl->UpdateTable.empty() ? FirstTableAfterFrom(Expanded()) : FImpl->UpdateTable;
   if (!IsIdentifier(Table))
     throw EDatabaseError("Query '" + FImpl->Name + "' has no table to insert into");
   auto& Connection = ConnectionOf(*FImpl);

@@ -123,14 +123,18 @@ TQuery::~TQuery() {
   FImpl->Unlink();
 }
 
-const std::string& TQuery::Name() const { return FImpl->Name; }
+const std::string& TQuery::Name() const {
+  return FImpl->Name;
+}
 
 TQuery& TQuery::Connection(TDbConnection* AConnection) {
   FImpl->Connection = AConnection;
   return *this;
 }
 
-TDbConnection* TQuery::Connection() const { return FImpl->Connection; }
+TDbConnection* TQuery::Connection() const {
+  return FImpl->Connection;
+}
 
 TQuery& TQuery::SQL(std::vector<std::string> ALines) {
   FImpl->Lines = std::move(ALines);
@@ -144,10 +148,18 @@ TQuery& TQuery::AddLine(std::string ALine) {
   return *this;
 }
 
-const std::vector<std::string>& TQuery::Lines() const { return FImpl->Lines; }
-std::string TQuery::Text() const { return FImpl->Text(); }
-std::string TQuery::Expanded() const { return FImpl->Expanded(); }
-std::string TQuery::StatementText() const { return FImpl->StatementText(); }
+const std::vector<std::string>& TQuery::Lines() const {
+  return FImpl->Lines;
+}
+std::string TQuery::Text() const {
+  return FImpl->Text();
+}
+std::string TQuery::Expanded() const {
+  return FImpl->Expanded();
+}
+std::string TQuery::StatementText() const {
+  return FImpl->StatementText();
+}
 
 // ---- Macros ----
 
@@ -166,7 +178,9 @@ TQuery& TQuery::SetMacro(const std::string& AName, std::string AValue) {
   return *this;
 }
 
-const std::vector<TMacro>& TQuery::Macros() const { return FImpl->Macros; }
+const std::vector<TMacro>& TQuery::Macros() const {
+  return FImpl->Macros;
+}
 
 // ---- Parameters ----
 
@@ -203,13 +217,17 @@ TQuery& TQuery::AddField(TFieldDef ADef) {
   return *this;
 }
 
-const std::vector<TFieldDef>& TQuery::FieldDefs() const { return FImpl->FieldDefs; }
+const std::vector<TFieldDef>& TQuery::FieldDefs() const {
+  return FImpl->FieldDefs;
+}
 
 const TFieldDef* TQuery::FindFieldDef(const std::string& AName) const {
   return FindByName(FImpl->FieldDefs, AName);
 }
 
-TFetchOptions& TQuery::FetchOptions() { return FImpl->Fetch; }
+TFetchOptions& TQuery::FetchOptions() {
+  return FImpl->Fetch;
+}
 
 // ---- Master-detail ----
 
@@ -229,18 +247,34 @@ TQuery& TQuery::MasterSource(TQuery* AMaster, const std::string& AMasterFields,
   return *this;
 }
 
-TQuery* TQuery::Master() const { return FImpl->Master; }
-const std::vector<TQuery*>& TQuery::Details() const { return FImpl->Details; }
+TQuery* TQuery::Master() const {
+  return FImpl->Master;
+}
+const std::vector<TQuery*>& TQuery::Details() const {
+  return FImpl->Details;
+}
 
 // ---- State and current row ----
 
-bool TQuery::Active() const { return FImpl->Active; }
-TDataSetState TQuery::State() const { return FImpl->State; }
-bool TQuery::Eof() const { return FImpl->Eof; }
-long TQuery::RecNo() const { return FImpl->RecNo; }
-long TQuery::RowsAffected() const { return FImpl->RowsAffected; }
+bool TQuery::Active() const {
+  return FImpl->Active;
+}
+TDataSetState TQuery::State() const {
+  return FImpl->State;
+}
+bool TQuery::Eof() const {
+  return FImpl->Eof;
+}
+long TQuery::RecNo() const {
+  return FImpl->RecNo;
+}
+long TQuery::RowsAffected() const {
+  return FImpl->RowsAffected;
+}
 
-int TQuery::FieldCount() const { return static_cast<int>(FImpl->Fields.size()); }
+int TQuery::FieldCount() const {
+  return static_cast<int>(FImpl->Fields.size());
+}
 
 const TFieldDef& TQuery::Field(int AIndex) const {
   if (AIndex < 0 || AIndex >= FieldCount())
@@ -283,8 +317,7 @@ void TQuery::Append() {
 }
 
 void TQuery::SetFieldValue(const std::string& AName, TValue AValue) {
-  if (FImpl->State != TDataSetState::dsInsert)
-    throw std::logic_error("Dataset not in insert mode");
+  if (FImpl->State != TDataSetState::dsInsert) throw std::logic_error("Dataset not in insert mode");
   const auto Index = FieldIndex(AName);
   if (Index < 0) throw std::invalid_argument("Field '" + AName + "' not found");
   const auto& Def = FImpl->Fields[static_cast<std::size_t>(Index)];
@@ -311,6 +344,8 @@ void TQuery::Cancel() {
   FImpl->State = TDataSetState::dsBrowse;
 }
 
-int TQuery::PendingUpdates() const { return static_cast<int>(FImpl->Pending.size()); }
+int TQuery::PendingUpdates() const {
+  return static_cast<int>(FImpl->Pending.size());
+}
 
 }  // namespace vorn::platform

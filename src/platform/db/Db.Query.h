@@ -15,9 +15,9 @@ namespace vorn::platform {
 class TDbConnection;
 
 struct TParam {
-  std::string Name;                              // as first written in the text
-  TFieldType DataType = TFieldType::ftUnknown;   // type the value is bound with
-  TValue Value;                                  // monostate: bound as SQL NULL
+  std::string Name;                             // as first written in the text
+  TFieldType DataType = TFieldType::ftUnknown;  // type the value is bound with
+  TValue Value;                                 // monostate: bound as SQL NULL
   bool Assigned = false;
 };
 
@@ -51,8 +51,8 @@ class TQuery {
   TQuery& SQL(std::vector<std::string> ALines);
   TQuery& AddLine(std::string ALine);
   const std::vector<std::string>& Lines() const;
-  std::string Text() const;      // lines joined with "\n", macros not substituted
-  std::string Expanded() const;  // macros substituted, no fetch window
+  std::string Text() const;           // lines joined with "\n", macros not substituted
+  std::string Expanded() const;       // macros substituted, no fetch window
   std::string StatementText() const;  // what Open sends: Expanded plus the fetch window
 
   // ---- Macros ("!name" in the text; names compare without regard to case) ----
@@ -100,7 +100,7 @@ class TQuery {
   long RowsAffected() const;
 
   // ---- Current row ----
-  int FieldCount() const;                  // after Open
+  int FieldCount() const;  // after Open
   const TFieldDef& Field(int AIndex) const;
   int FieldIndex(const std::string& AName) const;  // case-insensitive, -1 when absent
   const TValue& Value(int AIndex) const;

@@ -90,7 +90,9 @@ int TFbClient::SqlCode(const intptr_t* AErrors) const {
 
 TFbStatus::TFbStatus() : BaseStatusWrapper(TFbClient::Instance().Master()->getStatus()) {}
 
-TFbStatus::~TFbStatus() { dispose(); }
+TFbStatus::~TFbStatus() {
+  dispose();
+}
 
 void TFbStatus::checkException(TFbStatus* AStatus) {
   if (AStatus->dirty && (AStatus->getState() & IStatus::STATE_ERRORS))
@@ -150,8 +152,14 @@ void FbFinish(IResultSet* AItem) {
 void FbFinish(IBlob* AItem) {
   FinishWith(AItem, [&](TFbStatus& S) { AItem->close(&S); });
 }
-void FbFinish(IMessageMetadata* AItem) { AItem->release(); }
-void FbFinish(IMetadataBuilder* AItem) { AItem->release(); }
-void FbFinish(IXpbBuilder* AItem) { AItem->dispose(); }
+void FbFinish(IMessageMetadata* AItem) {
+  AItem->release();
+}
+void FbFinish(IMetadataBuilder* AItem) {
+  AItem->release();
+}
+void FbFinish(IXpbBuilder* AItem) {
+  AItem->dispose();
+}
 
 }  // namespace vorn::platform

@@ -35,7 +35,8 @@ struct TFbContext {
   const TCharset* Charset = nullptr;
 };
 
-TValue ReadColumn(const TFbColumn& AColumn, const unsigned char* ABuffer, const TFbContext& AContext);
+TValue ReadColumn(const TFbColumn& AColumn, const unsigned char* ABuffer,
+                  const TFbContext& AContext);
 
 // An input message built for the values at hand: each parameter is sent in its value's own type
 // and the server converts it to the type the statement expects.
@@ -43,8 +44,8 @@ struct TFbInput {
   TFbHandle<Firebird::IMessageMetadata> Meta;
   std::vector<unsigned char> Buffer;
 };
-TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed, const std::vector<const TValue*>& AValues,
-                    const TFbContext& AContext);
+TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed,
+                    const std::vector<const TValue*>& AValues, const TFbContext& AContext);
 
 // AValue as the declared type (numeric(14,2) read as double for ftFloat, ...); null stays null.
 TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName);

@@ -1,5 +1,5 @@
-#include "DbFixture.h"
 #include "Db.Error.h"
+#include "DbFixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,7 +35,8 @@ class TPoolTest : public DbTest {
   }
 
   void KillAttachment(std::int64_t AId) {
-    Bed->Exec(KYear, "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
+    Bed->Exec(KYear,
+              "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
   }
 
   static constexpr const char* KName = "POOL_TEST";
@@ -66,6 +67,50 @@ TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
   A.Close();
   B.Close();
   EXPECT_EQ(Manager().Stats(KName).Idle, 2);
+}
+
+TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOnly) {
+  Define();
+  const auto Count = [&](TDbConnection& AOn, const std::string& ASql) {
+    TQuery Monitor;
+    Monitor.Connection(&AOn).SQL({ASql});
+    // What reaches the server has "?" where the parameter was.
+    if (Monitor.FindParam("TEXT"))
+      Monitor.SetParam("TEXT", std::string("select 42 from rdb$database where 1 = ?"),
+                       TFieldType::ftString);
+    Monitor.Open();
+    return std::get<std::int64_t>(Monitor.Value(0));
+  };
+  const std::string Prepared =
+      "select count(*) from mon$statements where mon$attachment_id = current_connection "
+      "and cast(mon$sql_text as varchar(200)) = :TEXT";
+  for (int I = 0; I < 3; ++I) {
+    TDbConnection Borrower;
+    Borrower.ConnectionDefName(KName).Open();
+    TQuery Query;
+    Query.Connection(&Borrower).SQL({"select 42 from rdb$database where 1 = :ONE"});
+    Query.SetParam("ONE", std::int32_t{1}, TFieldType::ftInteger);
+    Query.Open();
+    EXPECT_EQ(Query.Value(0), TValue{std::int32_t{42}});
+    Query.Close();
+    EXPECT_EQ(Count(Borrower, Prepared), 1) << "round " << I;
+  }
+  EXPECT_EQ(Manager().Stats(KName).Opened, 1);
+
+  // While a query reads, its transaction is read-only and read committed; it ends with the rows.
+  TDbConnection Borrower;
+  Borrower.ConnectionDefName(KName).Open();
+  TQuery Reading;
+  Reading.Connection(&Borrower).SQL({"select 1 from rdb$types"});
+  Reading.Open();
+  const std::string Transactions =
+      "select count(*) from mon$transactions where mon$attachment_id = current_connection";
+  EXPECT_EQ(Count(Borrower,
+                  Transactions + " and (mon$read_only = 0 or mon$isolation_mode not in (2, 3))"),
+            0);
+  EXPECT_EQ(Count(Borrower, Transactions), 2);  // the reading query's and the monitor's own
+  while (!Reading.Eof()) Reading.Next();
+  EXPECT_EQ(Count(Borrower, Transactions), 1);
 }
 
 TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
@@ -128,10 +173,10 @@ TEST_F(TPoolTest, IdleConnectionsExpire) {
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
-  EXPECT_THROW(Manager().DefineOnce(KName, []() -> TConnectionDefinition {
-    throw std::runtime_error("settings missing");
-  }),
-               std::runtime_error);
+  EXPECT_THROW(
+      Manager().DefineOnce(
+          KName, []() -> TConnectionDefinition { throw std::runtime_error("settings missing"); }),
+      std::runtime_error);
   EXPECT_FALSE(Manager().IsDefined(KName));
 
   std::atomic<int> Made{0};

@@ -1,5 +1,5 @@
-#include "DbFixture.h"
 #include "Db.Error.h"
+#include "DbFixture.h"
 
 #include <cmath>
 
@@ -41,9 +41,11 @@ TEST_F(TQueryRun, EveryColumnTypeReadsBackAsItsValue) {
   EXPECT_EQ(V("OCT"), TValue{(TBytes{std::string("A\0BC", 4)})});
 
   const std::vector<std::pair<const char*, TFieldType>> Types{
-      {"S", TFieldType::ftSmallint}, {"B", TFieldType::ftLargeint}, {"N", TFieldType::ftFMTBcd},
-      {"DT", TFieldType::ftDate},    {"TS", TFieldType::ftTimeStamp}, {"FIX", TFieldType::ftFixedChar},
-      {"VC", TFieldType::ftString},  {"MEMO", TFieldType::ftMemo},   {"BIN", TFieldType::ftBlob}};
+      {"S", TFieldType::ftSmallint},   {"B", TFieldType::ftLargeint},
+      {"N", TFieldType::ftFMTBcd},     {"DT", TFieldType::ftDate},
+      {"TS", TFieldType::ftTimeStamp}, {"FIX", TFieldType::ftFixedChar},
+      {"VC", TFieldType::ftString},    {"MEMO", TFieldType::ftMemo},
+      {"BIN", TFieldType::ftBlob}};
   for (const auto& [Name, Type] : Types)
     EXPECT_EQ(Query->Field(Query->FieldIndex(Name)).DataType, Type) << Name;
   EXPECT_EQ(Query->Field(Query->FieldIndex("VC")).Size, 40);
@@ -131,8 +133,8 @@ TEST_F(TQueryRun, ParametersMacrosAndTheWindowShapeWhatRuns) {
     set term ; ^)");
   TQuery Query;
   Query.Connection(&Connection)
-      .SQL({"select N, ':notaparam' as LIT from NUMS", "where (TAG = :TAG or :TAG is null) !filters",
-            "order by N"});
+      .SQL({"select N, ':notaparam' as LIT from NUMS",
+            "where (TAG = :TAG or :TAG is null) !filters", "order by N"});
   Query.SetMacro("filters", "and N > :LOW");
   Query.SetParam("LOW", std::int32_t{2}, TFieldType::ftInteger);
   Query.FetchOptions().RecsMax = 3;
@@ -166,7 +168,8 @@ TEST_F(TQueryRun, DetailsFollowTheMastersCurrentRow) {
   for (; !Master.Eof(); Master.Next()) {
     ASSERT_TRUE(Detail.Active());
     Items.emplace_back();
-    for (; !Detail.Eof(); Detail.Next()) Items.back().push_back(std::get<std::int32_t>(Detail.Value(0)));
+    for (; !Detail.Eof(); Detail.Next())
+      Items.back().push_back(std::get<std::int32_t>(Detail.Value(0)));
   }
   EXPECT_EQ(Items, (std::vector<std::vector<std::int32_t>>{{10, 11}, {}, {30}}));
 
@@ -231,7 +234,8 @@ TEST_F(TQueryRun, CachedInsertsSkipGeneratedFieldsAndFailAsAWhole) {
 }
 
 TEST_F(TQueryRun, AStatementOpenTwiceAtOnceRunsOnItsOwn) {
-  Bed->Exec(KYear, "create table T2 (N integer); insert into T2 values (1); insert into T2 values (2)");
+  Bed->Exec(KYear,
+            "create table T2 (N integer); insert into T2 values (1); insert into T2 values (2)");
   auto First = OpenQuery({"select N from T2 order by N"});
   auto Second = OpenQuery({"select N from T2 order by N"});
   First->Next();

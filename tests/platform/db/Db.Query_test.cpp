@@ -81,14 +81,13 @@ TEST(QueryParams, UnknownNamesAreErrorsNamingThem) {
 
 TEST(QueryMacros, MacrosAreSubstitutedRawAndTheirParametersDerivedFromTheResult) {
   TQuery Query;
-  Query.SQL({"select * from T E", "where 1 = 1 !FILTERS", "and A <> '!literal' -- !comment",
-             "!sort"});
+  Query.SQL(
+      {"select * from T E", "where 1 = 1 !FILTERS", "and A <> '!literal' -- !comment", "!sort"});
   ASSERT_EQ(Query.Macros().size(), 2u);
   EXPECT_TRUE(Query.HasMacro("filters"));
   EXPECT_TRUE(Query.HasMacro("SORT"));
   EXPECT_FALSE(Query.HasMacro("literal"));
-  EXPECT_EQ(Query.Expanded(),
-            "select * from T E\nwhere 1 = 1 \nand A <> '!literal' -- !comment\n");
+  EXPECT_EQ(Query.Expanded(), "select * from T E\nwhere 1 = 1 \nand A <> '!literal' -- !comment\n");
   // "!=" is the not-equal operator, never a macro.
   Query.SQL({"select * from T where A != 1 and B !=2"});
   EXPECT_TRUE(Query.Macros().empty());
