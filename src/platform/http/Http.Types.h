@@ -19,18 +19,18 @@ namespace vorn::platform {
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct THttpRequest {
-  std::string Method;   // "GET", "POST", ... as sent
-  std::string Path;     // percent-decoded path, e.g. "/api/vorn/empenhos"
-  std::string RawQuery; // the query string as sent, without "?"
-  std::string Version;  // "HTTP/1.1"
+  std::string Method;    // "GET", "POST", ... as sent
+  std::string Path;      // percent-decoded path, e.g. "/api/vorn/empenhos"
+  std::string RawQuery;  // the query string as sent, without "?"
+  std::string Version;   // "HTTP/1.1"
   std::string ClientIp;
   THeaderList Headers;  // in arrival order, names as sent, values trimmed
   std::vector<std::pair<std::string, std::string>> QueryParams;  // decoded, in order
   std::string Body;
 
   // Filled by the pipeline.
-  std::map<std::string, std::string> PathParams;     // ":id" -> PathParams["id"]
-  std::optional<boost::json::value> JsonBody;        // set by the JSON-body middleware
+  std::map<std::string, std::string> PathParams;       // ":id" -> PathParams["id"]
+  std::optional<boost::json::value> JsonBody;          // set by the JSON-body middleware
   std::shared_ptr<const boost::json::object> Session;  // token payload, while the chain runs
 
   // First header of that name, compared without regard to case; empty when absent.
@@ -57,6 +57,7 @@ struct THttpResponse {
 
   THttpResponse& Send(std::string AText);      // plain body
   THttpResponse& SendJson(std::string AJson);  // JSON text, marks JsonContent
+  THttpResponse& SendJson(const char* AJson) { return SendJson(std::string(AJson)); }
   THttpResponse& SendJson(const boost::json::value& AValue);
 };
 

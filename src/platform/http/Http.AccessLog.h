@@ -1,0 +1,58 @@
+#pragma once
+// The access log: one line per request that returned normally, written to a daily file by a
+// thread of its own so that requests never wait on the disk.
+
+#include "Http.Types.h"
+
+#include <chrono>
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vorn::platform {
+
+struct TAccessRecord {
+  std::string ClientIp;
+  std::chrono::system_clock::time_point Start;
+  std::string UserAgent;
+  std::string Method;
+  std::string Path;
+  std::string Version;
+  int Status = 0;
+  std::size_t ContentLength = 0;
+};
+
+// "dd/MMMM/yyyy hh:mm:ss.zzz" in local time with the Portuguese month name: 05/março/2024 ...
+std::string FormatAccessTime(std::chrono::system_clock::time_point ATime);
+// ip [time] user-agent "METHOD path version" status length
+std::string FormatAccessLine(const TAccessRecord& ARecord);
+// "access_" + AExecutableName without extension + "_" + yyyy-mm-dd + ".log"
+std::string AccessLogFileName(std::string_view AExecutableName, const std::tm& ADate);
+
+class TAccessLog {
+ public:
+  TAccessLog();
+  ~TAccessLog();
+  TAccessLog(const TAccessLog&) = delete;
+  TAccessLog& operator=(const TAccessLog&) = delete;
+
+  // Starts the file writer in AFolder (created when missing), one file a day named by
+  // AccessLogFileName. Call during start-up, before requests arrive; records written before
+  // are dropped.
+  void Open(const std::string& AFolder, std::string_view AExecutableName);
+  // Queues one line; returns at once.
+  void Write(const TAccessRecord& ARecord);
+  // Writes everything queued and stops the writer thread.
+  void Close();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// Notes the start time, runs the chain, and when it returns normally writes the record.
+TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog);
+
+}  // namespace vorn::platform
