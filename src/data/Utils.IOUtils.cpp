@@ -1,0 +1,184 @@
+#include "Utils.IOUtils.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorn {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex GSetupMutex;
+std::string GSetupFile;  // written once (or by SetSetupFile), then only read
+
+void AppendUtf8(std::string& AOut, char32_t ACode) {
+  if (ACode < 0x80) {
+    AOut += static_cast<char>(ACode);
+  } else if (ACode < 0x800) {
+    AOut += static_cast<char>(0xC0 | (ACode >> 6));
+    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
+  } else if (ACode < 0x10000) {
+    AOut += static_cast<char>(0xE0 | (ACode >> 12));
+    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
+  } else {
+    AOut += static_cast<char>(0xF0 | (ACode >> 18));
+    AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
+    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
+    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
+  }
+}
+
+bool IsValidUtf8(std::string_view AText) {
+  for (std::size_t i = 0; i < AText.size();) {
+    auto c = static_cast<unsigned char>(AText[i]);
+    std::size_t extra;
+    if (c < 0x80)
+      extra = 0;
+    else if (c >= 0xC2 && c < 0xE0)
+      extra = 1;
+    else if (c >= 0xE0 && c < 0xF0)
+      extra = 2;
+    else if (c >= 0xF0 && c < 0xF5)
+      extra = 3;
+    else
+      return false;
+    if (AText.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(AText[i + k]) & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Windows-1252: Latin-1 except for the printable characters placed in 0x80-0x9F.
+std::string FromWindows1252(std::string_view AText) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string out;
+  out.reserve(AText.size() + AText.size() / 8);
+  for (char ch : AText) {
+    auto c = static_cast<unsigned char>(ch);
+    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+  }
+  return out;
+}
+
+std::string FromUtf16(std::string_view AText, bool ABigEndian) {
+  std::string out;
+  auto unit = [&](std::size_t i) -> char32_t {
+    auto a = static_cast<unsigned char>(AText[i]), b = static_cast<unsigned char>(AText[i + 1]);
+    return ABigEndian ? (a << 8) | b : (b << 8) | a;
+  };
+  for (std::size_t i = 0; i + 1 < AText.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < AText.size()) {
+      char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// The file's text as UTF-8: a byte-order mark selects the encoding; without one, text that is
+// not valid UTF-8 is taken as Windows-1252.
+std::string DecodeText(std::string_view ARaw) {
+  if (ARaw.starts_with("\xEF\xBB\xBF")) return std::string(ARaw.substr(3));
+  if (ARaw.starts_with("\xFF\xFE")) return FromUtf16(ARaw.substr(2), false);
+  if (ARaw.starts_with("\xFE\xFF")) return FromUtf16(ARaw.substr(2), true);
+  if (IsValidUtf8(ARaw)) return std::string(ARaw);
+  return FromWindows1252(ARaw);
+}
+
+std::string Lower(std::string AText) {
+  std::transform(AText.begin(), AText.end(), AText.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return AText;
+}
+
+}  // namespace
+
+std::string TIOUtils::GetApplicationName() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("Cannot find the program's own file: " + ec.message());
+  return self.string();
+}
+
+std::string TIOUtils::GetApplicationPath() {
+  return fs::path(GetApplicationName()).parent_path().string() + "/";
+}
+
+std::string TIOUtils::SetupFileFor(const std::string& AApplicationName) {
+  fs::path app(AApplicationName);
+  fs::path folder = app.parent_path();
+  if (Lower(app.filename().string()) != "setup.exe") folder = folder.parent_path();
+  return (folder / "files" / "setup.json").string();
+}
+
+std::string TIOUtils::GetSetupDirectory() {
+  std::lock_guard lock(GSetupMutex);
+  if (GSetupFile.empty()) GSetupFile = SetupFileFor(GetApplicationName());
+  return GSetupFile;
+}
+
+void TIOUtils::SetSetupFile(const std::string& APath) {
+  std::lock_guard lock(GSetupMutex);
+  GSetupFile = fs::absolute(APath).lexically_normal().string();
+}
+
+std::string TIOUtils::GetFileVersion(const std::string& AFile) {
+  std::error_code ec;
+  if (!fs::exists(AFile, ec)) return "0.0.0.0";
+  if (fs::equivalent(AFile, GetApplicationName(), ec))
+    return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
+           std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
+  throw std::runtime_error(AFile + ": the file carries no version information");
+}
+
+boost::json::object TSettings::Read() {
+  std::string path = TIOUtils::GetSetupDirectory();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (!fs::exists(path)) throw std::runtime_error(path + " not found");
+    throw std::runtime_error(path + ": cannot be read");
+  }
+  std::ostringstream raw;
+  raw << in.rdbuf();
+  boost::system::error_code ec;
+  boost::json::value value = boost::json::parse(DecodeText(raw.str()), ec);
+  if (ec) throw std::runtime_error(path + ": invalid JSON (" + ec.message() + ")");
+  if (!value.is_object()) throw std::runtime_error(path + ": the settings must be a JSON object");
+  return std::move(value.as_object());
+}
+
+std::string TSettings::Text(const boost::json::object& ASettings, std::string_view AKey,
+                            const std::string& ADefault) {
+  const boost::json::value* v = ASettings.if_contains(AKey);
+  if (!v || v->is_null()) return ADefault;
+  if (v->is_string()) return std::string(v->get_string());
+  return boost::json::serialize(*v);
+}
+
+std::string TSettings::Required(const boost::json::object& ASettings, std::string_view AKey) {
+  const boost::json::value* v = ASettings.if_contains(AKey);
+  if (!v || v->is_null())
+    throw std::runtime_error("The settings file has no value for \"" + std::string(AKey) + "\"");
+  return Text(ASettings, AKey);
+}
+
+}  // namespace vorn

@@ -1,0 +1,51 @@
+#include "Base.URL.h"
+#include "TempSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using vorn::TBaseURL;
+using vorn::test::TTempSettings;
+
+namespace {
+
+TEST(BaseURL, ServiceAddressesFromTheBaseSettings) {
+  struct TCase {
+    const char* Settings;
+    const char* AuthInterno;
+    const char* AuthExterno;
+    const char* FluxoInterno;
+  } cases[] = {
+      {R"({"urlBase": "http://10.0.0.5:8080/quorvale", "urlBaseExterna": "https://x.br/q/"})",
+       "http://10.0.0.5:8080/quorvale/api/auth/", "https://x.br/q/api/auth/",
+       "http://10.0.0.5:8080/quorvale/api/fluxo/"},
+      {R"({"urlBase": "http://10.0.0.5:8080/quorvale/"})",
+       "http://10.0.0.5:8080/quorvale/api/auth/", "/api/auth/",
+       "http://10.0.0.5:8080/quorvale/api/fluxo/"},
+      {R"({"urlBaseExterna": "https://x.br/q"})", "/api/auth/", "https://x.br/q/api/auth/",
+       "/api/fluxo/"},
+      {R"({"urlBase": null})", "/api/auth/", "/api/auth/", "/api/fluxo/"},
+  };
+  TTempSettings settings;
+  for (const auto& c : cases) {
+    settings.Write(c.Settings);
+    EXPECT_EQ(TBaseURL::Auth(true, false), c.AuthInterno) << c.Settings;
+    EXPECT_EQ(TBaseURL::Auth(false, false), c.AuthExterno) << c.Settings;
+    EXPECT_EQ(TBaseURL::Fluxo(true, false), c.FluxoInterno) << c.Settings;
+  }
+}
+
+TEST(BaseURL, MissingOrBrokenSettingsFileReachesTheCaller) {
+  TTempSettings settings("{not json");
+  EXPECT_THROW(TBaseURL::Auth(true, false), std::runtime_error);
+  settings.Remove();
+  try {
+    TBaseURL::Auth(true, false);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), settings.Path().string() + " not found");
+  }
+}
+
+}  // namespace
