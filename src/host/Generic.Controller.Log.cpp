@@ -74,7 +74,7 @@ void TGenericLogController::Handle(platform::THttpRequest& ARequest,
                                [&](const TLogFile& f) { return f.Path + f.Name == *wanted; });
     std::ifstream in;
     if (listed != files.end()) in.open(*wanted, std::ios::binary);
-    if (!in) {
+    if (!in.is_open()) {
       AResponse.Status = 404;
       AResponse.Send("");
       return;
