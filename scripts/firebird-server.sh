@@ -11,7 +11,14 @@ fb_root_setup() {
   local dir=$1 port=$2
   mkdir -p "$dir/root" "$dir/lock" "$dir/tmp" "$dir/data"
   local r
-  for r in plugins intl UDF lib firebird.msg; do ln -sfn "$FB_LIB/$r" "$dir/root/$r"; done
+  for r in plugins UDF lib firebird.msg; do ln -sfn "$FB_LIB/$r" "$dir/root/$r"; done
+  # The character-set module must be a real file under the root (a symbolic link to the packaged
+  # one loads, yet WIN1252 and the other non-builtin sets then stay "not installed").
+  [ -L "$dir/root/intl" ] && rm "$dir/root/intl"
+  mkdir -p "$dir/root/intl"
+  ln -sfn "$FB_LIB/intl/fbintl.conf" "$dir/root/intl/fbintl.conf"
+  rm -f "$dir/root/intl/libfbintl.so"
+  cp "$FB_LIB/intl/libfbintl.so" "$dir/root/intl/libfbintl.so"
   cat >"$dir/root/firebird.conf" <<CONF
 ServerMode = Super
 RemoteServicePort = $port

@@ -53,6 +53,7 @@ class TQuery {
   const std::vector<std::string>& Lines() const;
   std::string Text() const;      // lines joined with "\n", macros not substituted
   std::string Expanded() const;  // macros substituted, no fetch window
+  std::string StatementText() const;  // what Open sends: Expanded plus the fetch window
 
   // ---- Macros ("!name" in the text; names compare without regard to case) ----
   bool HasMacro(const std::string& AName) const;

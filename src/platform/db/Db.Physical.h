@@ -1,0 +1,69 @@
+#pragma once
+// One physical attachment with the statements prepared on it.
+
+#include "Db.Charset.h"
+#include "Db.Connection.h"
+#include "Firebird.Client.h"
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace vorn::platform {
+
+// What attaching needs, read from the parameter lines of a definition.
+struct TConnectionSpec {
+  std::string Database;  // "host/port:path", "host:path" or a local path (embedded)
+  std::string User;
+  std::string Password;
+  TCharset Charset;
+  int Dialect = 3;
+  static TConnectionSpec FromParams(const TConnectionParams& AParams);
+};
+
+// Looks a key up without regard to case; "" when absent.
+std::string ParamValue(const TConnectionParams& AParams, std::string_view AKey);
+
+struct TPreparedStatement {
+  TFbHandle<Firebird::IStatement> Statement;
+  TFbHandle<Firebird::IMessageMetadata> Input;
+  TFbHandle<Firebird::IMessageMetadata> Output;  // empty when the statement returns nothing
+  unsigned Type = 0;                              // isc_info_sql_stmt_*
+  bool HasCursor = false;
+};
+
+class TPhysicalConnection {
+ public:
+  explicit TPhysicalConnection(const TConnectionSpec& ASpec);
+  ~TPhysicalConnection();
+  TPhysicalConnection(const TPhysicalConnection&) = delete;
+  TPhysicalConnection& operator=(const TPhysicalConnection&) = delete;
+
+  Firebird::IAttachment* Attachment() const { return FAttachment.Get(); }
+  const TCharset& Charset() const { return FCharset; }
+  int Dialect() const { return FDialect; }
+
+  bool Alive();  // a cheap round trip to the server
+  TFbHandle<Firebird::ITransaction> StartTransaction(bool AReadOnly);
+  // The prepared statement for AText (UTF-8), from the cache when it is there and not in use.
+  std::shared_ptr<TPreparedStatement> Prepare(const std::string& AText,
+                                              Firebird::ITransaction* ATransaction);
+
+  bool Broken = false;
+  std::chrono::steady_clock::time_point LastUsed;
+
+ private:
+  using TCacheList = std::list<std::pair<std::string, std::shared_ptr<TPreparedStatement>>>;
+  std::shared_ptr<TPreparedStatement> PrepareNew(const std::string& AText,
+                                                 Firebird::ITransaction* ATransaction);
+
+  TFbHandle<Firebird::IAttachment> FAttachment;
+  TCharset FCharset;
+  int FDialect = 3;
+  TCacheList FCache;  // most recently used first; freed before the attachment detaches
+  std::unordered_map<std::string, TCacheList::iterator> FCacheIndex;
+};
+
+}  // namespace vorn::platform

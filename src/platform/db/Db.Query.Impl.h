@@ -1,0 +1,69 @@
+#pragma once
+// State of a TQuery shared by its in-memory part (Db.Query.cpp) and its running part
+// (Db.Query.Run.cpp).
+
+#include "Db.Query.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn::platform {
+
+struct TQueryCursor;  // open statement and result set of a running query
+
+struct TQuery::TImpl {
+  TQuery* Self = nullptr;
+  std::string Name;
+  TDbConnection* Connection = nullptr;
+
+  std::vector<std::string> Lines;
+  std::vector<TMacro> Macros;
+  // Parameters follow the expanded text; ParamsSource is the text they were derived from.
+  mutable std::vector<TParam> Params;
+  mutable std::string ParamsSource;
+  mutable bool ParamsDerived = false;
+
+  std::vector<TFieldDef> FieldDefs;
+  TFetchOptions Fetch;
+
+  TQuery* Master = nullptr;
+  std::vector<std::string> MasterFields;
+  std::vector<std::string> DetailParams;
+  std::vector<TQuery*> Details;
+
+  std::string UpdateTable;
+
+  // Running state.
+  bool Active = false;
+  TDataSetState State = TDataSetState::dsInactive;
+  std::vector<TFieldDef> Fields;  // the fields of the open result
+  std::vector<TValue> Row;        // current row, or the record being inserted
+  bool Eof = true;
+  long RecNo = 0;
+  long RowsAffected = -1;
+  struct TPendingRow {
+    std::vector<TValue> Values;
+    std::vector<bool> Assigned;  // only assigned fields are written, so defaults apply
+  };
+  std::vector<TPendingRow> Pending;  // posted, not yet applied inserts
+  std::vector<bool> RowAssigned;     // of the record being appended
+  std::vector<TValue> BrowseRow;     // the current row while a record is appended
+  bool IdentitiesMarked = false;     // auto-increment fields of the update table looked up
+  std::unique_ptr<TQueryCursor> Cursor;
+
+  TImpl();
+  ~TImpl();
+  static TImpl& Of(const TQuery& AQuery) { return *AQuery.FImpl; }
+
+  std::string Text() const;
+  std::string Expanded() const;
+  std::string StatementText() const;  // expanded text plus the fetch window
+  void DeriveMacros();
+  void DeriveParams() const;
+  void MarkIdentities();  // makes the update table's identity columns read-only
+  void RefreshDetails();  // reopens the details for the current row
+  void Unlink();          // leaves master and details before destruction
+};
+
+}  // namespace vorn::platform

@@ -1,0 +1,38 @@
+#pragma once
+// Reading statement text: ":param" and "!macro" markers outside literals, quoted identifiers and
+// comments, and the fetch-window clause Firebird understands.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::platform {
+
+struct TFetchOptions;
+
+struct TSqlMarker {
+  std::size_t Pos = 0;     // offset of the prefix character
+  std::size_t Length = 0;  // prefix and name
+  std::string Name;        // as written, without the prefix
+};
+
+// Every APrefix immediately followed by a name (a letter or "_", then letters, digits, "_" or
+// "$"), skipping 'string literals', "quoted identifiers", -- line comments and /* block */ ones.
+std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix);
+
+// ASCII upper case, the form names are compared in.
+std::string UpperName(std::string_view AName);
+bool SameName(std::string_view A, std::string_view B);
+
+// "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
+std::string FetchWindowClause(const TFetchOptions& AOptions);
+
+// The first table named after a top-level "from" (outside literals and comments), "" when none.
+std::string FirstTableAfterFrom(std::string_view AText);
+
+// Statements of a script separated by ";" (or the terminator a "SET TERM x ;" line sets), blank
+// ones left out; isql's own commands (SET TERM, SET SQL DIALECT, SET NAMES, COMMIT) are dropped.
+std::vector<std::string> SplitSqlScript(std::string_view AScript);
+
+}  // namespace vorn::platform

@@ -1,0 +1,52 @@
+#pragma once
+// Values in and out of Firebird messages: result columns to TValue, TValue to input parameters,
+// and the conversion of a value to a declared field type.
+
+#include "Db.Charset.h"
+#include "Db.Types.h"
+#include "Firebird.Client.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn::platform {
+
+struct TFbColumn {
+  std::string Alias;     // result column name
+  std::string Field;     // source column
+  std::string Relation;  // source table
+  unsigned Type = 0;     // SQL_xxx without the nullable bit
+  int SubType = 0;
+  unsigned Length = 0;
+  int Scale = 0;
+  unsigned Charset = 0;
+  unsigned Offset = 0;
+  unsigned NullOffset = 0;
+  bool Nullable = true;
+  TFieldDef Def() const;  // the field this column gives when no fields are declared
+};
+
+std::vector<TFbColumn> DescribeColumns(Firebird::IMessageMetadata* AMeta);
+
+// Where blobs are read and written.
+struct TFbContext {
+  Firebird::IAttachment* Attachment = nullptr;
+  Firebird::ITransaction* Transaction = nullptr;
+  const TCharset* Charset = nullptr;
+};
+
+TValue ReadColumn(const TFbColumn& AColumn, const unsigned char* ABuffer, const TFbContext& AContext);
+
+// An input message built for the values at hand: each parameter is sent in its value's own type
+// and the server converts it to the type the statement expects.
+struct TFbInput {
+  TFbHandle<Firebird::IMessageMetadata> Meta;
+  std::vector<unsigned char> Buffer;
+};
+TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed, const std::vector<const TValue*>& AValues,
+                    const TFbContext& AContext);
+
+// AValue as the declared type (numeric(14,2) read as double for ftFloat, ...); null stays null.
+TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName);
+
+}  // namespace vorn::platform
