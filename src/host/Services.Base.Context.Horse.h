@@ -1,0 +1,59 @@
+#pragma once
+// What a service needs to know about the HTTP request it serves, detached from the request:
+// token payload, query parameters, headers, the caller's authorization and the logged user.
+
+#include "Http.Types.h"
+
+#include <boost/json/object.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+class IServiceBaseContext {
+ public:
+  virtual ~IServiceBaseContext() = default;
+  // Copy of the token payload; nullptr when the request carried no decodable token.
+  virtual const boost::json::object* Payload() const = 0;
+  virtual platform::THttpRequest& WebRequest() const = 0;
+  // Names as sent, values decoded; a repeated name keeps its last value.
+  virtual const std::map<std::string, std::string>& QueryParams() const = 0;
+  // One entry per header name as sent (first line of a repeated name), value trimmed.
+  virtual const std::map<std::string, std::string>& Headers() const = 0;
+  // The explicitly set user; else "undefined" without payload; else the "x-username" header for
+  // a payload of "type" 2; else the payload's "user" (error "Value 'user' not found" if absent).
+  virtual std::string LoggedUser() const = 0;
+  virtual std::shared_ptr<IServiceBaseContext> LoggedUser(const std::string& AValue) = 0;
+  // Always contains "bearer" in some letter case.
+  virtual const std::string& Authorization() const = 0;
+};
+
+class TServiceBaseContext final : public IServiceBaseContext,
+                                  public std::enable_shared_from_this<TServiceBaseContext> {
+ public:
+  // A "_token" cookie holding JSON other than an object raises.
+  static std::shared_ptr<IServiceBaseContext> New(platform::THttpRequest& ARequest);
+
+  const boost::json::object* Payload() const override;
+  platform::THttpRequest& WebRequest() const override { return FRequest; }
+  const std::map<std::string, std::string>& QueryParams() const override { return FQueryParams; }
+  const std::map<std::string, std::string>& Headers() const override { return FHeaders; }
+  std::string LoggedUser() const override;
+  std::shared_ptr<IServiceBaseContext> LoggedUser(const std::string& AValue) override;
+  const std::string& Authorization() const override { return FAuthorization; }
+
+  explicit TServiceBaseContext(platform::THttpRequest& ARequest);  // use New
+
+ private:
+  std::optional<boost::json::object> FPayload;
+  std::map<std::string, std::string> FQueryParams;
+  std::map<std::string, std::string> FHeaders;
+  platform::THttpRequest& FRequest;
+  std::string FAuthorization;
+  std::string FLoggedUser;
+};
+
+}  // namespace vorn

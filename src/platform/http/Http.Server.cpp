@@ -1,0 +1,337 @@
+#include "Http.Server.h"
+
+#include "Http.Router.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn::platform {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Fixed threads taking jobs from a bounded queue. Pending counts queued and running jobs.
+class TWorkerPool {
+ public:
+  TWorkerPool(int AThreads, std::size_t AQueueLimit) : FQueueLimit(AQueueLimit) {
+    for (int i = 0; i < AThreads; ++i) FThreads.emplace_back([this] { Run(); });
+  }
+  ~TWorkerPool() { Stop(); }
+
+  bool TryPost(std::function<void()> AJob) {
+    std::lock_guard lock(FMutex);
+    if (FStopped || FQueue.size() >= FQueueLimit + FIdle) return false;
+    FQueue.push_back(std::move(AJob));
+    ++FPending;
+    FWake.notify_one();
+    return true;
+  }
+
+  bool WaitIdle(Clock::time_point ADeadline) {
+    std::unique_lock lock(FMutex);
+    return FDone.wait_until(lock, ADeadline, [this] { return FPending == 0; });
+  }
+
+  // Lets running jobs finish, drops queued ones, joins the threads.
+  void Stop() {
+    {
+      std::lock_guard lock(FMutex);
+      FStopped = true;
+      FQueue.clear();
+    }
+    FWake.notify_all();
+    for (auto& t : FThreads)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      ++FIdle;
+      FWake.wait(lock, [this] { return FStopped || !FQueue.empty(); });
+      --FIdle;
+      if (FStopped) return;
+      auto job = std::move(FQueue.front());
+      FQueue.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+      if (--FPending == 0) FDone.notify_all();
+    }
+  }
+
+  std::size_t FQueueLimit;
+  std::mutex FMutex;
+  std::condition_variable FWake, FDone;
+  std::deque<std::function<void()>> FQueue;
+  std::size_t FPending = 0;
+  std::size_t FIdle = 0;
+  bool FStopped = false;
+  std::vector<std::thread> FThreads;
+};
+
+std::string VersionText(unsigned AVersion) {
+  return "HTTP/" + std::to_string(AVersion / 10) + "." + std::to_string(AVersion % 10);
+}
+
+std::string_view Trim(std::string_view AText) {
+  while (!AText.empty() && (AText.front() == ' ' || AText.front() == '\t')) AText.remove_prefix(1);
+  while (!AText.empty() && (AText.back() == ' ' || AText.back() == '\t')) AText.remove_suffix(1);
+  return AText;
+}
+
+// Fills method, path, query and headers from the parsed message; false for a target that is
+// not a valid URI reference.
+bool ToRequest(const http::request<http::string_body>& AMessage, THttpRequest& ARequest) {
+  auto url = boost::urls::parse_uri_reference(AMessage.target());
+  if (!url) return false;
+  ARequest.Method = std::string(AMessage.method_string());
+  ARequest.Path = url->path();
+  ARequest.RawQuery = std::string(url->encoded_query());
+  ARequest.Version = VersionText(AMessage.version());
+  for (auto param : url->params())
+    ARequest.QueryParams.emplace_back(std::move(param.key), std::move(param.value));
+  for (const auto& field : AMessage)
+    ARequest.Headers.emplace_back(std::string(field.name_string()),
+                                  std::string(Trim(field.value())));
+  ARequest.Body = AMessage.body();
+  return true;
+}
+
+http::response<http::string_body> ToMessage(THttpResponse& AResponse, unsigned AVersion,
+                                            bool AKeepAlive) {
+  http::response<http::string_body> message;
+  message.version(AVersion);
+  message.result(static_cast<unsigned>(AResponse.Status));
+  for (const auto& [name, value] : AResponse.Headers) message.set(name, value);
+  if (!AResponse.ContentType.empty()) message.set(http::field::content_type, AResponse.ContentType);
+  bool bodyless = AResponse.Status == 204 || AResponse.Status == 304 || AResponse.Status < 200;
+  if (!bodyless) message.body() = std::move(AResponse.Body);
+  message.keep_alive(AKeepAlive);
+  message.prepare_payload();
+  return message;
+}
+
+THttpResponse PlainAnswer(int AStatus, std::string AText) {
+  THttpResponse response;
+  response.Status = AStatus;
+  response.ContentType = std::string(kTextPlain);
+  response.Body = std::move(AText);
+  return response;
+}
+
+}  // namespace
+
+class TSession;
+
+struct THttpServer::TImpl {
+  TServerOptions Options;
+  TRequestHandler Handler;
+  std::mutex SessionsMutex;
+  std::condition_variable SessionsGone;
+  std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
+  net::io_context Ioc;
+  // Keeps the I/O threads running while no socket operation is pending, e.g. when every
+  // connection waits for its handler during Stop.
+  net::executor_work_guard<net::io_context::executor_type> Work{Ioc.get_executor()};
+  tcp::acceptor Acceptor{Ioc};
+  std::unique_ptr<TWorkerPool> Pool;
+  std::vector<std::thread> IoThreads;
+  std::atomic<bool> Stopping{false};
+  bool Started = false;
+  bool Stopped = false;
+
+  TImpl(TServerOptions AOptions, TRequestHandler AHandler)
+      : Options(std::move(AOptions)), Handler(std::move(AHandler)) {}
+  void Accept();
+};
+
+class TSession : public std::enable_shared_from_this<TSession> {
+ public:
+  TSession(tcp::socket&& ASocket, THttpServer::TImpl& AServer)
+      : FStream(std::move(ASocket)), FServer(AServer) {
+    boost::system::error_code ec;
+    auto endpoint = FStream.socket().remote_endpoint(ec);
+    if (!ec) FClientIp = endpoint.address().to_string();
+  }
+  ~TSession() {
+    std::lock_guard lock(FServer.SessionsMutex);
+    FServer.Sessions.erase(this);
+    FServer.SessionsGone.notify_all();
+  }
+
+  void Start() {
+    {
+      std::lock_guard lock(FServer.SessionsMutex);
+      FServer.Sessions.emplace(this, weak_from_this());
+    }
+    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+  }
+
+  // Called on stop: an idle connection is closed now, a busy one after its answer.
+  void CloseIfIdle() {
+    net::post(FStream.get_executor(), [self = shared_from_this()] {
+      if (!self->FBusy) self->Close();
+    });
+  }
+
+ private:
+  void Read() {
+    if (FServer.Stopping) return Close();
+    FBusy = false;
+    FParser.emplace();
+    FParser->body_limit(FServer.Options.BodyLimit);
+    FParser->header_limit(static_cast<std::uint32_t>(FServer.Options.HeaderLimit));
+    FStream.expires_after(FServer.Options.ReadTimeout);
+    http::async_read(
+        FStream, FBuffer, *FParser,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(beast::error_code AError) {
+    if (AError == http::error::body_limit)
+      return Answer(PlainAnswer(413, "Payload Too Large"), 11, false);
+    if (AError == http::error::header_limit)
+      return Answer(PlainAnswer(431, "Request Header Fields Too Large"), 11, false);
+    if (AError && AError.category() == http::make_error_code(http::error::bad_target).category() &&
+        AError != http::error::end_of_stream && AError != http::error::partial_message)
+      return Answer(PlainAnswer(400, "Bad Request"), 11, false);
+    if (AError) return Close();  // closed, reset, timed out, or cancelled by Stop
+
+    auto message = FParser->release();
+    unsigned version = message.version();
+    bool keepAlive = message.keep_alive();
+    auto request = std::make_shared<THttpRequest>();
+    request->ClientIp = FClientIp;
+    if (!ToRequest(message, *request))
+      return Answer(PlainAnswer(400, "Bad Request"), version, false);
+
+    FBusy = true;
+    auto job = [self = shared_from_this(), request, version, keepAlive] {
+      auto response = std::make_shared<THttpResponse>(self->FServer.Handler(*request));
+      net::post(self->FStream.get_executor(), [self, response, version, keepAlive] {
+        self->Answer(std::move(*response), version, keepAlive);
+      });
+    };
+    if (!FServer.Pool->TryPost(std::move(job))) {
+      auto busy = PlainAnswer(503, "Service Unavailable");
+      busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
+      Answer(std::move(busy), version, keepAlive);
+    }
+  }
+
+  void Answer(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
+    FBusy = true;
+    bool keepAlive = AKeepAlive && !FServer.Stopping;
+    FResponse = ToMessage(AResponse, AVersion, keepAlive);
+    FStream.expires_after(FServer.Options.ReadTimeout);
+    http::async_write(FStream, FResponse,
+                      [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                        if (ec || !keepAlive) return self->Close();
+                        self->Read();
+                      });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    FStream.close();
+  }
+
+  beast::tcp_stream FStream;
+  THttpServer::TImpl& FServer;
+  beast::flat_buffer FBuffer;
+  std::optional<http::request_parser<http::string_body>> FParser;
+  http::response<http::string_body> FResponse;
+  std::string FClientIp;
+  bool FBusy = false;
+};
+
+void THttpServer::TImpl::Accept() {
+  Acceptor.async_accept(net::make_strand(Ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !Acceptor.is_open()) return;
+    if (!ec) std::make_shared<TSession>(std::move(socket), *this)->Start();
+    Accept();
+  });
+}
+
+THttpServer::THttpServer(TServerOptions AOptions, TRequestHandler AHandler)
+    : FImpl(std::make_unique<TImpl>(std::move(AOptions), std::move(AHandler))) {}
+
+THttpServer::~THttpServer() {
+  Stop();
+}
+
+void THttpServer::Start() {
+  auto& s = *FImpl;
+  if (s.Started) return;
+  tcp::endpoint endpoint(net::ip::make_address(s.Options.Address), s.Options.Port);
+  s.Acceptor.open(endpoint.protocol());
+  s.Acceptor.set_option(net::socket_base::reuse_address(true));
+  s.Acceptor.bind(endpoint);
+  s.Acceptor.listen(net::socket_base::max_listen_connections);
+  s.Pool = std::make_unique<TWorkerPool>(s.Options.Threads, s.Options.QueueLimit);
+  s.Accept();
+  for (int i = 0; i < std::max(1, s.Options.IoThreads); ++i)
+    s.IoThreads.emplace_back([&s] { s.Ioc.run(); });
+  s.Started = true;
+}
+
+unsigned short THttpServer::Port() const {
+  boost::system::error_code ec;
+  auto endpoint = FImpl->Acceptor.local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+void THttpServer::Stop() {
+  auto& s = *FImpl;
+  if (!s.Started || s.Stopped) return;
+  s.Stopped = true;
+  s.Stopping = true;
+  auto deadline = Clock::now() + s.Options.StopTimeout;
+  net::post(s.Ioc, [&s] {
+    boost::system::error_code ec;
+    s.Acceptor.close(ec);
+  });
+  {
+    std::vector<std::shared_ptr<TSession>> sessions;
+    {
+      std::lock_guard lock(s.SessionsMutex);
+      for (auto& [raw, weak] : s.Sessions)
+        if (auto session = weak.lock()) sessions.push_back(std::move(session));
+    }
+    for (auto& session : sessions) session->CloseIfIdle();
+  }
+  // Running and queued requests finish and their answers go out, within the deadline.
+  s.Pool->WaitIdle(deadline);
+  {
+    std::unique_lock lock(s.SessionsMutex);
+    s.SessionsGone.wait_until(lock, deadline, [&s] { return s.Sessions.empty(); });
+  }
+  s.Work.reset();
+  s.Ioc.stop();
+  for (auto& t : s.IoThreads) t.join();
+  s.Pool->Stop();
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,55 @@
+#pragma once
+// The HTTP/1.1 transport: accepts connections on a couple of I/O threads, reads requests with
+// size limits and time-outs, and runs each request on a fixed pool of worker threads so that
+// blocking work in handlers never stalls socket I/O. Beast stays inside Http.Server.cpp.
+
+#include "Http.Types.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorn::platform {
+
+struct TServerOptions {
+  std::string Address = "0.0.0.0";
+  unsigned short Port = 9000;  // 0 picks a free port (see THttpServer::Port)
+  int Threads = 32;            // request workers: at most this many requests run at once
+  int IoThreads = 2;
+  std::size_t QueueLimit = 256;         // requests waiting for a worker; beyond it: 503
+  std::size_t BodyLimit = 1024 * 1024;  // beyond it: 413
+  std::size_t HeaderLimit = 16 * 1024;  // beyond it: 431
+  // Time a client has to send a whole request (also the idle time of a kept-alive connection)
+  // and to take an answer.
+  std::chrono::milliseconds ReadTimeout{15000};
+  // How long Stop waits for running requests.
+  std::chrono::milliseconds StopTimeout{10000};
+  int RetryAfterSeconds = 1;  // Retry-After of the 503 answer
+};
+
+using TRequestHandler = std::function<THttpResponse(THttpRequest&)>;
+
+class THttpServer {
+ public:
+  // AHandler must not raise (TRouter::Handle does not).
+  THttpServer(TServerOptions AOptions, TRequestHandler AHandler);
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  // Binds, listens and starts the threads; an address in use or invalid raises.
+  void Start();
+  unsigned short Port() const;
+  // Stops accepting, closes idle connections, lets running and queued requests finish (for at
+  // most StopTimeout), then stops the threads. Idempotent.
+  void Stop();
+
+  struct TImpl;  // the transport's state, known only to Http.Server.cpp
+
+ private:
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace vorn::platform

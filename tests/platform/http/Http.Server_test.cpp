@@ -1,0 +1,231 @@
+#include "Http.Router.h"
+#include "Http.Server.h"
+#include "LoopbackClient.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace vorn::platform;
+using vorn::test::RawExchange;
+using vorn::test::TRawConnection;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A server on a free loopback port whose handler echoes what the transport delivered.
+class LoopbackServer : public ::testing::Test {
+ protected:
+  void StartServer(TServerOptions AOptions = {}) {
+    AOptions.Address = "127.0.0.1";
+    AOptions.Port = 0;
+    Server = std::make_unique<THttpServer>(
+        AOptions, [this](THttpRequest& ARequest) { return Handle(ARequest); });
+    Server->Start();
+    Port = Server->Port();
+  }
+
+  virtual THttpResponse Handle(THttpRequest& ARequest) {
+    THttpResponse response;
+    std::string text = ARequest.Method + " " + ARequest.Path + " " + ARequest.Version + " " +
+                       ARequest.ClientIp + " body=" + ARequest.Body;
+    for (const auto& [k, v] : ARequest.QueryParams) text += " " + k + "=" + v;
+    text += " agent=" + ARequest.Header("user-agent");
+    response.ContentType = "text/plain";
+    response.SetHeader("X-Echo", "1");
+    response.Send(text);
+    return response;
+  }
+
+  void TearDown() override {
+    if (Server) Server->Stop();
+  }
+
+  std::unique_ptr<THttpServer> Server;
+  unsigned short Port = 0;
+};
+
+TEST_F(LoopbackServer, KeepAliveServesSeveralRequestsOnOneConnection) {
+  StartServer();
+  TRawConnection connection(Port);
+  connection.Send(
+      "GET /api/vorn/empenhos%20x?exercicio=2024&fields=E.NEMPG%2Ceq%2C15&a=b+c HTTP/1.1\r\n"
+      "Host: x\r\nUser-Agent:   tester/1  \r\n\r\n");
+  auto first = connection.Read();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Status, 200);
+  EXPECT_EQ(first->Body,
+            "GET /api/vorn/empenhos x HTTP/1.1 127.0.0.1 body= exercicio=2024 "
+            "fields=E.NEMPG,eq,15 a=b c agent=tester/1");
+  EXPECT_EQ(first->Header("X-Echo"), "1");
+  EXPECT_EQ(first->Header("Content-Type"), "text/plain");
+
+  connection.Send("POST /w HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\n{\"a\"");
+  connection.Send("GET /last HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto second = connection.Read();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Body, "POST /w HTTP/1.1 127.0.0.1 body={\"a\" agent=");
+  auto third = connection.Read();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->Header("Connection"), "close");
+  EXPECT_TRUE(connection.WaitClosed());
+}
+
+TEST_F(LoopbackServer, BodyBeyondTheLimitAnswers413) {
+  TServerOptions options;
+  options.BodyLimit = 1024;
+  StartServer(options);
+  auto within = RawExchange(
+      Port, "POST /w HTTP/1.1\r\nHost: x\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'a'));
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->Status, 200);
+
+  TRawConnection connection(Port);
+  connection.Send("POST /w HTTP/1.1\r\nHost: x\r\nContent-Length: 1025\r\n\r\n");
+  auto answer = connection.Read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Status, 413);
+  EXPECT_TRUE(connection.WaitClosed());
+
+  auto chunked = RawExchange(Port,
+                             "POST /w HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "800\r\n" +
+                                 std::string(0x800, 'b') + "\r\n0\r\n\r\n");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->Status, 413);
+}
+
+TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
+  TServerOptions options;
+  options.HeaderLimit = 1024;
+  StartServer(options);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    int Status;
+  } cases[] = {
+      {"not http", "GARBAGE\r\n\r\n", 400},
+      {"bad version", "GET / HTTP/x.y\r\n\r\n", 400},
+      {"header without colon", "GET / HTTP/1.1\r\nHost: x\r\nno colon here\r\n\r\n", 400},
+      {"bad content length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
+      {"bad target", "GET /a b HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"huge header", "GET / HTTP/1.1\r\nX-Big: " + std::string(2048, 'x') + "\r\n\r\n", 431},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    connection.Send(c.Bytes);
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer) << c.Name;
+    EXPECT_EQ(answer->Status, c.Status) << c.Name;
+    EXPECT_TRUE(connection.WaitClosed()) << c.Name;
+  }
+}
+
+TEST_F(LoopbackServer, SlowClientIsDisconnected) {
+  TServerOptions options;
+  options.ReadTimeout = 300ms;
+  StartServer(options);
+  TRawConnection slow(Port);
+  slow.Send("GET / HTTP/1.1\r\nHost: x\r\n");  // the header never ends
+  EXPECT_TRUE(slow.WaitClosed(10s));
+
+  TRawConnection idle(Port);  // a kept-alive connection that goes quiet is closed as well
+  idle.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(idle.Read());
+  EXPECT_TRUE(idle.WaitClosed(10s));
+}
+
+// Handlers that wait for the test to open a gate, to fill the workers and the queue.
+class GatedServer : public LoopbackServer {
+ protected:
+  THttpResponse Handle(THttpRequest& ARequest) override {
+    Entered.fetch_add(1);
+    Gate.wait();
+    return LoopbackServer::Handle(ARequest);
+  }
+  void WaitEntered(int ACount) {
+    for (int i = 0; i < 1000 && Entered.load() < ACount; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(Entered.load(), ACount);
+  }
+  std::promise<void> Open;
+  std::shared_future<void> Gate = Open.get_future().share();
+  std::atomic<int> Entered{0};
+};
+
+TEST_F(GatedServer, FullQueueAnswers503WithRetryAfter) {
+  TServerOptions options;
+  options.Threads = 1;
+  options.QueueLimit = 1;
+  StartServer(options);
+  const char* request = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
+  TRawConnection running(Port), queued(Port), refused(Port);
+  running.Send(request);
+  WaitEntered(1);
+  queued.Send(request);
+  std::this_thread::sleep_for(100ms);  // let the server queue it before the next one arrives
+  refused.Send(request);
+  auto busy = refused.Read();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->Status, 503);
+  EXPECT_EQ(busy->Header("Retry-After"), "1");
+
+  Open.set_value();
+  auto first = running.Read(), second = queued.Read();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Status, 200);
+  EXPECT_EQ(second->Status, 200);
+  refused.Send(request);  // the connection stays usable once there is room again
+  auto retried = refused.Read();
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(retried->Status, 200);
+}
+
+TEST_F(GatedServer, StopLetsRunningRequestsFinishThenRefusesConnections) {
+  StartServer();
+  TRawConnection idle(Port), first(Port), second(Port);
+  first.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+  second.Send("GET /y HTTP/1.1\r\nHost: x\r\n\r\n");
+  WaitEntered(2);
+  std::thread opener([this] {
+    std::this_thread::sleep_for(200ms);
+    Open.set_value();
+  });
+  Server->Stop();  // returns once both answers are out
+  opener.join();
+  EXPECT_TRUE(idle.WaitClosed(1s));
+  for (auto* connection : {&first, &second}) {
+    auto answer = connection->Read(1s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Status, 200);
+    EXPECT_EQ(answer->Header("Connection"), "close");
+    EXPECT_TRUE(connection->WaitClosed(1s));
+  }
+  EXPECT_THROW(TRawConnection late(Port), std::runtime_error);
+}
+
+TEST(LoopbackRouter, RouterAnswersOverTheWire) {
+  TRouter router;
+  router.SetPrefix("/api/vorn").Get("/ping", [](THttpRequest&, THttpResponse& AResponse) {
+    AResponse.SendJson(R"({"serverStatus":"ok"})");
+    AResponse.ContentType = "application/json; charset=UTF-8";
+  });
+  TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  THttpServer server(options, [&](THttpRequest& ARequest) { return router.Handle(ARequest); });
+  server.Start();
+  auto ping = RawExchange(server.Port(), "GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->Body, R"({"serverStatus":"ok"})");
+  EXPECT_EQ(ping->Header("Content-Type"), "application/json; charset=UTF-8");
+  auto missing = RawExchange(server.Port(), "DELETE /api/vorn/ping HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->Status, 405);
+  EXPECT_EQ(missing->Body, "Method Not Allowed");
+  auto noContent = RawExchange(server.Port(), "GET /api/vorn/none HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(noContent);
+  EXPECT_EQ(noContent->Status, 404);
+}
+
+}  // namespace
