@@ -1,4 +1,5 @@
 #include "Db.Connection.h"
+#include "HostStack.h"
 #include "TempSettings.h"
 #include "TestConnectionRouter.h"
 
@@ -73,6 +74,22 @@ TEST_F(TestConnectionFbTest, FailedConnectionsAnswer500WithTheClientsMessage) {
   auto refused = FRouter.Post(Body(FFile.string()));
   EXPECT_EQ(refused.Status, 500);
   EXPECT_FALSE(boost::json::parse(refused.Body).at("error").as_string().empty());
+}
+
+TEST_F(TestConnectionFbTest, OverHttpWithAConfirmedToken) {
+  test::THostStack host;
+  const std::string json = "Content-Type: application/json\r\n";
+  auto connected =
+      host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json, Body(FFile.string()));
+  EXPECT_EQ(connected.Status, 204) << connected.Body;
+  EXPECT_TRUE(connected.Body.empty());
+
+  auto elsewhere = host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json,
+                             R"({"server": "203.0.113.7", "port": "3050", "database": "/x.fdb"})");
+  EXPECT_EQ(elsewhere.Status, 403);
+  EXPECT_EQ(boost::json::parse(elsewhere.Body).at("error"),
+            "Servidor não permitido para o teste de conexão: 203.0.113.7");
+  EXPECT_EQ(host.Auth.Requests("/api/auth/authorize").size(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "AuthStandIn.h"
 #include "Middleware.JWT.h"
+#include "TestTokens.h"
 
-#include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -12,18 +12,8 @@ namespace {
 using platform::THttpRequest;
 using platform::THttpResponse;
 
-std::string Base64Url(std::string_view AText, bool APadded) {
-  std::string out(boost::beast::detail::base64::encoded_size(AText.size()), '\0');
-  out.resize(boost::beast::detail::base64::encode(out.data(), AText.data(), AText.size()));
-  for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  if (!APadded) out.erase(out.find_last_not_of('=') + 1);
-  return out;
-}
-
-std::string Token(std::string_view APayloadJson, bool APadded = false) {
-  return Base64Url(R"({"alg":"HS256","typ":"JWT"})", false) + "." +
-         Base64Url(APayloadJson, APadded) + ".c2lnbmF0dXJl";
-}
+using test::Base64Url;
+using test::Token;
 
 // What one request did in the middleware.
 struct TOutcome {
