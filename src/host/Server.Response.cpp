@@ -2,20 +2,10 @@
 
 #include <boost/json/object.hpp>
 
-#include <cctype>
+#include "Http.Types.h"
 
 namespace vorn {
-namespace {
-
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
-    AText.remove_prefix(1);
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
-    AText.remove_suffix(1);
-  return AText;
-}
-
-}  // namespace
+using platform::Trim;
 
 IResponse::TPtr TResponse::New() {
   return std::make_shared<TResponse>();

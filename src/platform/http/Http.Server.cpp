@@ -94,12 +94,6 @@ std::string VersionText(unsigned AVersion) {
   return "HTTP/" + std::to_string(AVersion / 10) + "." + std::to_string(AVersion % 10);
 }
 
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && (AText.front() == ' ' || AText.front() == '\t')) AText.remove_prefix(1);
-  while (!AText.empty() && (AText.back() == ' ' || AText.back() == '\t')) AText.remove_suffix(1);
-  return AText;
-}
-
 // Fills method, path, query and headers from the parsed message; false for a target that is
 // not a valid URI reference.
 bool ToRequest(const http::request<http::string_body>& AMessage, THttpRequest& ARequest) {

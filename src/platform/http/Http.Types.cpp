@@ -16,14 +16,6 @@ bool IEquals(std::string_view A, std::string_view B) {
          });
 }
 
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
-    AText.remove_prefix(1);
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
-    AText.remove_suffix(1);
-  return AText;
-}
-
 const std::pair<std::string, std::string>* FindHeader(const THeaderList& AList,
                                                       std::string_view AName) {
   for (const auto& h : AList)
@@ -32,6 +24,14 @@ const std::pair<std::string, std::string>* FindHeader(const THeaderList& AList,
 }
 
 }  // namespace
+
+std::string_view Trim(std::string_view AText) {
+  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
+    AText.remove_prefix(1);
+  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
+    AText.remove_suffix(1);
+  return AText;
+}
 
 std::string THttpRequest::Header(std::string_view AName) const {
   const auto* h = FindHeader(Headers, AName);
