@@ -1,5 +1,7 @@
 #include "Generic.Controller.Utils.h"
 
+#include "Http.Types.h"
+
 namespace vorn {
 
 std::shared_ptr<IGenericControllerUtils> TGenericControllerUtils::New() {
@@ -7,10 +9,7 @@ std::shared_ptr<IGenericControllerUtils> TGenericControllerUtils::New() {
 }
 
 std::string TGenericControllerUtils::RoutePath(std::string_view AName) const {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  size_t first = AName.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  std::string path(AName.substr(first, AName.find_last_not_of(kBlanks) - first + 1));
+  std::string path(platform::Trim(AName));
   if (path.ends_with('/')) path.pop_back();
   return path;
 }

@@ -7,7 +7,6 @@
 #include <boost/json/serialize.hpp>
 #include <boost/url/pct_string_view.hpp>
 
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -17,14 +16,7 @@ namespace {
 using platform::EHttpInterrupted;
 using platform::THttpRequest;
 using platform::THttpResponse;
-
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
-    AText.remove_prefix(1);
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
-    AText.remove_suffix(1);
-  return AText;
-}
+using platform::Trim;
 
 std::string WithTrailingSlash(std::string_view AText) {
   std::string out(AText);

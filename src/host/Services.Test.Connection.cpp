@@ -21,9 +21,7 @@ std::string MemberText(const boost::json::object& AParams, const std::string& AN
 }
 
 std::string HostKey(std::string_view AHost) {
-  size_t first = AHost.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  std::string key(AHost.substr(first, AHost.find_last_not_of(" \t") - first + 1));
+  std::string key(platform::Trim(AHost));
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return key;
 }
