@@ -177,3 +177,29 @@ TEST_F(HttpClientTest, CallsFromOneThreadReuseOneConnection) {
 
 }  // namespace
 }  // namespace vorn::platform
+
+namespace vorn::platform {
+namespace {
+
+// The notifier's login call, as the stand-in takes it.
+TEST(AuthStandInLogin, HandsOutTheAccessTokenOnlyForTheKeyAndSystem) {
+  test::TAuthStandIn auth;
+  auth.SetLogin("3f1a-key", "tok.en.value");
+  auto answer = THttpClient::Get(auth.AuthUrl() + "login", {{"Authorization", "3f1a-key"},
+                                                             {"x-system", "ZUZ"}});
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Body, R"({"access":"tok.en.value"})");
+  for (const THeaderList& wrong : {THeaderList{{"Authorization", "other"}, {"x-system", "ZUZ"}},
+                                   THeaderList{{"Authorization", "3f1a-key"}}}) {
+    try {
+      THttpClient::Get(auth.AuthUrl() + "login", wrong);
+      ADD_FAILURE() << "login accepted";
+    } catch (const EHttpClientError& e) {
+      EXPECT_EQ(std::string(e.what()), "HTTP/1.1 401 Unauthorized");
+    }
+  }
+  EXPECT_EQ(auth.Requests("/api/auth/login").size(), 3u);
+}
+
+}  // namespace
+}  // namespace vorn::platform
