@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace vorn {
 namespace {
@@ -53,7 +53,12 @@ TEST(PingController, AnswersTheStatusWithTheLoadTime) {
                 std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK));
   EXPECT_EQ(status.at("companyName"), "Quorvale S/C Software");
   const std::string started(status.at("serverStarted").as_string());
-  EXPECT_TRUE(std::regex_match(started, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << started;
+  const std::string shape = "dd/dd/dddd dd:dd:dd";
+  ASSERT_EQ(started.size(), shape.size()) << started;
+  for (size_t i = 0; i < shape.size(); ++i)
+    EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(started[i])) != 0
+                                : started[i] == shape[i])
+        << started;
   EXPECT_EQ(started, TQuorvale::GetInstance().Started());
 
   auto again = Get(router, "/api/vorn/ping/");
