@@ -1,6 +1,14 @@
 // vorn-server: the host process of the vorn service.
+#include "Http.Server.h"
+#include "Providers.Registry.h"
+#include "Utils.IOUtils.h"
+
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,11 +74,54 @@ TOptions ParseOptions(int argc, char** argv) {
   return o;
 }
 
+vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions) {
+  vorn::platform::TServerOptions o;
+  auto colon = AOptions.Listen.rfind(':');
+  o.Address = AOptions.Listen.substr(0, colon);
+  if (o.Address.size() > 2 && o.Address.front() == '[' && o.Address.back() == ']')
+    o.Address = o.Address.substr(1, o.Address.size() - 2);
+  o.Port = static_cast<unsigned short>(std::stoi(AOptions.Listen.substr(colon + 1)));
+  o.Threads = AOptions.Threads;
+  return o;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
-  (void)options;
-  std::fputs("vorn-server: serving is not built yet\n", stderr);
-  return 1;
+  if (!options.Setup.empty()) vorn::TIOUtils::SetSetupFile(options.Setup);
+
+  // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts so that no
+  // other thread receives them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::unique_ptr<vorn::platform::THttpServer> server;
+  std::unique_ptr<vorn::THost> host;
+  try {
+    vorn::TRoutesOptions routes;
+    routes.Listen = [&](vorn::THost& AHost) {
+      server = std::make_unique<vorn::platform::THttpServer>(
+          ServerOptions(options), [&AHost](vorn::platform::THttpRequest& ARequest) {
+            return AHost.Router.Handle(ARequest);
+          });
+      server->Start();
+    };
+    host = vorn::Routes(vorn::ServiceModules(), routes);
+  } catch (const std::exception& e) {
+    server.reset();
+    std::fprintf(stderr, "vorn-server: start-up failed: %s\n", e.what());
+    return 1;
+  }
+  std::fprintf(stderr, "vorn-server: serving on %s\n", options.Listen.c_str());
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  std::fprintf(stderr, "vorn-server: stopping\n");
+  server->Stop();
+  host->Unload();
+  return 0;
 }

@@ -222,7 +222,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
     FBusy = true;
     auto job = [self = shared_from_this(), request, version, keepAlive] {
-      auto response = std::make_shared<THttpResponse>(self->FServer.Handler(*request));
+      auto response = std::make_shared<THttpResponse>();
+      try {
+        *response = self->FServer.Handler(*request);
+      } catch (...) {  // a handler that raises must not take the worker thread down
+        *response = PlainAnswer(500, "Internal Server Error");
+      }
       net::post(self->FStream.get_executor(), [self, response, version, keepAlive] {
         self->Answer(std::move(*response), version, keepAlive);
       });

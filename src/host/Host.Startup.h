@@ -1,0 +1,51 @@
+#pragma once
+// The seams where the service's modules plug into start-up. Routes (Providers.Registry) calls
+// them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
+// itself there with one line, e.g.
+//   m.Cors = [] { return CORS(); };
+//   m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
+//     return JWT(AUrl, APublic, AId); };
+//   m.Controllers.push_back(&Controllers::Empenhos::Registry);
+// Empty slots are skipped, so tests can start the host with only the modules they need.
+
+#include "Http.Router.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+using TRegistry = std::function<void(platform::TRouter&)>;
+using TNamedRegistry = std::function<void(platform::TRouter&, const std::string& AName)>;
+
+struct TStartupModules {
+  // Cross-origin middleware; built first (it reads its settings), appended fourth.
+  std::function<platform::TMiddleware()> Cors;
+  // Dataset serializer configuration (member names in lower case).
+  std::function<void()> ConfigureSerializer;
+  // Access-token middleware from the authentication address, the public paths and the system
+  // identifier; appended fifth.
+  std::function<platform::TMiddleware(const std::string& AAuthUrl,
+                                      const std::vector<std::string>& APublicPaths, int ASystemId)>
+      Jwt;
+  // Controller registrations in route-table order: bank accounts, contracts, commitments,
+  // revenue accounts, suppliers, authorized employees, purchase orders, web parameters,
+  // connection test, fuel refills.
+  std::vector<TRegistry> Controllers;
+  // The two generic controllers, registered as "log" and "ping".
+  TNamedRegistry LogController;
+  TNamedRegistry PingController;
+  // Points the database driver at its client library; the object lives until start-up ends.
+  std::function<std::shared_ptr<void>()> DriverConfiguration;
+  // Starts the notifier; catches its own failures.
+  std::function<void()> StartNotifier;
+  // Run in this order at unload (notifier, status, token settings).
+  std::vector<std::function<void()>> UnloadSteps;
+};
+
+// The modules of this service (Host.Modules.cpp).
+TStartupModules ServiceModules();
+
+}  // namespace vorn

@@ -1,0 +1,59 @@
+#include "Providers.Registry.h"
+
+#include "Base.URL.h"
+#include "Http.Middleware.Exception.h"
+#include "Http.Middleware.Json.h"
+#include "Utils.IOUtils.h"
+
+#include <filesystem>
+
+namespace vorn {
+
+THost::~THost() {
+  Unload();
+}
+
+void THost::Unload() {
+  if (FUnloaded) return;
+  FUnloaded = true;
+  for (const auto& step : UnloadSteps) step();
+  AccessLog->Close();
+}
+
+std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOptions& AOptions) {
+  auto host = std::make_unique<THost>();
+  host->UnloadSteps = AModules.UnloadSteps;
+  auto& router = host->Router;
+
+  platform::TMiddleware cors = AModules.Cors ? AModules.Cors() : nullptr;
+  if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
+  router.SetPrefix(kRoutePrefix);
+  std::string authUrl = TBaseURL::Auth(true, false);
+  platform::TMiddleware jwt =
+      AModules.Jwt ? AModules.Jwt(authUrl, {router.ComposePath("/ping")}, kSystemId) : nullptr;
+
+  router.Use(platform::JsonBody("UTF-8"))
+      .Use(platform::HandleException())
+      .Use(platform::AccessLogger(host->AccessLog));
+  if (cors) router.Use(std::move(cors));
+  if (jwt) router.Use(std::move(jwt));
+
+  for (const auto& registry : AModules.Controllers) registry(router);
+  if (AModules.LogController) AModules.LogController(router, "log");
+  if (AModules.PingController) AModules.PingController(router, "ping");
+
+  // Released when start-up ends, whether the remaining steps succeed or raise.
+  std::shared_ptr<void> driver =
+      AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
+  if (AModules.StartNotifier) AModules.StartNotifier();
+  std::string folder =
+      AOptions.LogFolder.empty() ? TIOUtils::GetApplicationPath() + "logs" : AOptions.LogFolder;
+  std::string name = AOptions.ExecutableName.empty()
+                         ? std::filesystem::path(TIOUtils::GetApplicationName()).filename().string()
+                         : AOptions.ExecutableName;
+  host->AccessLog->Open(folder, name);
+  if (AOptions.Listen) AOptions.Listen(*host);
+  return host;
+}
+
+}  // namespace vorn

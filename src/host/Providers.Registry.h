@@ -1,0 +1,47 @@
+#pragma once
+// Start-up: builds the router with its middleware chain and route table, starts the background
+// work, opens the access log and hands over to the listener; Unload undoes it at the end.
+
+#include "Host.Startup.h"
+#include "Http.AccessLog.h"
+#include "Http.Router.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+inline constexpr const char* kRoutePrefix = "/api/vorn";
+inline constexpr int kSystemId = 7;
+
+class THost {
+ public:
+  THost() = default;
+  ~THost();  // runs Unload when it has not run
+  THost(const THost&) = delete;
+  THost& operator=(const THost&) = delete;
+
+  platform::TRouter Router;
+  std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
+  std::vector<std::function<void()>> UnloadSteps;
+
+  // The modules' unload steps in order, then the access log's last lines. Runs once.
+  void Unload();
+
+ private:
+  bool FUnloaded = false;
+};
+
+struct TRoutesOptions {
+  std::string LogFolder;       // empty: "logs" beside the executable
+  std::string ExecutableName;  // empty: the executable's file name
+  // Starts serving (binds the socket); a failure fails the start-up.
+  std::function<void(THost&)> Listen;
+};
+
+// The start-up steps in order. Any error other than the notifier's propagates; the settings
+// file missing gives "<full path> not found".
+std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOptions& AOptions);
+
+}  // namespace vorn

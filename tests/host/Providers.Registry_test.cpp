@@ -1,0 +1,204 @@
+#include "Providers.Registry.h"
+#include "TempSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include <filesystem>
+
+using namespace vorn;
+using vorn::platform::THttpRequest;
+using vorn::platform::THttpResponse;
+using vorn::platform::TNext;
+
+namespace {
+
+// Small stand-ins of the cross-origin and token middlewares, with the behaviour the chain
+// order matters for: OPTIONS answered by the first, requests without a token stopped by the
+// second unless the path is public.
+struct StartupFixture : ::testing::Test {
+  std::vector<std::string> Steps;
+  std::string AuthUrl;
+  std::vector<std::string> PublicPaths;
+  int SystemId = 0;
+  vorn::test::TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
+  std::filesystem::path LogFolder = Settings.Folder() / "logs";
+
+  TStartupModules Modules() {
+    TStartupModules m;
+    m.Cors = [this] {
+      Steps.push_back("cors");
+      return [](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
+        AResponse.SetHeader("Access-Control-Allow-Origin", "*");
+        if (ARequest.Method != "OPTIONS") return ANext();
+        AResponse.Status = 204;
+        throw platform::EHttpInterrupted();
+      };
+    };
+    m.ConfigureSerializer = [this] { Steps.push_back("serializer"); };
+    m.Jwt = [this](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
+      Steps.push_back("jwt");
+      AuthUrl = AUrl;
+      PublicPaths = APublic;
+      SystemId = AId;
+      return [APublic](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
+        if (ARequest.Path == APublic.front() || ARequest.Header("Authorization") == "Bearer ok")
+          return ANext();
+        AResponse.Status = 401;
+        AResponse.SendJson(R"({"error":"Token not found"})");
+        throw platform::EHttpInterrupted();
+      };
+    };
+    for (const char* name : {"contas", "contratos", "empenhos"})
+      m.Controllers.push_back([this, name](platform::TRouter& ARouter) {
+        Steps.push_back(name);
+        ARouter.Get(std::string("/") + name,
+                    [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[]"); });
+      });
+    m.Controllers.push_back([](platform::TRouter& ARouter) {
+      ARouter.Get("/funcionarios/autorizados", [](THttpRequest&, THttpResponse&) {});
+      ARouter.Delete("/funcionarios/autorizados/:codif/:codif_socio/:cpf",
+                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; });
+    });
+    auto generic = [this](platform::TRouter& ARouter, const std::string& AName) {
+      Steps.push_back("generic " + AName);
+      ARouter.Get(AName, [](THttpRequest&, THttpResponse& AResponse) {
+        AResponse.SendJson(R"({"serverStatus":"ok"})");
+      });
+    };
+    m.LogController = generic;
+    m.PingController = generic;
+    m.DriverConfiguration = [this]() -> std::shared_ptr<void> {
+      Steps.push_back("driver");
+      return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
+    };
+    m.StartNotifier = [this] { Steps.push_back("notifier"); };
+    m.UnloadSteps = {[this] { Steps.push_back("unload notifier"); },
+                     [this] { Steps.push_back("unload status"); }};
+    return m;
+  }
+
+  std::unique_ptr<THost> Start(std::function<void(THost&)> AListen = nullptr) {
+    TRoutesOptions options;
+    options.LogFolder = LogFolder.string();
+    options.ExecutableName = "vorn-server";
+    options.Listen = [this, AListen](THost& AHost) {
+      Steps.push_back("listen");
+      if (AListen) AListen(AHost);
+    };
+    return Routes(Modules(), options);
+  }
+};
+
+THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
+                   platform::THeaderList AHeaders = {}, std::string ABody = "") {
+  THttpRequest request;
+  request.Method = AMethod;
+  request.Path = APath;
+  request.Version = "HTTP/1.1";
+  request.Headers = std::move(AHeaders);
+  request.Body = std::move(ABody);
+  return AHost.Router.Handle(request);
+}
+
+TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
+  auto host = Start();
+  EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
+                                             "empenhos", "generic log", "generic ping", "driver",
+                                             "notifier", "listen", "driver released"}));
+  EXPECT_EQ(AuthUrl, "http://auth.local:8301/quorvale/api/auth/");
+  EXPECT_EQ(PublicPaths, std::vector<std::string>{"/api/vorn/ping"});
+  EXPECT_EQ(SystemId, 7);
+  Steps.clear();
+  host.reset();
+  EXPECT_EQ(Steps, (std::vector<std::string>{"unload notifier", "unload status"}));
+}
+
+TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
+  auto host = Start();
+  struct TCase {
+    const char* Name;
+    const char* Method;
+    const char* Path;
+    platform::THeaderList Headers;
+    std::string Body;
+    int Status;
+    const char* Answer;
+    bool Cors;
+  } cases[] = {
+      {"options anywhere", "OPTIONS", "/x/y", {}, "", 204, "", true},
+      {"public ping", "GET", "/api/vorn/ping", {}, "", 200, R"({"serverStatus":"ok"})", true},
+      {"log needs a token",
+       "GET",
+       "/api/vorn/log",
+       {},
+       "",
+       401,
+       R"({"error":"Token not found"})",
+       true},
+      {"unknown path without token",
+       "GET",
+       "/api/vorn/nada",
+       {},
+       "",
+       401,
+       R"({"error":"Token not found"})",
+       true},
+      {"unknown path with token",
+       "GET",
+       "/api/vorn/nada",
+       {{"Authorization", "Bearer ok"}},
+       "",
+       404,
+       "Not Found",
+       true},
+      {"delete without parameters",
+       "DELETE",
+       "/api/vorn/funcionarios/autorizados",
+       {{"Authorization", "Bearer ok"}},
+       "",
+       405,
+       "Method Not Allowed",
+       true},
+      {"invalid json before any token check",
+       "POST",
+       "/api/vorn/empenhos",
+       {{"Content-Type", "application/json"}},
+       "{x",
+       400,
+       "Invalid JSON",
+       false},
+  };
+  for (auto& c : cases) {
+    THttpResponse answer = Call(*host, c.Method, c.Path, c.Headers, c.Body);
+    EXPECT_EQ(answer.Status, c.Status) << c.Name;
+    EXPECT_EQ(answer.Body, c.Answer) << c.Name;
+    EXPECT_EQ(answer.HasHeader("Access-Control-Allow-Origin"), c.Cors) << c.Name;
+  }
+  THttpResponse json = Call(*host, "GET", "/api/vorn/empenhos", {{"Authorization", "Bearer ok"}});
+  EXPECT_EQ(json.ContentType, "application/json; charset=UTF-8");
+}
+
+TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
+  Settings.Remove();
+  try {
+    Start();
+    FAIL() << "started";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), Settings.Path().string() + " not found");
+  }
+  // A failed start-up unloads: the modules' unload steps run.
+  EXPECT_EQ(Steps,
+            (std::vector<std::string>{"cors", "serializer", "unload notifier", "unload status"}));
+}
+
+TEST_F(StartupFixture, ListenFailureStillReleasesTheDriverAndUnloads) {
+  EXPECT_THROW(Start([](THost&) { throw std::runtime_error("address in use"); }),
+               std::runtime_error);
+  EXPECT_EQ(
+      std::vector<std::string>(Steps.end() - 4, Steps.end()),
+      (std::vector<std::string>{"listen", "driver released", "unload notifier", "unload status"}));
+}
+
+}  // namespace
