@@ -1,10 +1,29 @@
 #include "Host.Startup.h"
 
+#include "Controllers.Test.Connection.h"
+#include "Generic.Controller.Log.h"
+#include "Generic.Controller.Ping.h"
+#include "Horse.Middlewares.CORS.h"
+#include "Middleware.JWT.h"
+
 namespace vorn {
 
 // The one list of the modules that make up the service, in start-up order (see Host.Startup.h).
 TStartupModules ServiceModules() {
   TStartupModules m;
+  m.Cors = [] { return CORS(); };
+  m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
+    return JWT(AUrl, APublic, AId);
+  };
+  // Route-table order: ... web parameters, connection test, fuel refills.
+  m.Controllers.push_back(&ControllersTestConnection::Registry);
+  m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
+    TGenericLogController::New()->Registry(ARouter, AName);
+  };
+  m.PingController = [](platform::TRouter& ARouter, const std::string& AName) {
+    TGenericPingController::New()->Registry(ARouter, AName);
+  };
+  m.UnloadSteps.push_back(&jwt::ClearSettings);
   return m;
 }
 
