@@ -1,0 +1,93 @@
+#include "Generic.Controller.Log.h"
+
+#include "Generic.Controller.Utils.h"
+#include "Utils.IOUtils.h"
+
+#include <boost/json/array.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace vorn {
+namespace fs = std::filesystem;
+
+namespace {
+
+void Walk(const fs::path& AFolder, std::vector<TLogFile>& AFound) {
+  std::error_code ec;
+  fs::directory_iterator it(AFolder, ec), end;
+  std::string folder = AFolder.string();
+  if (!folder.ends_with('/')) folder += '/';
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    fs::file_status status = it->symlink_status(statusError);
+    if (statusError || fs::is_symlink(status)) continue;
+    std::string name = it->path().filename().string();
+    if (fs::is_directory(status))
+      Walk(it->path(), AFound);
+    else if (fs::is_regular_file(status) && name.ends_with(".log"))
+      AFound.push_back({name, folder});
+  }
+}
+
+std::optional<std::string> FileParameter(const platform::THttpRequest& ARequest) {
+  for (const auto& [name, value] : ARequest.QueryParams)
+    if (name.size() == 4 && std::equal(name.begin(), name.end(), "file", [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+      return value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<TLogFile> ListLogFiles(const std::string& ARoot) {
+  std::vector<TLogFile> found;
+  Walk(fs::path(ARoot), found);
+  return found;
+}
+
+std::shared_ptr<IGenericLogController> TGenericLogController::New(std::string ARoot) {
+  return std::make_shared<TGenericLogController>(std::move(ARoot));
+}
+
+TGenericLogController::TGenericLogController(std::string ARoot)
+    : FRoot(ARoot.empty() ? TIOUtils::GetApplicationPath() : std::move(ARoot)) {}
+
+void TGenericLogController::Registry(platform::TRouter& ARouter, std::string_view AName) {
+  ARouter.Get(TGenericControllerUtils::New()->RoutePath(AName),
+              [controller = *this](platform::THttpRequest& ARequest,
+                                   platform::THttpResponse& AResponse) {
+                controller.Handle(ARequest, AResponse);
+              });
+}
+
+void TGenericLogController::Handle(platform::THttpRequest& ARequest,
+                                   platform::THttpResponse& AResponse) const {
+  std::vector<TLogFile> files = ListLogFiles(FRoot);
+  if (auto wanted = FileParameter(ARequest)) {
+    auto listed = std::find_if(files.begin(), files.end(),
+                               [&](const TLogFile& f) { return f.Path + f.Name == *wanted; });
+    std::ifstream in;
+    if (listed != files.end()) in.open(*wanted, std::ios::binary);
+    if (!in.is_open()) {
+      AResponse.Status = 404;
+      AResponse.Send("");
+      return;
+    }
+    AResponse.Status = 200;
+    AResponse.Send(std::string(std::istreambuf_iterator<char>(in), {}));
+    AResponse.ContentType = "text/plain; charset=UTF-8";
+    return;
+  }
+  boost::json::array listing;
+  for (const auto& f : files) listing.push_back(boost::json::object{{"name", f.Name}, {"path", f.Path}});
+  AResponse.Status = 200;
+  AResponse.SendJson(listing);
+}
+
+}  // namespace vorn

@@ -1,0 +1,67 @@
+#include "Horse.Middlewares.CORS.h"
+
+#include "Utils.IOUtils.h"
+
+#include <boost/json/array.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <string_view>
+
+namespace vorn {
+namespace {
+
+constexpr std::string_view kAllowHeaders =
+    "Accept, Accept-Language, Content-Language, Content-Type, Authorization, Origin, X-ReCaptcha, "
+    "x-system, x-headers, x-public-key, x-hostip, x-exercicio, x-hostusername, x-hostname, "
+    "x-srv-route, x-skip-interceptor, x-username, tj-token";
+constexpr std::string_view kAllowMethods = "GET, POST, PUT, DELETE, PATCH, OPTIONS";
+
+std::string Lower(std::string_view AText) {
+  std::string out(AText);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadAllowedOrigins() {
+  boost::json::object settings;
+  try {
+    settings = TSettings::Read();
+  } catch (const std::exception&) {
+    return {};  // no settings file: no origin is allowed
+  }
+  std::vector<std::string> origins;
+  const boost::json::value* list = settings.if_contains("origensPermitidas");
+  if (!list || !list->is_array()) return origins;
+  for (const auto& item : list->get_array())
+    if (item.is_string()) origins.emplace_back(item.get_string());
+  return origins;
+}
+
+platform::TMiddleware CORS() { return CORS(ReadAllowedOrigins()); }
+
+platform::TMiddleware CORS(std::vector<std::string> AAllowedOrigins) {
+  for (auto& origin : AAllowedOrigins) origin = Lower(origin);
+  return [allowed = std::move(AAllowedOrigins)](platform::THttpRequest& ARequest,
+                                                platform::THttpResponse& AResponse,
+                                                const platform::TNext& ANext) {
+    const std::string origin = ARequest.Header("Origin");
+    if (!origin.empty() && std::find(allowed.begin(), allowed.end(), Lower(origin)) != allowed.end())
+      AResponse.SetHeader("Access-Control-Allow-Origin", origin);
+    AResponse.SetHeader("Access-Control-Allow-Credentials", "true");
+    AResponse.SetHeader("Access-Control-Allow-Headers", kAllowHeaders);
+    AResponse.SetHeader("Access-Control-Allow-Methods", kAllowMethods);
+    AResponse.SetHeader("Access-Control-Expose-Headers", "");
+    if (ARequest.Method == "OPTIONS") {
+      AResponse.Status = 204;
+      AResponse.Send("");
+      throw platform::EHttpInterrupted{};
+    }
+    ANext();
+  };
+}
+
+}  // namespace vorn

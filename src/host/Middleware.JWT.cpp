@@ -1,0 +1,238 @@
+#include "Middleware.JWT.h"
+
+#include "Http.Client.h"
+
+#include <boost/beast/core/detail/base64.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/url/pct_string_view.hpp>
+
+#include <stdexcept>
+#include <utility>
+
+namespace vorn {
+namespace {
+
+using platform::EHttpInterrupted;
+using platform::THttpRequest;
+using platform::THttpResponse;
+using platform::Trim;
+
+std::string WithTrailingSlash(std::string_view AText) {
+  std::string out(AText);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out;
+}
+
+// A public path made into a pattern: literal pieces and wildcards that match any run of
+// characters other than "/".
+class TPathPattern {
+ public:
+  explicit TPathPattern(std::string_view APublicPath) {
+    FPieces.push_back({std::string(APublicPath), false});
+    size_t start = 0;
+    while (start <= APublicPath.size()) {
+      size_t end = APublicPath.find('/', start);
+      if (end == std::string_view::npos) end = APublicPath.size();
+      std::string_view segment = APublicPath.substr(start, end - start);
+      if (segment.starts_with(':')) ReplaceFirst(segment);
+      start = end + 1;
+    }
+    TrimEnds();
+    if (FPieces.back().Wildcard || !FPieces.back().Text.ends_with('/'))
+      FPieces.push_back({"/", false});
+  }
+
+  bool Matches(std::string_view APath) const { return Match(0, APath); }
+
+ private:
+  struct TPiece {
+    std::string Text;
+    bool Wildcard;
+  };
+  std::vector<TPiece> FPieces;
+
+  // Only the first occurrence of a parameter segment's text turns into a wildcard.
+  void ReplaceFirst(std::string_view ASegment) {
+    for (size_t i = 0; i < FPieces.size(); ++i) {
+      if (FPieces[i].Wildcard) continue;
+      size_t at = FPieces[i].Text.find(ASegment);
+      if (at == std::string::npos) continue;
+      std::string before = FPieces[i].Text.substr(0, at);
+      std::string after = FPieces[i].Text.substr(at + ASegment.size());
+      FPieces[i].Text = std::move(before);
+      FPieces.insert(FPieces.begin() + i + 1, {TPiece{"", true}, TPiece{std::move(after), false}});
+      return;
+    }
+  }
+
+  void TrimEnds() {
+    if (!FPieces.front().Wildcard)
+      FPieces.front().Text.erase(0, FPieces.front().Text.find_first_not_of(" \t\r\n"));
+    if (!FPieces.back().Wildcard) {
+      std::string& last = FPieces.back().Text;
+      size_t end = last.find_last_not_of(" \t\r\n");
+      last.resize(end == std::string::npos ? 0 : end + 1);
+    }
+  }
+
+  bool Match(size_t APiece, std::string_view ARest) const {
+    if (APiece == FPieces.size()) return ARest.empty();
+    const TPiece& piece = FPieces[APiece];
+    if (!piece.Wildcard)
+      return ARest.starts_with(piece.Text) && Match(APiece + 1, ARest.substr(piece.Text.size()));
+    for (size_t n = 0;; ++n) {
+      if (Match(APiece + 1, ARest.substr(n))) return true;
+      if (n == ARest.size() || ARest[n] == '/') return false;
+    }
+  }
+};
+
+struct TJWTSettings {
+  std::string Address;
+  std::vector<std::string> PublicPaths;
+  int SystemId = 0;
+  ~TJWTSettings() { Clear(); }
+  void Clear() {
+    Address.clear();
+    PublicPaths.clear();
+    SystemId = 0;
+  }
+};
+
+TJWTSettings& Settings() {
+  static TJWTSettings settings;
+  return settings;
+}
+
+[[noreturn]] void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
+  AResponse.Status = AStatus;
+  AResponse.SendJson(boost::json::object{{"error", AMessage}});
+  throw EHttpInterrupted{};
+}
+
+std::string UrlDecode(std::string_view AText) {
+  auto encoded = boost::urls::make_pct_string_view(AText);
+  if (!encoded) throw std::runtime_error("The _token cookie is not validly URL-encoded");
+  return encoded->decode();
+}
+
+std::string TextOf(const boost::json::value& AValue) {
+  if (AValue.is_string()) return std::string(AValue.get_string());
+  return boost::json::serialize(AValue);
+}
+
+// Has the authentication service confirm the token; returns normally only on 204.
+void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
+             const std::string& AAuthorization) {
+  const TJWTSettings& settings = Settings();
+  platform::THttpClientRequest call;
+  call.Url = settings.Address + "authorize?validar-chave=" + (ARequest.Method == "GET" ? "N" : "S") +
+             "&id-system=" + std::to_string(settings.SystemId);
+  call.Headers = {{"Authorization", AAuthorization}};
+  platform::THttpClientResponse answer;
+  try {
+    answer = platform::THttpClient::Send(call);
+  } catch (const platform::EHttpClientError& e) {
+    AnswerError(AResponse, 500, e.what());
+  }
+  if (answer.Status == 204) return;
+  AResponse.Status = answer.Status;
+  AResponse.Send(std::move(answer.Body));
+  AResponse.ContentType = std::move(answer.ContentType);
+  throw EHttpInterrupted{};
+}
+
+// Drops the request's payload when the rest of the chain returns or raises.
+struct TSessionScope {
+  THttpRequest& Request;
+  ~TSessionScope() { Request.Session.reset(); }
+};
+
+void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext) {
+  const std::string path = ARequest.Path.empty() ? "/" : ARequest.Path;
+  const bool isPublic = jwt::IsPublicPath(path, Settings().PublicPaths);
+
+  std::string authorization(Trim(ARequest.Header("Authorization")));
+  if (authorization.empty()) {
+    if (auto cookie = ARequest.Cookie("_token")) {
+      std::string_view value = *cookie;
+      value = value.substr(0, value.find('='));
+      if (!value.empty())
+        authorization = jwt::AuthorizationFromCookie(value, path, isPublic, AResponse);
+    }
+  }
+
+  if (!isPublic) {
+    if (Trim(authorization).empty()) AnswerError(AResponse, 401, "Token not found");
+    Confirm(ARequest, AResponse, authorization);
+  }
+
+  TSessionScope scope{ARequest};
+  if (!authorization.empty()) ARequest.Session = jwt::DecodePayload(authorization);
+  ANext();
+}
+
+}  // namespace
+
+namespace jwt {
+
+bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APublicPaths) {
+  const std::string path = WithTrailingSlash(Trim(APath));
+  for (const auto& publicPath : APublicPaths)
+    if (TPathPattern(publicPath).Matches(path)) return true;
+  return false;
+}
+
+std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_view APath,
+                                    bool APublic, THttpResponse& AResponse) {
+  const std::string decoded = UrlDecode(ARawCookie);
+  boost::system::error_code ec;
+  boost::json::value parsed = boost::json::parse(decoded, ec);
+  if (ec) return "bearer " + decoded;
+  if (!parsed.is_object()) throw std::runtime_error("The _token cookie does not hold a JSON object");
+
+  const auto& object = parsed.get_object();
+  const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
+  const boost::json::value* member = object.if_contains(key);
+  if (!member && !APublic) AnswerError(AResponse, 400, "Invalid Token");
+  return "bearer " + (member ? TextOf(*member) : std::string());
+}
+
+std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization) {
+  std::string_view token = AAuthorization.size() > 6 ? AAuthorization.substr(6) : "";
+  size_t firstDot = token.find('.');
+  if (firstDot == std::string_view::npos) return nullptr;
+  size_t secondDot = token.find('.', firstDot + 1);
+  if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
+    return nullptr;
+
+  std::string part(token.substr(firstDot + 1, secondDot - firstDot - 1));
+  for (char& c : part) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  // decoded_size assumes padding; an unpadded tail decodes to up to two more bytes.
+  std::string text(boost::beast::detail::base64::decoded_size(part.size()) + 2, '\0');
+  auto [written, read] = boost::beast::detail::base64::decode(text.data(), part.data(), part.size());
+  (void)read;
+  text.resize(written);
+
+  boost::system::error_code ec;
+  boost::json::value payload = boost::json::parse(text, ec);
+  if (ec) return nullptr;
+  if (!payload.is_object()) throw std::runtime_error("The token payload is not a JSON object");
+  return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
+}
+
+void ClearSettings() { Settings().Clear(); }
+
+}  // namespace jwt
+
+platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
+                          int ASystemId) {
+  TJWTSettings& settings = Settings();
+  settings.Address = AAddress;
+  settings.PublicPaths = APublicPaths;
+  settings.SystemId = ASystemId;
+  return &Handle;
+}
+
+}  // namespace vorn

@@ -1,0 +1,45 @@
+#pragma once
+// The access-token middleware: finds the caller's token (Authorization header or "_token" cookie),
+// has the authentication service confirm it, and attaches the token's payload to the request as
+// its Session while the rest of the chain runs. One list of public paths passes without a token.
+
+#include "Http.Types.h"
+
+#include <boost/json/object.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+// Stores the address (ending with "/"), the public paths and the system identifier for every
+// request (a second call replaces them) and returns the middleware. Call during start-up only.
+platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
+                          int ASystemId);
+
+// The pieces of the middleware, exposed for tests.
+namespace jwt {
+
+// True when APath matches one of the public paths: ":name" segments match any run of characters
+// other than "/", and one trailing "/" on either side does not matter; case-sensitive.
+bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APublicPaths);
+
+// The authorization text built from the raw "_token" cookie value of the Cookie header, for a
+// request to APath. Answers 400 "Invalid Token" (by throwing EHttpInterrupted after filling
+// AResponse) when the cookie's JSON object lacks the key the path wants and the path is not
+// public; raises std::runtime_error when the cookie holds JSON that is not an object.
+std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_view APath,
+                                    bool APublic, platform::THttpResponse& AResponse);
+
+// The payload of an authorization text ("bearer <header>.<payload>.<signature>"); empty when the
+// token does not have three parts or its payload is not JSON; raises when it is JSON that is not
+// an object.
+std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization);
+
+// Clears the stored settings (unload).
+void ClearSettings();
+
+}  // namespace jwt
+}  // namespace vorn

@@ -1,0 +1,69 @@
+#include "Services.Test.Connection.h"
+
+#include "Db.Connection.h"
+#include "Http.Types.h"
+#include "Utils.IOUtils.h"
+
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace vorn {
+namespace {
+
+std::string MemberText(const boost::json::object& AParams, const std::string& AName) {
+  const boost::json::value* value = AParams.if_contains(AName);
+  if (!value || value->is_null()) throw std::runtime_error("Value '" + AName + "' not found");
+  if (value->is_string()) return std::string(value->get_string());
+  return boost::json::serialize(*value);
+}
+
+std::string HostKey(std::string_view AHost) {
+  std::string key(platform::Trim(AHost));
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+std::vector<std::string> TServiceTestConnection::AllowedServers(
+    const boost::json::object& ASettings) {
+  std::vector<std::string> servers = {TSettings::Text(ASettings, "servidorVorn"),
+                                      TSettings::Text(ASettings, "servidorFluxo")};
+  if (const auto* extra = ASettings.if_contains("servidoresTesteConexao"); extra && extra->is_array())
+    for (const auto& item : extra->get_array())
+      if (item.is_string()) servers.emplace_back(item.get_string());
+  std::erase_if(servers, [](const std::string& s) { return HostKey(s).empty(); });
+  return servers;
+}
+
+void TServiceTestConnection::Test(boost::json::object AParams) {
+  const std::string server = MemberText(AParams, "server");
+  const std::string port = MemberText(AParams, "port");
+  const std::string database = MemberText(AParams, "database");
+
+  const boost::json::object settings = TSettings::Read();
+  const auto allowed = AllowedServers(settings);
+  if (std::none_of(allowed.begin(), allowed.end(),
+                   [&](const std::string& s) { return HostKey(s) == HostKey(server); }))
+    throw platform::EHttpError(
+        403, "Servidor não permitido para o teste de conexão: " + server);
+
+  platform::TDbConnection connection;
+  connection.Params({{"DriverID", "FB"},
+                     {"Server", server},
+                     {"Port", port},
+                     {"Database", database},
+                     {"User_Name", TSettings::Text(settings, "usuarioVorn", "WKVNLXG3")},
+                     {"Password", TSettings::Text(settings, "senhaVorn", "mulk")},
+                     {"Pooled", "False"},
+                     {"Protocol", "TCPIP"},
+                     {"CharacterSet", "WIN1252"},
+                     {"SQLDialect", "3"}});
+  connection.Open();
+  connection.Close();
+}
+
+}  // namespace vorn

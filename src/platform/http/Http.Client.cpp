@@ -1,0 +1,162 @@
+#include "Http.Client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+namespace vorn::platform {
+namespace {
+
+struct TCurlGlobal {
+  TCurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
+  ~TCurlGlobal() { curl_global_cleanup(); }
+};
+
+// One easy handle per thread: its connection cache keeps connections open between calls.
+class TCurlHandle {
+ public:
+  TCurlHandle() : FHandle(curl_easy_init()) {
+    if (!FHandle) throw EHttpClientError("curl_easy_init failed", 0);
+  }
+  ~TCurlHandle() { curl_easy_cleanup(FHandle); }
+  TCurlHandle(const TCurlHandle&) = delete;
+  TCurlHandle& operator=(const TCurlHandle&) = delete;
+  CURL* Get() const { return FHandle; }
+
+ private:
+  CURL* FHandle;
+};
+
+CURL* ThreadHandle() {
+  static TCurlGlobal global;
+  thread_local TCurlHandle handle;
+  curl_easy_reset(handle.Get());  // options back to defaults; open connections stay
+  return handle.Get();
+}
+
+struct TCurlSlist {
+  curl_slist* List = nullptr;
+  ~TCurlSlist() { curl_slist_free_all(List); }
+  void Add(const std::string& ALine) {
+    curl_slist* next = curl_slist_append(List, ALine.c_str());
+    if (!next) throw EHttpClientError("out of memory building the request headers", 0);
+    List = next;
+  }
+};
+
+bool IEquals(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view TrimLineEnd(std::string_view ALine) {
+  while (!ALine.empty() && (ALine.back() == '\r' || ALine.back() == '\n')) ALine.remove_suffix(1);
+  return ALine;
+}
+
+size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  static_cast<THttpClientResponse*>(AUser)->Body.append(AData, ASize * ACount);
+  return ASize * ACount;
+}
+
+// Every response of the exchange (interim 1xx, redirects, the final one) starts with its status
+// line; the last one seen belongs to the answer that is returned.
+size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  auto* response = static_cast<THttpClientResponse*>(AUser);
+  std::string_view line(AData, ASize * ACount);
+  if (line.starts_with("HTTP/")) {
+    response->StatusLine = std::string(TrimLineEnd(line));
+    response->Body.clear();
+  }
+  return ASize * ACount;
+}
+
+template <typename T>
+void SetOption(CURL* AHandle, CURLoption AOption, T AValue) {
+  if (CURLcode rc = curl_easy_setopt(AHandle, AOption, AValue); rc != CURLE_OK)
+    throw EHttpClientError(curl_easy_strerror(rc), 0);
+}
+
+}  // namespace
+
+THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
+  CURL* h = ThreadHandle();
+  THttpClientResponse response;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  TCurlSlist headers;
+  bool hasContentType = false;
+  for (const auto& [name, value] : ARequest.Headers) {
+    hasContentType = hasContentType || IEquals(name, "Content-Type");
+    headers.Add(name + ": " + value);
+  }
+  if (!hasContentType) headers.Add("Content-Type: application/json");
+  headers.Add("Expect:");  // no 100-continue round trip for bodies
+
+  SetOption(h, CURLOPT_URL, ARequest.Url.c_str());
+  SetOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  SetOption(h, CURLOPT_FOLLOWLOCATION, 1L);
+  SetOption(h, CURLOPT_MAXREDIRS, 10L);
+  SetOption(h, CURLOPT_NOSIGNAL, 1L);
+  SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, ARequest.ConnectTimeoutMs);
+  SetOption(h, CURLOPT_TIMEOUT_MS, ARequest.TimeoutMs);
+  SetOption(h, CURLOPT_HTTPHEADER, headers.List);
+  SetOption(h, CURLOPT_ERRORBUFFER, errorText);
+  SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  SetOption(h, CURLOPT_WRITEDATA, static_cast<void*>(&response));
+  SetOption(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  SetOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&response));
+
+  const std::string& method = ARequest.Method;
+  bool sendsBody = !ARequest.Body.empty() || method == "POST" || method == "PUT" ||
+                   method == "PATCH";
+  if (sendsBody) {
+    SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ARequest.Body.size()));
+    SetOption(h, CURLOPT_POSTFIELDS, ARequest.Body.c_str());
+  }
+  if (method == "HEAD") {
+    SetOption(h, CURLOPT_NOBODY, 1L);
+  } else if (method != (sendsBody ? "POST" : "GET")) {
+    SetOption(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  SetOption(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));  // errorText goes out of scope
+  if (rc != CURLE_OK)
+    throw EHttpClientError(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
+
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  response.Status = static_cast<int>(status);
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+    response.ContentType = contentType;
+  if (status < 200 || status > 299)
+    throw EHttpClientError(response.StatusLine, response.Status);
+  return response;
+}
+
+THttpClientResponse THttpClient::Get(const std::string& AUrl, THeaderList AHeaders) {
+  THttpClientRequest request;
+  request.Url = AUrl;
+  request.Headers = std::move(AHeaders);
+  return Send(request);
+}
+
+THttpClientResponse THttpClient::Post(const std::string& AUrl, std::string ABody,
+                                      THeaderList AHeaders) {
+  THttpClientRequest request;
+  request.Method = "POST";
+  request.Url = AUrl;
+  request.Headers = std::move(AHeaders);
+  request.Body = std::move(ABody);
+  return Send(request);
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,141 @@
+#include "Generic.Controller.Log.h"
+#include "Generic.Controller.Ping.h"
+#include "Generic.Controller.Utils.h"
+#include "Quorvale.API.Status.h"
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+namespace vorn {
+namespace {
+namespace fs = std::filesystem;
+
+platform::THttpResponse Get(const platform::TRouter& ARouter, std::string APath,
+                            std::vector<std::pair<std::string, std::string>> AQuery = {}) {
+  platform::THttpRequest request;
+  request.Method = "GET";
+  request.Path = std::move(APath);
+  request.QueryParams = std::move(AQuery);
+  return ARouter.Handle(request);
+}
+
+TEST(GenericControllerUtils, RoutePathTrimsAndDropsOneTrailingSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"log", "log"}, {" ping ", "ping"}, {"log/", "log"}, {"/log/", "/log"},
+      {"log//", "log/"}, {"", ""}, {"  ", ""}, {" a/b/ ", "a/b"},
+  };
+  for (const auto& [name, path] : cases)
+    EXPECT_EQ(TGenericControllerUtils::New()->RoutePath(name), path) << "'" << name << "'";
+}
+
+TEST(PingController, AnswersTheStatusWithTheLoadTime) {
+  platform::TRouter router;
+  router.SetPrefix("/api/vorn");
+  TGenericPingController::New()->Registry(router, "ping");
+
+  auto first = Get(router, "/api/vorn/ping");
+  EXPECT_EQ(first.Status, 200);
+  ASSERT_TRUE(first.JsonContent);
+  const auto status = boost::json::parse(first.Body).as_object();
+  std::vector<std::string> keys;
+  for (const auto& member : status) keys.emplace_back(member.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"server", "serverStatus", "serverVersion",
+                                            "serverStarted", "companyName"}));
+  EXPECT_EQ(status.at("server"), "vorn_tests");
+  EXPECT_EQ(status.at("serverStatus"), "online");
+  EXPECT_EQ(status.at("serverVersion").as_string(),
+            std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
+                std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK));
+  EXPECT_EQ(status.at("companyName"), "Quorvale S/C Software");
+  const std::string started(status.at("serverStarted").as_string());
+  const std::string shape = "dd/dd/dddd dd:dd:dd";
+  ASSERT_EQ(started.size(), shape.size()) << started;
+  for (size_t i = 0; i < shape.size(); ++i)
+    EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(started[i])) != 0
+                                : started[i] == shape[i])
+        << started;
+  EXPECT_EQ(started, TQuorvale::GetInstance().Started());
+
+  auto again = Get(router, "/api/vorn/ping/");
+  EXPECT_EQ(boost::json::parse(again.Body).at("serverStarted"), started.c_str());
+}
+
+// A folder with log files at several depths, other files, and a link out of the folder.
+class LogControllerTest : public ::testing::Test {
+ protected:
+  fs::path FRoot = fs::temp_directory_path() / ("vorn-logs-" + std::to_string(::getpid()));
+  platform::TRouter FRouter;
+
+  void SetUp() override {
+    fs::remove_all(FRoot);
+    fs::create_directories(FRoot / "logs");
+    fs::create_directories(FRoot / "one" / "two");
+    fs::create_directories(FRoot / "empty");
+    Write("logs/access_vorn_2026-01-02.log", "line 1\nline 2\n");
+    Write("access.LOG", "upper case");
+    Write("notes.txt", "not a log");
+    Write("notificacao.log.txt", "not a log");
+    Write("one/two/x.log", "deep");
+    fs::create_symlink("/etc/hostname", FRoot / "linked.log");
+    fs::create_directory_symlink(FRoot / "one", FRoot / "loop");
+    FRouter.SetPrefix("/api/vorn");
+    TGenericLogController::New(FRoot.string())->Registry(FRouter, "log");
+  }
+  void TearDown() override { fs::remove_all(FRoot); }
+  void Write(const std::string& AName, const std::string& AText) {
+    std::ofstream(FRoot / AName, std::ios::binary) << AText;
+  }
+  std::string Folder(const std::string& ARelative = "") const {
+    return (FRoot / ARelative).string() + (ARelative.empty() ? "" : "/");
+  }
+};
+
+TEST_F(LogControllerTest, ListsLogFilesDepthFirstWithTheirFolder) {
+  auto answer = Get(FRouter, "/api/vorn/log");
+  EXPECT_EQ(answer.Status, 200);
+  auto listing = boost::json::parse(answer.Body).as_array();
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : listing) {
+    const auto& o = entry.as_object();
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_EQ(o.begin()->key(), "name");
+    found.emplace_back(o.at("path").as_string(), o.at("name").as_string());
+  }
+  std::sort(found.begin(), found.end());
+  const std::string root = FRoot.string() + "/";
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {root + "logs/", "access_vorn_2026-01-02.log"},
+                       {root + "one/two/", "x.log"}}));
+
+  fs::remove_all(FRoot / "logs");
+  fs::remove_all(FRoot / "one");
+  EXPECT_EQ(Get(FRouter, "/api/vorn/log").Body, "[]");
+  EXPECT_TRUE(ListLogFiles((FRoot / "missing").string()).empty());
+}
+
+TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
+  const std::string root = FRoot.string() + "/";
+  auto deep = Get(FRouter, "/api/vorn/log", {{"file", root + "one/two/x.log"}});
+  EXPECT_EQ(deep.Status, 200);
+  EXPECT_EQ(deep.Body, "deep");
+  auto upper = Get(FRouter, "/api/vorn/log", {{"FILE", root + "logs/access_vorn_2026-01-02.log"}});
+  EXPECT_EQ(upper.Status, 200);
+  EXPECT_EQ(upper.Body, "line 1\nline 2\n");
+
+  for (const std::string& other :
+       {root + "notes.txt", root + "access.LOG", root + "linked.log", root + "loop/two/x.log",
+        root + "one/../one/two/x.log", root + "one/two//x.log", std::string("x.log"),
+        std::string("/etc/hostname"), std::string("")}) {
+    auto refused = Get(FRouter, "/api/vorn/log", {{"file", other}});
+    EXPECT_EQ(refused.Status, 404) << other;
+    EXPECT_TRUE(refused.Body.empty()) << other;
+  }
+}
+
+}  // namespace
+}  // namespace vorn

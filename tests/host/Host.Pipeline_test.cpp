@@ -1,0 +1,158 @@
+// The token, cross-origin and diagnostic pieces over real HTTP on loopback.
+#include "HostStack.h"
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vorn {
+namespace {
+
+using test::THostStack;
+
+boost::json::value Json(const test::TRawAnswer& AAnswer) { return boost::json::parse(AAnswer.Body); }
+
+const std::string kOrigin = std::string("Origin: ") + test::kAllowedOrigin + "\r\n";
+
+TEST(HostPipeline, PingIsPublicAndNeedsNoConfirmation) {
+  THostStack host;
+  for (const char* target : {"/api/vorn/ping", "/api/vorn/ping/"}) {
+    auto answer = host.Send("GET", target);
+    EXPECT_EQ(answer.Status, 200) << target;
+    EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=UTF-8");
+    EXPECT_EQ(Json(answer).at("serverStatus"), "online");
+  }
+  EXPECT_EQ(host.Send("GET", "/api/vorn/ping", THostStack::Bearer()).Status, 200);
+  EXPECT_TRUE(host.Auth.Requests().empty());
+  EXPECT_EQ(host.Send("GET", "/api/vorn/Ping").Status, 401);
+}
+
+TEST(HostPipeline, TokenCheckComesBeforeRouting) {
+  THostStack host;
+  for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+           {"GET", "/api/vorn/nada"}, {"GET", "/api/vorn/log"}, {"POST", "/api/vorn/test/connection"},
+           {"GET", "/outside/the/prefix"}}) {
+    auto answer = host.Send(method, target);
+    EXPECT_EQ(answer.Status, 401) << target;
+    EXPECT_EQ(Json(answer), boost::json::parse(R"({"error":"Token not found"})"));
+  }
+  EXPECT_TRUE(host.Auth.Requests().empty());
+
+  auto unknown = host.Send("GET", "/api/vorn/nada", THostStack::Bearer());
+  EXPECT_EQ(unknown.Status, 404);
+  EXPECT_EQ(unknown.Body, "Not Found");
+  auto wrongMethod = host.Send("DELETE", "/api/vorn/log", THostStack::Bearer());
+  EXPECT_EQ(wrongMethod.Status, 405);
+  EXPECT_EQ(host.Auth.Requests().size(), 2u);
+}
+
+TEST(HostPipeline, CookieTokenOnGetAndPost) {
+  THostStack host;
+  const std::string cookie =
+      "Cookie: theme=dark; _token=%7B%22access_key%22%3A%22a.b.c%22%2C%22refresh_key%22%3A%22r%22%7D\r\n";
+  EXPECT_EQ(host.Send("GET", "/api/vorn/log", cookie).Status, 200);
+  // The connection test then fails for its missing members: the token passed.
+  auto post = host.Send("POST", "/api/vorn/test/connection",
+                        cookie + "Content-Type: application/json\r\n", "{}");
+  EXPECT_EQ(post.Status, 500);
+  EXPECT_EQ(Json(post), boost::json::parse(R"({"error":"Value 'server' not found"})"));
+
+  auto calls = host.Auth.Requests("/api/auth/authorize");
+  ASSERT_EQ(calls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(calls[i].Target, i == 0 ? "/api/auth/authorize?validar-chave=N&id-system=7"
+                                      : "/api/auth/authorize?validar-chave=S&id-system=7");
+    EXPECT_EQ(calls[i].Header("Authorization"), "bearer a.b.c");
+  }
+
+  auto refresh = host.Send("GET", "/api/vorn/refresh", "Cookie: _token=%7B%22access_key%22%3A%22a%22%7D\r\n");
+  EXPECT_EQ(refresh.Status, 400);
+  EXPECT_EQ(Json(refresh), boost::json::parse(R"({"error":"Invalid Token"})"));
+}
+
+TEST(HostPipeline, ServiceAnswersReachTheClient) {
+  THostStack host;
+  host.Auth.Refuse();
+  auto refused = host.Send("GET", "/api/vorn/log", THostStack::Bearer() + kOrigin);
+  EXPECT_EQ(refused.Status, 500);
+  EXPECT_EQ(Json(refused), boost::json::parse(R"({"error":"HTTP/1.1 401 Unauthorized"})"));
+  EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+
+  host.Auth.AnswerOk(R"({"mensagem":"senha expirada"})", "application/problem+json");
+  auto passed = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  EXPECT_EQ(passed.Status, 200);
+  EXPECT_EQ(passed.Body, R"({"mensagem":"senha expirada"})");
+  EXPECT_EQ(passed.Header("Content-Type"), "application/problem+json");
+
+  host.Auth.Down();
+  auto down = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  EXPECT_EQ(down.Status, 500);
+  EXPECT_FALSE(Json(down).at("error").as_string().empty());
+}
+
+TEST(HostPipeline, CrossOriginHeadersOnEveryAnswerAndPreflightWithoutToken) {
+  THostStack host;
+  auto preflight = host.Send("OPTIONS", "/api/vorn/empenhos",
+                             kOrigin + "Access-Control-Request-Method: GET\r\n");
+  EXPECT_EQ(preflight.Status, 204);
+  EXPECT_TRUE(preflight.Body.empty());
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Credentials"), "true");
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, PATCH, OPTIONS");
+  EXPECT_NE(preflight.Header("Access-Control-Allow-Headers").find("x-username"), std::string::npos);
+
+  auto unauthorized = host.Send("GET", "/api/vorn/empenhos", kOrigin);
+  EXPECT_EQ(unauthorized.Status, 401);
+  EXPECT_EQ(unauthorized.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+  EXPECT_EQ(unauthorized.Header("Access-Control-Allow-Credentials"), "true");
+
+  auto stranger = host.Send("GET", "/api/vorn/ping", "Origin: https://evil.example\r\n");
+  EXPECT_EQ(stranger.Status, 200);
+  EXPECT_EQ(stranger.Header("Access-Control-Allow-Origin"), "");
+  EXPECT_EQ(stranger.Header("Access-Control-Allow-Credentials"), "true");
+
+  // Invalid JSON is answered before the cross-origin middleware runs.
+  auto invalid = host.Send("POST", "/api/vorn/test/connection",
+                           kOrigin + "Content-Type: application/json\r\n", "{oops");
+  EXPECT_EQ(invalid.Status, 400);
+  EXPECT_EQ(invalid.Body, "Invalid JSON");
+  EXPECT_EQ(invalid.Header("Access-Control-Allow-Credentials"), "");
+}
+
+TEST(HostPipeline, LogListingAndDownload) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vorn-host-logs-" + std::to_string(::getpid()));
+  fs::create_directories(root / "logs");
+  std::ofstream(root / "logs" / "access_vorn_2026-03-01.log") << "127.0.0.1 [01/março/2026] ok\n";
+  THostStack host(root.string());
+  const std::string folder = (root / "logs").string() + "/";
+
+  auto listing = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  EXPECT_EQ(listing.Status, 200);
+  EXPECT_EQ(Json(listing), boost::json::parse(R"([{"name":"access_vorn_2026-03-01.log","path":")" +
+                                              folder + R"("}])"));
+
+  auto file = host.Send("GET", "/api/vorn/log?file=" + folder + "access_vorn_2026-03-01.log",
+                        THostStack::Bearer());
+  EXPECT_EQ(file.Status, 200);
+  EXPECT_EQ(file.Body, "127.0.0.1 [01/março/2026] ok\n");
+
+  auto traversal = host.Send("GET", "/api/vorn/log?file=" + folder + "..%2F..%2F..%2Fetc%2Fpasswd",
+                             THostStack::Bearer());
+  EXPECT_EQ(traversal.Status, 404);
+  EXPECT_TRUE(traversal.Body.empty());
+  fs::remove_all(root);
+}
+
+TEST(HostPipeline, ConfirmationCallsReuseTheWorkersConnections) {
+  THostStack host("/nonexistent-vorn-logs", 2);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(host.Send("GET", "/api/vorn/nada", THostStack::Bearer()).Status, 404);
+  EXPECT_EQ(host.Auth.Requests("/api/auth/authorize").size(), 20u);
+  EXPECT_LE(host.Auth.ConnectionsAccepted(), 2);  // at most one per request worker
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,34 @@
+#pragma once
+// The connection-test route behind the JSON-body and exception middlewares, called
+// transport-free.
+
+#include "Controllers.Test.Connection.h"
+#include "Http.Middleware.Exception.h"
+#include "Http.Middleware.Json.h"
+
+#include <string>
+
+namespace vorn::test {
+
+class TTestConnectionRouter {
+ public:
+  TTestConnectionRouter() {
+    FRouter.SetPrefix("/api/vorn");
+    FRouter.Use(platform::JsonBody()).Use(platform::HandleException());
+    Controllers::Test::Connection::Registry(FRouter);
+  }
+  platform::THttpResponse Post(std::string ABody,
+                               std::string AContentType = "application/json") const {
+    platform::THttpRequest request;
+    request.Method = "POST";
+    request.Path = "/api/vorn/test/connection";
+    request.Headers = {{"Content-Type", std::move(AContentType)}};
+    request.Body = std::move(ABody);
+    return FRouter.Handle(request);
+  }
+
+ private:
+  platform::TRouter FRouter;
+};
+
+}  // namespace vorn::test
