@@ -1,5 +1,7 @@
 #include "Utils.IOUtils.h"
 
+#include "Db.Charset.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -37,43 +39,6 @@ void AppendUtf8(std::string& AOut, char32_t ACode) {
   }
 }
 
-bool IsValidUtf8(std::string_view AText) {
-  for (std::size_t i = 0; i < AText.size();) {
-    auto c = static_cast<unsigned char>(AText[i]);
-    std::size_t extra;
-    if (c < 0x80)
-      extra = 0;
-    else if (c >= 0xC2 && c < 0xE0)
-      extra = 1;
-    else if (c >= 0xE0 && c < 0xF0)
-      extra = 2;
-    else if (c >= 0xF0 && c < 0xF5)
-      extra = 3;
-    else
-      return false;
-    if (AText.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(AText[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// Windows-1252: Latin-1 except for the printable characters placed in 0x80-0x9F.
-std::string FromWindows1252(std::string_view AText) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string out;
-  out.reserve(AText.size() + AText.size() / 8);
-  for (char ch : AText) {
-    auto c = static_cast<unsigned char>(ch);
-    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
-  }
-  return out;
-}
-
 std::string FromUtf16(std::string_view AText, bool ABigEndian) {
   std::string out;
   auto unit = [&](std::size_t i) -> char32_t {
@@ -100,8 +65,8 @@ std::string DecodeText(std::string_view ARaw) {
   if (ARaw.starts_with("\xEF\xBB\xBF")) return std::string(ARaw.substr(3));
   if (ARaw.starts_with("\xFF\xFE")) return FromUtf16(ARaw.substr(2), false);
   if (ARaw.starts_with("\xFE\xFF")) return FromUtf16(ARaw.substr(2), true);
-  if (IsValidUtf8(ARaw)) return std::string(ARaw);
-  return FromWindows1252(ARaw);
+  if (platform::IsValidUtf8(ARaw)) return std::string(ARaw);
+  return platform::Win1252ToUtf8(ARaw);
 }
 
 std::string Lower(std::string AText) {
