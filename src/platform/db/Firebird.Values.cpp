@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace vorn::platform {
@@ -28,7 +29,15 @@ void Store(unsigned char* AData, T AValue) {
   std::memcpy(AData, &AValue, sizeof(T));
 }
 
-double Scaled(std::int64_t AValue, int AScale) { return static_cast<double>(AValue) * std::pow(10.0, AScale); }
+// An integer divided by an exact power of ten gives the double nearest the decimal value;
+// multiplying by the inexact 10^scale does not (113 * 0.01 is 1.1300000000000001).
+double Scaled(std::int64_t AValue, int AScale) {
+  static constexpr double KPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const auto Digits = static_cast<std::size_t>(-AScale);
+  const double Divisor = Digits < std::size(KPowers) ? KPowers[Digits] : std::pow(10.0, -AScale);
+  return static_cast<double>(AValue) / Divisor;
+}
 
 TDate DecodeDate(ISC_DATE ADate) {
   unsigned Y = 0, M = 0, D = 0;
