@@ -291,6 +291,17 @@ void TQuery::ExecSQL() {
       &Committing);
 }
 
+void TQuery::Prepare() {
+  auto& Connection = ConnectionOf(*FImpl);
+  const auto Statement = ToPositional(Expanded(), Params());
+  WithReconnect(Connection, [&] {
+    auto& Physical = *Connection.Physical;
+    TFbHandle<ITransaction> Own;  // rolled back when it goes
+    if (!Connection.Transaction) Own = Physical.StartTransaction(true);
+    Physical.Prepare(Statement.Text, Own ? Own.Get() : Connection.Transaction.Get());
+  });
+}
+
 // ---- Cached inserts ----
 
 void TQuery::TImpl::MarkIdentities() {

@@ -97,6 +97,7 @@ class TQuery {
   void Next();
   long RecNo() const;  // 1-based number of the current row, 0 when empty
   void ExecSQL();      // statements without a result set; returns after the work is done
+  void Prepare();      // prepares the expanded text on the connection without running it
   long RowsAffected() const;
 
   // ---- Current row ----

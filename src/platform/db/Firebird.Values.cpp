@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace vorn::platform {
@@ -13,7 +14,7 @@ using namespace Firebird;
 
 namespace {
 
-constexpr unsigned KOctets = 1;  // character set of binary text columns
+constexpr unsigned KOctets = 1;       // character set of binary text columns
 constexpr unsigned KMaxVarying = 32765;
 
 template <typename T>
@@ -28,8 +29,14 @@ void Store(unsigned char* AData, T AValue) {
   std::memcpy(AData, &AValue, sizeof(T));
 }
 
+// An integer divided by an exact power of ten gives the double nearest the decimal value;
+// multiplying by the inexact 10^scale does not (113 * 0.01 is 1.1300000000000001).
 double Scaled(std::int64_t AValue, int AScale) {
-  return static_cast<double>(AValue) * std::pow(10.0, AScale);
+  static constexpr double KPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const auto Digits = static_cast<std::size_t>(-AScale);
+  const double Divisor = Digits < std::size(KPowers) ? KPowers[Digits] : std::pow(10.0, -AScale);
+  return static_cast<double>(AValue) / Divisor;
 }
 
 TDate DecodeDate(ISC_DATE ADate) {
@@ -59,8 +66,7 @@ ISC_TIME EncodeTime(const TTime& ATime) {
 
 std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
   TFbStatus Status;
-  TFbHandle<IBlob> Blob(
-      AContext.Attachment->openBlob(&Status, AContext.Transaction, &AId, 0, nullptr));
+  TFbHandle<IBlob> Blob(AContext.Attachment->openBlob(&Status, AContext.Transaction, &AId, 0, nullptr));
   std::string Data;
   char Chunk[32768];
   for (;;) {
@@ -77,8 +83,7 @@ std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
 ISC_QUAD WriteBlob(const std::string& AData, const TFbContext& AContext) {
   TFbStatus Status;
   ISC_QUAD Id{};
-  TFbHandle<IBlob> Blob(
-      AContext.Attachment->createBlob(&Status, AContext.Transaction, &Id, 0, nullptr));
+  TFbHandle<IBlob> Blob(AContext.Attachment->createBlob(&Status, AContext.Transaction, &Id, 0, nullptr));
   for (std::size_t Done = 0; Done < AData.size(); Done += 32768) {
     const auto Part = std::min<std::size_t>(32768, AData.size() - Done);
     Blob->putSegment(&Status, static_cast<unsigned>(Part), AData.data() + Done);
@@ -282,8 +287,7 @@ void WriteInput(unsigned char* ABuffer, const TFbColumn& AColumn, const TValue& 
 }
 
 // The bytes a text or binary value travels as: text in the connection's character set.
-std::string WireText(const TValue& AValue, const TFbColumn& ADescribed,
-                     const TFbContext& AContext) {
+std::string WireText(const TValue& AValue, const TFbColumn& ADescribed, const TFbContext& AContext) {
   if (const auto* Bytes = std::get_if<TBytes>(&AValue)) return Bytes->Data;
   const auto* Text = std::get_if<std::string>(&AValue);
   if (!Text) return "";

@@ -1,0 +1,104 @@
+// Every designed statement prepared against databases built from db/: a table or column the
+// schema lacks fails here, in a test named after the statement.
+
+#include "DesignedStatements.h"
+#include "Db.Connection.h"
+#include "Db.Error.h"
+#include "Db.Query.h"
+#include "FbTestBed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorn::tests {
+namespace {
+
+constexpr int KYear = 2024;
+
+struct TCase {
+  TDesignedStatement Statement;
+  bool Dictionary = false;
+};
+
+std::vector<TCase> AllStatements() {
+  std::vector<TCase> Cases;
+  for (const auto& S : AccountingStatements) Cases.push_back({S, false});
+  for (const auto& S : DictionaryStatements) Cases.push_back({S, true});
+  return Cases;
+}
+
+// One bed per suite: an accounting database with the notifier's marker column, a dictionary.
+class SchemaBed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::FbTestBed::Available()) return;
+    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
+    Bed->Exec(KYear, std::string(MarkerColumnDdl));
+    Accounting = std::make_unique<platform::TDbConnection>();
+    Accounting->Params(Bed->AccountingParams(KYear));
+    Dictionary = std::make_unique<platform::TDbConnection>();
+    Dictionary->Params(Bed->DictionaryParams());
+  }
+  static void TearDownTestSuite() {
+    Accounting.reset();
+    Dictionary.reset();
+    Bed.reset();
+  }
+  void SetUp() override {
+    if (!Bed) GTEST_SKIP() << "no Firebird test server configured";
+  }
+
+  static void Prepare(platform::TDbConnection& AConnection, std::string_view AText) {
+    platform::TQuery Query;
+    Query.Connection(&AConnection).SQL({std::string(AText)});
+    Query.Prepare();
+  }
+
+  static inline std::unique_ptr<test::FbTestBed> Bed;
+  static inline std::unique_ptr<platform::TDbConnection> Accounting;
+  static inline std::unique_ptr<platform::TDbConnection> Dictionary;
+};
+
+class SchemaTest : public SchemaBed, public ::testing::WithParamInterface<TCase> {};
+
+TEST_P(SchemaTest, StatementPrepares) {
+  const auto& Case = GetParam();
+  try {
+    Prepare(Case.Dictionary ? *Dictionary : *Accounting, Case.Statement.Text);
+  } catch (const std::exception& E) {
+    FAIL() << Case.Statement.Name << " does not prepare: " << E.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designed, SchemaTest, ::testing::ValuesIn(AllStatements()),
+                         [](const ::testing::TestParamInfo<TCase>& AInfo) {
+                           std::string Name(AInfo.param.Statement.Name);
+                           for (char& C : Name)
+                             if (C == '.') C = '_';
+                           return Name;
+                         });
+
+// The check itself: a drifted statement is refused, and preparing runs nothing.
+using SchemaCheck = SchemaBed;
+
+TEST_F(SchemaCheck, MissingColumnFailsAndPreparingRunsNothing) {
+  EXPECT_THROW(Prepare(*Accounting, "select E.NO_SUCH_COLUMN from DESPES E"),
+               platform::EDatabaseError);
+  EXPECT_THROW(Prepare(*Dictionary, "select X from NO_SUCH_TABLE"), platform::EDatabaseError);
+
+  Bed->Exec(KYear, "insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, VALOR) values (1, 1, 10)");
+  Prepare(*Accounting,
+          "update rateio_pagamento set tramite_quillexa_enviado = 'S' where "
+          "tramite_quillexa_enviado is null");
+  const auto Unmarked = Bed->Scalar(
+      KYear, "select count(*) from RATEIO_PAGAMENTO where TRAMITE_QUILLEXA_ENVIADO is null");
+  EXPECT_EQ(std::get<std::int64_t>(Unmarked), 1);
+}
+
+}  // namespace
+}  // namespace vorn::tests
