@@ -31,12 +31,7 @@ namespace {
 
 constexpr int KYear = 2040;
 
-// The schema declares no index on the columns the list's subqueries look commitments up by; a
-// real ledger has them, and without them the list is quadratic in the number of commitments.
 constexpr const char* KBase = R"(
-create index BENCH_DESPES_PKEMPA on DESPES (PKEMPA);
-create index BENCH_VIEWLIQ_PKEMP on VIEWLIQ (PKEMP);
-create index BENCH_RATEIO_PKEMP on RATEIO_PAGAMENTO (PKEMP);
 insert into DESFOR (CODIF, INSMF, NOME) values (100, '12.345.678/0001-90', 'PAPELARIA CENTRAL');
 insert into DESDIS (FICHA, EXTRA, BALCO) values (10, 'N', '622110');
 )";

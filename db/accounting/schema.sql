@@ -546,3 +546,15 @@ create table CONFIG_VORN (
   DATAHORA_INCLUSAO DATAHORAINCLUSAO,
   primary key (MODULO, PARAMETRO)
 );
+
+/* Look-ups by commitment: the linked annulments and reinforcements, the liquidations, instalments,
+   payments and invoices of a commitment. */
+create index IDX_DESPES_PKEMPA on DESPES (PKEMPA);
+create index IDX_DESPES_CODIF on DESPES (CODIF);
+create index IDX_VIEWLIQ_PKEMP on VIEWLIQ (PKEMP, NUMSUB);
+create index IDX_VIEWLIQ_ITEM_PKEMP on VIEWLIQ_ITEM (PKEMP, NUMLIQ);
+create index IDX_DESSUB_PKEMP on DESSUB (PKEMP, NUMSUB);
+create index IDX_VIEWVAPAG_PKEMP on VIEWVAPAG (PKEMP, NUMSUB);
+create index IDX_SUBORD_PKEMP on SUBORD (PKEMP, NUMSUB);
+create index IDX_RATEIO_PAGAMENTO_PKEMP on RATEIO_PAGAMENTO (PKEMP);
+create index IDX_NOTA_PKEMP on NOTA (PKEMP, NUMSUB);
