@@ -3,6 +3,7 @@
 #include <boost/beast/core/detail/base64.hpp>
 
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -242,10 +243,13 @@ class TWriter {
   void Record(IRowSource& ASource) {
     FOut += '{';
     bool First = true;
+    const std::vector<std::string>& Keys = MemberKeys(ASource);
     for (int I = 0; I < ASource.FieldCount(); ++I) {
       const TFieldDef& Field = ASource.Field(I);
       if (!Field.Visible) continue;
-      Member(First, JsonMemberName(Field.Name));
+      if (!First) FOut += ',';
+      First = false;
+      FOut += Keys[static_cast<std::size_t>(I)];
       const TValue& Value = ASource.Value(I);
       if (IsNull(Value))
         FOut += "null";
@@ -288,6 +292,22 @@ class TWriter {
     FOut += ':';
   }
 
+  // The quoted member names of a source's fields with their ":", made once per answer rather than
+  // once per row.
+  const std::vector<std::string>& MemberKeys(const IRowSource& ASource) {
+    for (auto& [Source, Keys] : FKeys)
+      if (Source == &ASource) return Keys;
+    std::vector<std::string> Keys;
+    for (int I = 0; I < ASource.FieldCount(); ++I) {
+      std::string Key;
+      AppendJsonString(Key, JsonMemberName(ASource.Field(I).Name));
+      Key += ':';
+      Keys.push_back(std::move(Key));
+    }
+    FKeys.emplace_back(&ASource, std::move(Keys));
+    return FKeys.back().second;
+  }
+
   std::string DetailName(const IRowSource& ADetail) {
     if (!ADetail.Name().empty()) return DetailArrayName(ADetail.Name());
     for (auto& [Source, Name] : FUnnamed)
@@ -299,6 +319,8 @@ class TWriter {
 
   std::string& FOut;
   std::vector<std::pair<const IRowSource*, std::string>> FUnnamed;
+  // A deque keeps references to earlier entries valid while details add theirs.
+  std::deque<std::pair<const IRowSource*, std::vector<std::string>>> FKeys;
 };
 
 // Length of the well-formed UTF-8 sequence at the start of AText, 0 when it is not one.
