@@ -1,5 +1,6 @@
 // The commitment routes end to end: real HTTP on loopback, a real accounting database.
 
+#include "AuthStandIn.h"
 #include "Controllers.Empenhos.h"
 #include "Db.Connection.h"
 #include "FbTestBed.h"
@@ -8,10 +9,13 @@
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
+#include "Providers.Registry.h"
+#include "TestTokens.h"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -259,6 +263,34 @@ TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
   }
   EXPECT_EQ(Get("/api/vorn/empenhos?exercicio=2041").Status, 200);
   EXPECT_EQ(Bed->Scalar(KYear, "select count(*) from DESPES"), platform::TValue(std::int64_t{7}));
+}
+
+TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
+  test::TAuthStandIn auth;
+  Bed->WriteSettings({{"urlBase", auth.BaseUrl()}});
+  const auto logs = std::filesystem::temp_directory_path() / ("vorn-empenhos-" + std::to_string(::getpid()));
+  TRoutesOptions options;
+  options.LogFolder = logs.string();
+  options.Listen = [](THost&) {};
+  auto host = Routes(ServiceModules(), options);
+  auto call = [&](platform::THeaderList AHeaders) {
+    platform::THttpRequest request;
+    request.Method = "GET";
+    request.Path = "/api/vorn/empenhos";
+    request.Version = "HTTP/1.1";
+    request.QueryParams = {{"exercicio", "2041"}, {"fields", "E.CODIF,eq,200"}};
+    request.Headers = std::move(AHeaders);
+    return host->Router.Handle(request);
+  };
+  EXPECT_EQ(call({}).Status, 401);
+  auto answer = call({{"Authorization", "Bearer " + test::Token("{}")}});
+  EXPECT_EQ(answer.Status, 200) << answer.Body;
+  EXPECT_EQ(answer.ContentType, "application/json; charset=UTF-8");
+  EXPECT_EQ(Keys(boost::json::parse(answer.Body)), (std::vector<std::int64_t>{8}));
+  EXPECT_EQ(auth.Requests("/api/auth/authorize").size(), 1u);
+  host->Unload();
+  Bed->WriteSettings();
+  std::filesystem::remove_all(logs);
 }
 
 }  // namespace
