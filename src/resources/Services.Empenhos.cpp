@@ -7,6 +7,8 @@ using enum platform::TFieldType;
 
 namespace {
 
+// The statements line for line as designed; kept out of automatic formatting.
+// clang-format off
 const TQueryDesign kPesquisa{
     "qryPesquisa",
     {
@@ -416,7 +418,14 @@ const TQueryDesign kNotasLiquidacao{
         {"CHAVE_NOTA", ftString, 50, "CHAVE_NOTA"},
     }};
 
+// clang-format on
+
 }  // namespace
+
+std::vector<const TQueryDesign*> TServiceEmpenhos::Designs() {
+  return {&kPesquisa, &kEmpenho,         &kLiquidacoes,    &kPagamentos,
+          &kParcelas, &kItensLiquidacao, &kNotasLiquidacao};
+}
 
 TServiceEmpenhos::TServiceEmpenhos(IServiceBaseContextPtr AContext)
     : TServiceBase(std::move(AContext)),

@@ -10,6 +10,9 @@ class TServiceEmpenhos : public TServiceBase {
  public:
   explicit TServiceEmpenhos(IServiceBaseContextPtr AContext = nullptr);
 
+  // The designed queries of this service, in creation order.
+  static std::vector<const TQueryDesign*> Designs();
+
   platform::TQuery& GetEmpenhos(const std::map<std::string, std::string>& AParams);
   platform::TQuery& GetById(const std::string& AId);
   platform::TQuery& GetItensLiquidacao(const std::string& AEmpenho, const std::string& ANumero);

@@ -145,13 +145,18 @@ void TServiceBase::SetContext(IServiceBaseContextPtr AContext) {
   FQueryParams = FContext->QueryParams();
 }
 
+void TQueryDesign::ApplyTo(TQuery& AQuery) const {
+  AQuery.SQL(Lines);
+  for (auto def : Fields) {
+    if (def.AutoIncrement) def.ReadOnly = true;
+    AQuery.AddField(std::move(def));
+  }
+}
+
 TQuery& TServiceBase::AddQuery(const TQueryDesign& ADesign) {
   auto query = std::make_unique<TQuery>(ADesign.Name);
-  query->Connection(&Connection).SQL(ADesign.Lines);
-  for (auto def : ADesign.Fields) {
-    if (def.AutoIncrement) def.ReadOnly = true;
-    query->AddField(std::move(def));
-  }
+  query->Connection(&Connection);
+  ADesign.ApplyTo(*query);
   // Every service query fetches all its rows and skips none; paging sets its own window.
   query->FetchOptions() = platform::TFetchOptions{};
   FQuerys.push_back(std::move(query));

@@ -28,6 +28,9 @@ struct TQueryDesign {
   std::string Name;
   std::vector<std::string> Lines;
   std::vector<platform::TFieldDef> Fields;
+
+  // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
+  void ApplyTo(platform::TQuery& AQuery) const;
 };
 
 using TQuerys = std::vector<platform::TQuery*>;

@@ -4,6 +4,7 @@
 // (WHERE clause, then "!filters" before its ORDER BY).
 
 #include "Db.Query.h"
+#include "Services.Empenhos.h"
 
 #include <memory>
 #include <string>
@@ -57,67 +58,10 @@ inline std::unique_ptr<platform::TQuery> NewContractList() {
   return query;
 }
 
+// The commitment list exactly as its service declares it.
 inline std::unique_ptr<platform::TQuery> NewCommitmentList() {
-  using enum platform::TFieldType;
   auto query = std::make_unique<platform::TQuery>();
-  // clang-format off
-  query->SQL({
-      "select E.PKEMP, E.NEMPG as EMPENHO, cast(E.DATAE as date) as DT_EMP,",
-      "       E.VADEM +",
-      "       coalesce((select sum(DP.VADEM)",
-      "                 from DESPES DP",
-      "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) +",
-      "       coalesce((select sum(DP.VADEM)",
-      "                 from DESPES DP",
-      "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_EMPENHADO_LIQUIDO,",
-      "       coalesce((select sum(VL.VADEM)",
-      "                 from VIEWLIQ VL",
-      "                 where VL.PKEMP = E.PKEMP), 0) +",
-      "       coalesce((select sum(VL.VADEM)",
-      "                 from VIEWLIQ VL",
-      "                 inner join DESPES VE on VE.PKEMP = VL.PKEMP",
-      "                 where VE.TPEM = 'DA' and VE.PKEMPA = E.PKEMP), 0) as VALOR_LIQUIDADO_LIQUIDO,",
-      "       coalesce((select sum(PG.VALOR)",
-      "                 from RATEIO_PAGAMENTO PG",
-      "                 where PG.PKEMP = E.PKEMP), 0) +",
-      "       coalesce((select sum(PG.VALOR)",
-      "                 from RATEIO_PAGAMENTO PG",
-      "                 where PG.PKEMP = E.PKEMP and PG.VALOR < 0), 0) +",
-      "       coalesce((select sum(PG.VALOR)",
-      "                 from RATEIO_PAGAMENTO PG",
-      "                 inner join DESPES DE on DE.PKEMP = PG.PKEMP",
-      "                 where DE.PKEMPA = E.PKEMP and PG.VALOR < 0), 0) as VALOR_PAGO_LIQUIDO,",
-      "       E.VADEM VALOR_EMPENHADO_BRUTO,",
-      "       coalesce((select sum(DP.VADEM * -1)",
-      "                 from DESPES DP",
-      "                 where DP.PKEMPA = E.PKEMP and DP.VADEM < 0), 0) as VALOR_ANULADO,",
-      "       coalesce((select sum(DP.VADEM)",
-      "                 from DESPES DP",
-      "                 where DP.PKEMPA = E.PKEMP and coalesce(DP.REFORCO, 'N') = 'S'), 0) as VALOR_REFORCADO",
-      "from DESPES E",
-      "left join DESFOR F on F.CODIF = E.CODIF",
-      "left join DESDIS FD on FD.FICHA = E.FICHA",
-      "left join FONGRUPO FON on FON.FONGRUPO = coalesce(E.FRG, FD.FONGRUPO)",
-      "left join VINCODIGO V on V.VINGRUPO = E.VINGRUPO and",
-      "      V.VINCODIGO = E.VINCODIGO",
-      "left join TABUNIDADE L on L.CODLO = coalesce(E.CODLO_ANT, FD.CODLO)",
-      "left join CADLICITACAO CL on CL.NLICITACAO = E.NUMLIC",
-      "left join EVCODIGO EC on EC.EVGRUPO = E.EVGRUPO and",
-      "      EC.EVCODIGO = E.EVCODIGO",
-      "where cast(E.VADEM as numeric(14,2)) > 0 and",
-      "      coalesce(E.REFORCO, 'N') <> 'S' and",
-      "      (FD.EXTRA = 'N' or FD.BALCO like '3211%')",
-  });
-  query->AddField(Field("PKEMP", ftInteger, 0, "PKEMP"));
-  query->AddField(Field("EMPENHO", ftInteger, 0, "NEMPG"));
-  query->AddField(Field("DT_EMP", ftDate, 0, "DT_EMP"));
-  query->AddField(Field("VALOR_EMPENHADO_LIQUIDO", ftFloat, 0, "VALOR_EMPENHADO_LIQUIDO"));
-  query->AddField(Field("VALOR_LIQUIDADO_LIQUIDO", ftFloat, 0, "VALOR_LIQUIDADO_LIQUIDO"));
-  query->AddField(Field("VALOR_PAGO_LIQUIDO", ftFloat, 0, "VALOR_PAGO_LIQUIDO"));
-  query->AddField(Field("VALOR_EMPENHADO_BRUTO", ftFloat, 0, "VADEM"));
-  query->AddField(Field("VALOR_ANULADO", ftFloat, 0, "VALOR_ANULADO"));
-  query->AddField(Field("VALOR_REFORCADO", ftFloat, 0, "VALOR_REFORCADO"));
-  // clang-format on
+  TServiceEmpenhos::Designs().front()->ApplyTo(*query);
   return query;
 }
 
