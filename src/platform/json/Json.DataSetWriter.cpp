@@ -236,6 +236,7 @@ class TWriter {
       for (bool First = true; !ASource.Eof(); ASource.Next(), First = false) {
         if (!First) FOut += ',';
         Record(ASource);
+        Grow();
       }
     FOut += ']';
   }
@@ -290,6 +291,12 @@ class TWriter {
     AFirst = false;
     AppendJsonString(FOut, AName);
     FOut += ':';
+  }
+
+  // Large answers grow their text fourfold rather than twofold: fewer copies of what was written.
+  void Grow() {
+    constexpr std::size_t KSlack = 64 * 1024;
+    if (FOut.capacity() - FOut.size() < KSlack) FOut.reserve(4 * FOut.capacity() + KSlack);
   }
 
   // The quoted member names of a source's fields with their ":", made once per answer rather than
