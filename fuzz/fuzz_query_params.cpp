@@ -1,0 +1,86 @@
+// The list-parameter grammar ("fields", "commands", "sort", "limit", "offset") applied to the
+// commitment list statement. Rejections (EHttpError) are fine; crashes and undefined behaviour
+// are not, and caller values must only ever become bound parameters, never statement text.
+
+#include "FuzzInput.h"
+#include "Http.Types.h"
+#include "Request.Params.h"
+#include "Services.Empenhos.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using namespace vorn;
+
+// Two known commands; any other id is unknown, as in a real dictionary.
+class TDictionaryStandIn final : public IDataDictionary {
+ public:
+  std::string GetAttributeDescription(const std::string& AName) override { return AName; }
+  std::string GetCommandSQL(const std::string& AId) override {
+    if (AId == "1") return "E.ANO ?";
+    if (AId == "2") return "exists (select 1 from LIQUIDACAO L where L.PKEMP = E.PKEMP and L.ANO ?)";
+    return "";
+  }
+  std::string GetCommandAttributeName(const std::string& AId) override {
+    return AId == "1" || AId == "2" ? "ANO" : "";
+  }
+  std::string GetCommandDescription(const std::string& AId) override {
+    return AId == "1" || AId == "2" ? "Year" : "";
+  }
+};
+
+// Bytes the handler itself may write into statement text: identifiers, references, operators,
+// placeholders, blanks. A caller value leaking into the text shows as any other byte.
+bool WrittenByHandler(unsigned char AByte) {
+  if (std::isalnum(AByte)) return true;
+  switch (AByte) {
+    case '_': case '$': case '.': case ',': case ':': case '(': case ')': case '=': case '<':
+    case '>': case '?': case ' ': case '\t': case '\n':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::array<std::size_t, 256> ForeignBytes(const std::string& AText) {
+  std::array<std::size_t, 256> counts{};
+  for (unsigned char c : AText)
+    if (!WrittenByHandler(c)) ++counts[c];
+  return counts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
+  static const char* const kNames[] = {"fields", "commands", "sort", "limit", "offset"};
+  const auto pieces = fuzz::Pieces(AData, ASize, std::size(kNames));
+  TQueryParams params;
+  for (std::size_t i = 0; i < pieces.size(); ++i) params[kNames[i]] = pieces[i];
+
+  platform::TQuery query;
+  TServiceEmpenhos::Designs().front()->ApplyTo(query);
+  const auto before = ForeignBytes(query.Expanded());
+  try {
+    TParamsHandler::New()
+        ->DataDictionary(std::make_shared<TDictionaryStandIn>())
+        .QueryParams(params)
+        .Query(&query)
+        .SetPagination()
+        .HandlerParams();
+  } catch (const platform::EHttpError&) {
+    return 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+  const std::string after = query.StatementText();
+  if (ForeignBytes(query.Expanded()) != before) {
+    std::fprintf(stderr, "a caller value reached the statement text:\n%s\n", after.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets in build-fuzz/ with clang and runs each for N seconds (default 60),
+# starting from its seed corpus. New inputs go to build-fuzz/corpus/<target>/ (the committed
+# seeds stay untouched); a crash leaves its input in build-fuzz/artifacts/ and fails the script.
+set -euo pipefail
+
+seconds="${1:-60}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+targets=(fuzz_query_params fuzz_token fuzz_settings fuzz_context)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVORN_BUILD_FUZZ=ON \
+  -DVORN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target "${targets[@]}"
+
+mkdir -p "$build/artifacts"
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: ${seconds}s"
+  if ! "$build/bin/$target" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+      -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log"; then
+    echo "!! $target failed, see $build/$target.log"
+    status=1
+  fi
+  grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$build/$target.log" || true
+done
+exit $status
