@@ -3,6 +3,7 @@
 #include "Http.Types.h"
 #include "SimNao.Types.h"
 
+#include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
@@ -58,12 +59,14 @@ bool IsFieldReference(std::string_view AText) {
 }
 
 // A field reference, optionally followed by blanks and "asc" or "desc" in any case; blanks
-// around the item are allowed.
+// around the item are allowed. Blanks are spaces and tabs only: the entry reaches the statement
+// text as written, so no other byte may pass.
 bool IsOrderingItem(const std::string& AItem) {
-  const std::string item = boost::algorithm::trim_copy(AItem);
+  const auto isBlank = boost::algorithm::is_any_of(" \t");
+  const std::string item = boost::algorithm::trim_copy_if(AItem, isBlank);
   const auto blank = item.find_first_of(" \t");
   if (blank == std::string::npos) return IsFieldReference(item);
-  const std::string direction = boost::algorithm::trim_copy(item.substr(blank));
+  const std::string direction = boost::algorithm::trim_copy_if(item.substr(blank), isBlank);
   return IsFieldReference(std::string_view(item).substr(0, blank)) &&
          (boost::algorithm::iequals(direction, "asc") ||
           boost::algorithm::iequals(direction, "desc"));

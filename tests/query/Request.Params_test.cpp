@@ -493,7 +493,9 @@ TEST(TParamsHandler, HostileReferencesAreRejected) {
   for (const std::string& sort :
        std::vector<std::string>{"C.ANO; drop table x", "C.ANO desc, (select 1)", "C.ANO collate x",
                                 "C.ANO desc--", "C.ANO,desc;--", "C.ANO nulls last", "1",
-                                "C.ANO,desc--", std::string(5000, 'A') + " desc x"}) {
+                                "C.ANO,desc--", std::string(5000, 'A') + " desc x",
+                                // Only spaces and tabs count as blanks around an item.
+                                "C.ANO\r", "\nC.ANO", "C.ANO\v desc", "C.ANO desc\f"}) {
     SCOPED_TRACE(sort.substr(0, 40));
     ExpectRejected({{"sort", sort}}, "Invalid sort",
                    [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
