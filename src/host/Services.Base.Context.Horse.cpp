@@ -55,7 +55,12 @@ std::int64_t IntegerMember(const boost::json::object& AObject, std::string_view 
   if (!v) return 0;
   if (v->is_int64()) return v->get_int64();
   if (v->is_uint64()) return static_cast<std::int64_t>(v->get_uint64());
-  if (v->is_double()) return static_cast<std::int64_t>(v->get_double());
+  if (v->is_double()) {
+    // Converting a double outside the integer range is undefined: such a number counts as 0.
+    const double d = v->get_double();
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return d > -kLimit && d < kLimit ? static_cast<std::int64_t>(d) : 0;
+  }
   if (v->is_string()) {
     try {
       return std::stoll(std::string(v->get_string()));

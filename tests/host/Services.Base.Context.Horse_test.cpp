@@ -89,6 +89,10 @@ TEST(ServiceContext, LoggedUserRules) {
       {"type 1 ignores the header", R"({"type":1,"user":"u1"})", {{"x-username", "u2"}}, "u1"},
       {"type absent", R"({"user":"u1"})", {{"x-username", "u2"}}, "u1"},
       {"type null", R"({"type":null,"user":"u1"})", {{"x-username", "u2"}}, "u1"},
+      {"type 2.0", R"({"type":2.0,"user":"u1"})", {{"x-username", "u2"}}, "u2"},
+      // Numbers beyond the integer range are no type at all (and no undefined conversion).
+      {"type 1e300", R"({"type":1e300,"user":"u1"})", {{"x-username", "u2"}}, "u1"},
+      {"type -1e19", R"({"type":-1e19,"user":"u1"})", {{"x-username", "u2"}}, "u1"},
       {"numeric user", R"({"user":42})", {}, "42"},
   };
   for (auto& c : cases) {
