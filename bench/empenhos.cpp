@@ -7,7 +7,6 @@
 
 #include "BareFetch.h"
 #include "Controllers.Empenhos.h"
-#include "DesignedStatements.h"
 #include "FbTestBed.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
@@ -15,6 +14,7 @@
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 #include "Measure.h"
+#include "Services.Empenhos.h"
 
 #include <boost/json/parse.hpp>
 
@@ -94,7 +94,9 @@ int Run(int argc, char** argv) {
     if (!Records) Records = boost::json::parse(Answer->Body).as_array().size();
   };
 
-  const std::string Sql(tests::AccountingStatements[0].Text);  // the list's statement
+  platform::TQuery List;  // the list's statement as its service declares it
+  TServiceEmpenhos::Designs().front()->ApplyTo(List);
+  const std::string Sql = List.Text();
   long BareRows = Bare.Run(Sql);  // warm both paths, the pool and the server's cache
   Get();
   std::vector<double> BareTimes, HttpTimes;

@@ -82,8 +82,11 @@ stop() {
   rm -f "$dir/firebird.pid"
 }
 
+# The server resolves its folders from its own working directory: always hand it absolute paths.
+absolute() { mkdir -p "$1" && (cd "$1" && pwd); }
+
 case "${1:-}" in
-  start) start "$2" "$3" "$4" ;;
-  stop) stop "$2" ;;
+  start) start "$(absolute "$2")" "$3" "$4" ;;
+  stop) stop "$(absolute "$2")" ;;
   *) echo "usage: $0 start DIR PORT PASSWORD | stop DIR" >&2; exit 2 ;;
 esac

@@ -21,24 +21,6 @@ namespace {
 std::mutex GSetupMutex;
 std::string GSetupFile;  // written once (or by SetSetupFile), then only read
 
-void AppendUtf8(std::string& AOut, char32_t ACode) {
-  if (ACode < 0x80) {
-    AOut += static_cast<char>(ACode);
-  } else if (ACode < 0x800) {
-    AOut += static_cast<char>(0xC0 | (ACode >> 6));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    AOut += static_cast<char>(0xE0 | (ACode >> 12));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else {
-    AOut += static_cast<char>(0xF0 | (ACode >> 18));
-    AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  }
-}
-
 std::string FromUtf16(std::string_view AText, bool ABigEndian) {
   std::string out;
   auto unit = [&](std::size_t i) -> char32_t {
@@ -54,7 +36,7 @@ std::string FromUtf16(std::string_view AText, bool ABigEndian) {
         i += 2;
       }
     }
-    AppendUtf8(out, c);
+    platform::AppendUtf8(out, c);
   }
   return out;
 }

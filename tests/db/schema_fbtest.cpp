@@ -6,6 +6,7 @@
 #include "Db.Error.h"
 #include "Db.Query.h"
 #include "FbTestBed.h"
+#include "Services.Empenhos.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,22 @@ namespace {
 constexpr int KYear = 2024;
 
 struct TCase {
-  TDesignedStatement Statement;
+  std::string Name;
+  std::string Text;
   bool Dictionary = false;
 };
 
 std::vector<TCase> AllStatements() {
   std::vector<TCase> Cases;
-  for (const auto& S : AccountingStatements) Cases.push_back({S, false});
-  for (const auto& S : DictionaryStatements) Cases.push_back({S, true});
+  for (const TQueryDesign* D : TServiceEmpenhos::Designs()) {
+    platform::TQuery Query;
+    D->ApplyTo(Query);
+    Cases.push_back({"Empenhos." + D->Name, Query.Text(), false});
+  }
+  for (const auto& S : AccountingStatements)
+    Cases.push_back({std::string(S.Name), std::string(S.Text), false});
+  for (const auto& S : DictionaryStatements)
+    Cases.push_back({std::string(S.Name), std::string(S.Text), true});
   return Cases;
 }
 
@@ -69,15 +78,15 @@ class SchemaTest : public SchemaBed, public ::testing::WithParamInterface<TCase>
 TEST_P(SchemaTest, StatementPrepares) {
   const auto& Case = GetParam();
   try {
-    Prepare(Case.Dictionary ? *Dictionary : *Accounting, Case.Statement.Text);
+    Prepare(Case.Dictionary ? *Dictionary : *Accounting, Case.Text);
   } catch (const std::exception& E) {
-    FAIL() << Case.Statement.Name << " does not prepare: " << E.what();
+    FAIL() << Case.Name << " does not prepare: " << E.what();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Designed, SchemaTest, ::testing::ValuesIn(AllStatements()),
                          [](const ::testing::TestParamInfo<TCase>& AInfo) {
-                           std::string Name(AInfo.param.Statement.Name);
+                           std::string Name(AInfo.param.Name);
                            for (char& C : Name)
                              if (C == '.') C = '_';
                            return Name;
