@@ -1,7 +1,7 @@
 // vorn-server: the host process of the vorn service.
+#include "Host.Routes.h"
 #include "Http.Server.h"
-#include "Providers.Registry.h"
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
 
 #include <signal.h>
 

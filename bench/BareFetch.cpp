@@ -106,7 +106,8 @@ struct TBareFetch::TImpl {
 };
 
 TBareFetch::TBareFetch(const std::string& ADatabase, const std::string& APassword,
-                       const std::string& ACharset) try : FImpl(std::make_unique<TImpl>()) {
+                       const std::string& ACharset) try
+    : FImpl(std::make_unique<TImpl>()) {
   auto& I = *FImpl;
   IXpbBuilder* Dpb = I.Util->getXpbBuilder(&I.Status, IXpbBuilder::DPB, nullptr, 0);
   Dpb->insertString(&I.Status, isc_dpb_user_name, "SYSDBA");

@@ -33,6 +33,8 @@ inline long StatusKb(const std::string& AKey) {
 }
 
 // Lowers the peak resident size to the current one, so VmHWM then shows the peak of what follows.
-inline void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void ResetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace vorn::bench

@@ -78,8 +78,8 @@ int Run(int argc, char** argv) {
   Options.Address = "127.0.0.1";
   Options.Port = 0;
   Options.Threads = 2;
-  platform::THttpServer Server(Options,
-                               [&](platform::THttpRequest& ARequest) { return Router.Handle(ARequest); });
+  platform::THttpServer Server(
+      Options, [&](platform::THttpRequest& ARequest) { return Router.Handle(ARequest); });
   Server.Start();
   test::TRawConnection Client(Server.Port());
   const std::string Request = "GET /api/vorn/empenhos?exercicio=" + std::to_string(KYear) +
@@ -105,8 +105,9 @@ int Run(int argc, char** argv) {
     HttpTimes.push_back(Seconds(Get));
   }
   const double BareTime = Median(BareTimes), HttpTime = Median(HttpTimes);
-  std::printf("%ld commitments: %zu records answered (bare fetch read %ld), %.2f MB, median of %d\n",
-              Commitments, Records, BareRows, Bytes / 1e6, Repeat);
+  std::printf(
+      "%ld commitments: %zu records answered (bare fetch read %ld), %.2f MB, median of %d\n",
+      Commitments, Records, BareRows, Bytes / 1e6, Repeat);
   std::printf("  bare client API fetch       %8.2f ms\n", BareTime * 1e3);
   std::printf("  GET /api/vorn/empenhos      %8.2f ms\n", HttpTime * 1e3);
   std::printf("  overhead of the service     %+7.1f %%   (target <= +25 %%)\n",

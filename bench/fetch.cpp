@@ -35,13 +35,15 @@ std::string FillBlock(long ARows) {
          "dateadd(mod(:I, 3650) day to date '2015-01-01'), dateadd(mod(:I, 365) day to date "
          "'2024-01-01'), dateadd(:I second to timestamp '2024-01-01 08:00:00.123'), "
          "dateadd(:I millisecond to timestamp '2024-06-30 23:59:59.999'), 'FORNECEDOR AÇÃO Nº ' "
-         "|| :I, 'Observação do registro ' || :I || ' com texto um pouco mais longo para o campo'); "
+         "|| :I, 'Observação do registro ' || :I || ' com texto um pouco mais longo para o "
+         "campo'); "
          "I = I + 1; end end";
 }
 
 std::string Select(long ARows) {
   return "select ID, QTD, VALOR, TAXA, DT, VENC, CRIADO, ALTERADO, NOME, OBS from BENCH_ROWS "
-         "where ID < " + std::to_string(ARows);
+         "where ID < " +
+         std::to_string(ARows);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // The list-parameter grammar ("fields", "commands", "sort", "limit", "offset") applied to the
-// commitment list statement. Rejections (EHttpError) are fine; crashes and undefined behaviour
-// are not, and caller values must only ever become bound parameters, never statement text.
+// commitment list statement. Rejections (EQueryParamsError) are fine; crashes and undefined
+// behaviour are not, and caller values must only ever become bound parameters, never statement
+// text.
 
 #include "FuzzInput.h"
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "Request.Params.h"
 #include "Services.Empenhos.h"
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -23,7 +24,8 @@ class TDictionaryStandIn final : public IDataDictionary {
   std::string GetAttributeDescription(const std::string& AName) override { return AName; }
   std::string GetCommandSQL(const std::string& AId) override {
     if (AId == "1") return "E.ANO ?";
-    if (AId == "2") return "exists (select 1 from LIQUIDACAO L where L.PKEMP = E.PKEMP and L.ANO ?)";
+    if (AId == "2")
+      return "exists (select 1 from LIQUIDACAO L where L.PKEMP = E.PKEMP and L.ANO ?)";
     return "";
   }
   std::string GetCommandAttributeName(const std::string& AId) override {
@@ -39,8 +41,20 @@ class TDictionaryStandIn final : public IDataDictionary {
 bool WrittenByHandler(unsigned char AByte) {
   if (std::isalnum(AByte)) return true;
   switch (AByte) {
-    case '_': case '$': case '.': case ',': case ':': case '(': case ')': case '=': case '<':
-    case '>': case '?': case ' ': case '\t': case '\n':
+    case '_':
+    case '$':
+    case '.':
+    case ',':
+    case ':':
+    case '(':
+    case ')':
+    case '=':
+    case '<':
+    case '>':
+    case '?':
+    case ' ':
+    case '\t':
+    case '\n':
       return true;
     default:
       return false;
@@ -72,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
         .Query(&query)
         .SetPagination()
         .HandlerParams();
-  } catch (const platform::EHttpError&) {
+  } catch (const EQueryParamsError&) {
     return 0;
   } catch (const std::exception&) {
     return 0;

@@ -2,7 +2,8 @@
 // fallback, JSON), then a few keys are read as text. Errors are fine; crashes and undefined
 // behaviour are not.
 
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
+#include "Settings.Paths.h"
 
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   }
   try {
     const auto settings = vorn::TSettings::Read();
-    for (const char* key : {"servidorVorn", "portaVorn", "bancoVorn", "usuarioVorn", "", "\xC3\xA7"}) {
+    for (const char* key :
+         {"servidorVorn", "portaVorn", "bancoVorn", "usuarioVorn", "", "\xC3\xA7"}) {
       (void)vorn::TSettings::Text(settings, key, "default");
       try {
         (void)vorn::TSettings::Required(settings, key);

@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const auto pieces = fuzz::Pieces(AData, ASize, 3);
   const std::string cookie = pieces.size() > 0 ? pieces[0] : "";
   const std::string header = pieces.size() > 1 ? pieces[1] : "";
-  const std::string path = pieces.size() > 2 && !pieces[2].empty() ? "/api/vorn/auth/refresh/" +
-                                                                         pieces[2]
-                                                                   : "/api/vorn/ping";
+  const std::string path = pieces.size() > 2 && !pieces[2].empty()
+                               ? "/api/vorn/auth/refresh/" + pieces[2]
+                               : "/api/vorn/ping";
   platform::THttpRequest request;
   request.Method = "GET";
   request.Path = path;

@@ -6,7 +6,7 @@ VORN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libcurl4-openssl-dev libspdlog-dev libgtest-dev curl
+  libcurl4-openssl-dev libspdlog-dev libgtest-dev curl clang-format
 )
 
 # Installs what is missing, quietly; does nothing when everything is there.

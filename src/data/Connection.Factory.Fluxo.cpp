@@ -1,6 +1,6 @@
 #include "Connection.Factory.Fluxo.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #include "Connection.Factory.VORN.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 
 #include "Connection.Factory.Fluxo.h"
 #include "Connection.Factory.VORN.h"
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
 
 namespace vorn {
 

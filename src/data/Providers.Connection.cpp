@@ -1,9 +1,9 @@
 #include "Providers.Connection.h"
 
 #include "Connection.Factory.h"
+#include "Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace vorn {
@@ -23,10 +23,7 @@ std::runtime_error NoDataFor(const std::string& AYear) {
 }
 
 bool IsFileNotOpened(const std::exception& AError) {
-  std::string Message = AError.what();
-  std::transform(Message.begin(), Message.end(), Message.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Message.find("error while trying to open file") != std::string::npos;
+  return platform::ContainsText(AError.what(), "error while trying to open file");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "Base.URL.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
 
 #include <string_view>
 

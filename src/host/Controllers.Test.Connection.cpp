@@ -6,7 +6,9 @@
 
 namespace vorn::Controllers::Test::Connection {
 
-void Registry(platform::TRouter& ARouter) { ARouter.Post("/test/connection", &TestConnection); }
+void Registry(platform::TRouter& ARouter) {
+  ARouter.Post("/test/connection", &TestConnection);
+}
 
 void TestConnection(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
   boost::json::object params;

@@ -1,12 +1,12 @@
 #include "Generic.Controller.Log.h"
 
 #include "Generic.Controller.Utils.h"
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
+#include "Text.h"
 
 #include <boost/json/array.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,10 +36,7 @@ void Walk(const fs::path& AFolder, std::vector<TLogFile>& AFound) {
 
 std::optional<std::string> FileParameter(const platform::THttpRequest& ARequest) {
   for (const auto& [name, value] : ARequest.QueryParams)
-    if (name.size() == 4 && std::equal(name.begin(), name.end(), "file", [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        }))
-      return value;
+    if (platform::SameText(name, "file")) return value;
   return std::nullopt;
 }
 
@@ -59,11 +56,11 @@ TGenericLogController::TGenericLogController(std::string ARoot)
     : FRoot(ARoot.empty() ? TIOUtils::GetApplicationPath() : std::move(ARoot)) {}
 
 void TGenericLogController::Registry(platform::TRouter& ARouter, std::string_view AName) {
-  ARouter.Get(TGenericControllerUtils::New()->RoutePath(AName),
-              [controller = *this](platform::THttpRequest& ARequest,
-                                   platform::THttpResponse& AResponse) {
-                controller.Handle(ARequest, AResponse);
-              });
+  ARouter.Get(
+      TGenericControllerUtils::New()->RoutePath(AName),
+      [controller = *this](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+        controller.Handle(ARequest, AResponse);
+      });
 }
 
 void TGenericLogController::Handle(platform::THttpRequest& ARequest,
@@ -85,7 +82,8 @@ void TGenericLogController::Handle(platform::THttpRequest& ARequest,
     return;
   }
   boost::json::array listing;
-  for (const auto& f : files) listing.push_back(boost::json::object{{"name", f.Name}, {"path", f.Path}});
+  for (const auto& f : files)
+    listing.push_back(boost::json::object{{"name", f.Name}, {"path", f.Path}});
   AResponse.Status = 200;
   AResponse.SendJson(listing);
 }

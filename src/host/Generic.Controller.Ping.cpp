@@ -1,7 +1,7 @@
 #include "Generic.Controller.Ping.h"
 
 #include "Generic.Controller.Utils.h"
-#include "Quorvale.API.Status.h"
+#include "Host.Status.h"
 
 namespace vorn {
 

@@ -1,6 +1,7 @@
 #include "Generic.Controller.Utils.h"
 
 #include "Http.Types.h"
+#include "Text.h"
 
 namespace vorn {
 

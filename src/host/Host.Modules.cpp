@@ -1,11 +1,11 @@
 #include "Host.Startup.h"
 
+#include "Connection.ClientLibrary.h"
 #include "Controllers.Empenhos.h"
 #include "Controllers.Test.Connection.h"
-#include "FireDAC.Configuration.Drivers.Link.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
-#include "Horse.Middlewares.CORS.h"
+#include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 
 namespace vorn {

@@ -1,5 +1,5 @@
 #pragma once
-// The seams where the service's modules plug into start-up. Routes (Providers.Registry) calls
+// The seams where the service's modules plug into start-up. Routes (Host.Routes) calls
 // them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
 // itself there with one line, e.g.
 //   m.Cors = [] { return CORS(); };

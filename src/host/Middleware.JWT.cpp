@@ -1,6 +1,7 @@
 #include "Middleware.JWT.h"
 
 #include "Http.Client.h"
+#include "Text.h"
 
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
@@ -127,7 +128,8 @@ void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
              const std::string& AAuthorization) {
   const TJWTSettings& settings = Settings();
   platform::THttpClientRequest call;
-  call.Url = settings.Address + "authorize?validar-chave=" + (ARequest.Method == "GET" ? "N" : "S") +
+  call.Url = settings.Address +
+             "authorize?validar-chave=" + (ARequest.Method == "GET" ? "N" : "S") +
              "&id-system=" + std::to_string(settings.SystemId);
   call.Headers = {{"Authorization", AAuthorization}};
   platform::THttpClientResponse answer;
@@ -190,7 +192,8 @@ std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_vie
   boost::system::error_code ec;
   boost::json::value parsed = boost::json::parse(decoded, ec);
   if (ec) return "bearer " + decoded;
-  if (!parsed.is_object()) throw std::runtime_error("The _token cookie does not hold a JSON object");
+  if (!parsed.is_object())
+    throw std::runtime_error("The _token cookie does not hold a JSON object");
 
   const auto& object = parsed.get_object();
   const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
@@ -204,14 +207,16 @@ std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAutho
   size_t firstDot = token.find('.');
   if (firstDot == std::string_view::npos) return nullptr;
   size_t secondDot = token.find('.', firstDot + 1);
-  if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
+  if (secondDot == std::string_view::npos ||
+      token.find('.', secondDot + 1) != std::string_view::npos)
     return nullptr;
 
   std::string part(token.substr(firstDot + 1, secondDot - firstDot - 1));
   for (char& c : part) c = c == '-' ? '+' : c == '_' ? '/' : c;
   // decoded_size assumes padding; an unpadded tail decodes to up to two more bytes.
   std::string text(boost::beast::detail::base64::decoded_size(part.size()) + 2, '\0');
-  auto [written, read] = boost::beast::detail::base64::decode(text.data(), part.data(), part.size());
+  auto [written, read] =
+      boost::beast::detail::base64::decode(text.data(), part.data(), part.size());
   (void)read;
   text.resize(written);
 
@@ -222,7 +227,9 @@ std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAutho
   return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
 }
 
-void ClearSettings() { Settings().Clear(); }
+void ClearSettings() {
+  Settings().Clear();
+}
 
 }  // namespace jwt
 

@@ -2,12 +2,11 @@
 
 #include "Db.Connection.h"
 #include "Http.Types.h"
-#include "Utils.IOUtils.h"
-
-#include <boost/json/serialize.hpp>
+#include "Json.Text.h"
+#include "Settings.File.h"
+#include "Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace vorn {
@@ -16,14 +15,11 @@ namespace {
 std::string MemberText(const boost::json::object& AParams, const std::string& AName) {
   const boost::json::value* value = AParams.if_contains(AName);
   if (!value || value->is_null()) throw std::runtime_error("Value '" + AName + "' not found");
-  if (value->is_string()) return std::string(value->get_string());
-  return boost::json::serialize(*value);
+  return platform::JsonText(*value);
 }
 
 std::string HostKey(std::string_view AHost) {
-  std::string key(platform::Trim(AHost));
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
+  return platform::Lower(platform::Trim(AHost));
 }
 
 }  // namespace
@@ -32,7 +28,8 @@ std::vector<std::string> TServiceTestConnection::AllowedServers(
     const boost::json::object& ASettings) {
   std::vector<std::string> servers = {TSettings::Text(ASettings, "servidorVorn"),
                                       TSettings::Text(ASettings, "servidorFluxo")};
-  if (const auto* extra = ASettings.if_contains("servidoresTesteConexao"); extra && extra->is_array())
+  if (const auto* extra = ASettings.if_contains("servidoresTesteConexao");
+      extra && extra->is_array())
     for (const auto& item : extra->get_array())
       if (item.is_string()) servers.emplace_back(item.get_string());
   std::erase_if(servers, [](const std::string& s) { return HostKey(s).empty(); });
@@ -48,8 +45,7 @@ void TServiceTestConnection::Test(boost::json::object AParams) {
   const auto allowed = AllowedServers(settings);
   if (std::none_of(allowed.begin(), allowed.end(),
                    [&](const std::string& s) { return HostKey(s) == HostKey(server); }))
-    throw platform::EHttpError(
-        403, "Servidor não permitido para o teste de conexão: " + server);
+    throw platform::EHttpError(403, "Servidor não permitido para o teste de conexão: " + server);
 
   platform::TDbConnection connection;
   connection.Params({{"DriverID", "FB"},

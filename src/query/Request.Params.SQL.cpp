@@ -2,7 +2,7 @@
 
 #include "Data.Dictionary.Impl.h"
 #include "DataSet.Factory.h"
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "Request.Params.Values.h"
 #include "Utils.DataSetUtils.h"
 
@@ -172,9 +172,9 @@ void TSQLHandler::CheckValues(const TFilter& AFilter) {
   if (static_cast<int>(AFilter.Filters.size()) >= needed) return;
   const std::string subject =
       IsCommand(AFilter) ? "The command " + AFilter.FieldId : "The filter on " + AFilter.FieldName;
-  throw platform::EHttpError(400, subject + " with the condition \"" +
-                                      TCondicaoFiltroHelper::ToCode(AFilter.Condition) +
-                                      "\" needs " + (needed == 2 ? "two values" : "a value"));
+  throw EQueryParamsError(subject + " with the condition \"" +
+                          TCondicaoFiltroHelper::ToCode(AFilter.Condition) + "\" needs " +
+                          (needed == 2 ? "two values" : "a value"));
 }
 
 TSQLHandler& TSQLHandler::SetQuery(platform::TQuery* AQuery) {

@@ -34,7 +34,7 @@ class TSQLHandler {
   // reference (or the command's text) must already be checked; values never reach the text
   // except in literal mode.
   void AddFilter(TFilter AFilter);
-  // Fails with an EHttpError of status 400 when the filter has fewer values than its condition
+  // Fails with an EQueryParamsError when the filter has fewer values than its condition
   // needs (one, two for an interval, none for IGUAL, NULO and NAO_NULO).
   static void CheckValues(const TFilter& AFilter);
   void AddOrdenation(const TOrdenation& AOrdenation);

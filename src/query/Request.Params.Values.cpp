@@ -1,6 +1,6 @@
 #include "Request.Params.Values.h"
 
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 
 #include <charconv>
 #include <cstdint>
@@ -18,7 +18,7 @@ using platform::TTime;
 namespace {
 
 [[noreturn]] void Invalid(const std::string& AText, std::string_view AWhat) {
-  throw platform::EHttpError(400, "'" + AText + "' is not a valid " + std::string(AWhat));
+  throw EQueryParamsError("'" + AText + "' is not a valid " + std::string(AWhat));
 }
 
 // A leading "+" is allowed (from_chars does not read one); false when what follows is no number.

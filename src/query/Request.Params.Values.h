@@ -16,7 +16,7 @@ class TFilterValue {
  public:
   // Small, 32-bit and 64-bit integers, floats ("." or "," as the decimal separator), dates and
   // date-times are converted; every other type is bound as the text itself. A text that the type
-  // cannot read fails with an EHttpError of status 400.
+  // cannot read fails with an EQueryParamsError.
   static TTypedValue Convert(platform::TFieldType AType, const std::string& AText);
 
   // Dates are read in the shape the text shows: "dd.mm.yyyy" when its first "." is its third

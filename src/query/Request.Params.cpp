@@ -1,7 +1,8 @@
 #include "Request.Params.h"
 
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "SimNao.Types.h"
+#include "Text.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/predicate.hpp>
@@ -40,22 +41,12 @@ std::string Join(const std::vector<std::string>& AParts) {
   return text;
 }
 
-bool IsAsciiLetter(char AChar) {
-  return (AChar >= 'A' && AChar <= 'Z') || (AChar >= 'a' && AChar <= 'z');
-}
-
-bool IsIdentifier(std::string_view AText) {
-  if (AText.empty() || !IsAsciiLetter(AText.front())) return false;
-  return std::all_of(AText.begin() + 1, AText.end(), [](char c) {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$';
-  });
-}
-
 // One identifier, or two joined by a single ".": "nome", "E.DATAE".
 bool IsFieldReference(std::string_view AText) {
   const auto dot = AText.find('.');
-  if (dot == std::string_view::npos) return IsIdentifier(AText);
-  return IsIdentifier(AText.substr(0, dot)) && IsIdentifier(AText.substr(dot + 1));
+  if (dot == std::string_view::npos) return platform::IsIdentifier(AText);
+  return platform::IsIdentifier(AText.substr(0, dot)) &&
+         platform::IsIdentifier(AText.substr(dot + 1));
 }
 
 // A field reference, optionally followed by blanks and "asc" or "desc" in any case; blanks
@@ -76,7 +67,7 @@ bool IsOrderingItem(const std::string& AItem) {
                          const std::string& AEntry) {
   constexpr std::size_t kShown = 80;
   const std::string shown = AEntry.size() > kShown ? AEntry.substr(0, kShown) + "..." : AEntry;
-  throw platform::EHttpError(400, AWhat + " in \"" + AParam + "\": \"" + shown + "\"");
+  throw EQueryParamsError(AWhat + " in \"" + AParam + "\": \"" + shown + "\"");
 }
 
 // A filter of the parts "reference-or-id,code,value,value...".

@@ -2,7 +2,7 @@
 // Reads the generic list parameters of a request ("fields", "commands", "sort", "limit",
 // "offset", "ignore-pagination" and the two switches) and applies them to an endpoint's query.
 // Every entry is checked before any of them touches the statement text; a rejected entry fails
-// with an EHttpError of status 400 that names it.
+// with an EQueryParamsError that names it.
 
 #include "Data.Dictionary.Intf.h"
 #include "Db.Query.h"

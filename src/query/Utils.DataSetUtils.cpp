@@ -1,22 +1,12 @@
 #include "Utils.DataSetUtils.h"
 
+#include "Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace vorn {
 namespace {
-
-bool IsBlank(char AChar) {
-  return std::isspace(static_cast<unsigned char>(AChar)) != 0;
-}
-
-std::string Lower(std::string_view AText) {
-  std::string result(AText);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
 
 std::string RemoveDoubleBlanks(std::string_view AText) {
   std::string result;
@@ -36,17 +26,17 @@ std::string TightenBrackets(std::string_view AText) {
   bool started = false;  // the copy holds a non-blank character
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
-    if (IsBlank(c) && started &&
+    if (platform::IsSpace(c) && started &&
         (result.back() == '(' || (i + 1 < AText.size() && AText[i + 1] == ')')))
       continue;
     result += c;
-    started = started || !IsBlank(c);
+    started = started || !platform::IsSpace(c);
   }
   return result;
 }
 
 std::string DropSubSelects(std::string_view AText) {
-  const std::string lower = Lower(AText);
+  const std::string lower = platform::Lower(AText);
   std::string kept;
   int depth = 0;
   for (std::size_t i = 0; i < AText.size(); ++i) {
@@ -75,7 +65,8 @@ std::size_t CountOf(const std::string& AText, std::string_view AWord) {
 }  // namespace
 
 std::string TDataSetUtils::WhereAnd(const std::string& ASQL) {
-  const std::string top = Lower(DropSubSelects(TightenBrackets(RemoveDoubleBlanks(ASQL))));
+  const std::string top =
+      platform::Lower(DropSubSelects(TightenBrackets(RemoveDoubleBlanks(ASQL))));
   if (CountOf(top, "select") >= 2) return " and ";
   return top.find("where") != std::string::npos ? " and " : " where ";
 }
@@ -83,7 +74,7 @@ std::string TDataSetUtils::WhereAnd(const std::string& ASQL) {
 std::string TDataSetUtils::GetEmptySQL(const platform::TQuery& AQuery) {
   std::string condition;
   for (const auto& def : AQuery.FieldDefs()) {
-    const bool blankOrigin = std::all_of(def.Origin.begin(), def.Origin.end(), IsBlank);
+    const bool blankOrigin = platform::IsBlank(def.Origin);
     if (!def.InKey || blankOrigin) continue;
     if (!condition.empty()) condition += " and ";
     condition += def.Origin + " is null";

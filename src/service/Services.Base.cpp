@@ -1,13 +1,14 @@
 #include "Services.Base.h"
 
 #include "Db.Error.h"
+#include "Json.Text.h"
+#include "Request.Params.Error.h"
+#include "Text.h"
 #include "Utils.DataSetUtils.h"
 
 #include <boost/json/array.hpp>
-#include <boost/json/serialize.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -26,19 +27,6 @@ int CurrentYear() {
   const std::chrono::year_month_day today{
       std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
   return static_cast<int>(today.year());
-}
-
-std::string Lower(std::string AText) {
-  std::transform(AText.begin(), AText.end(), AText.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return AText;
-}
-
-// The text a JSON value stands for: strings as they are, other scalars as written.
-std::string JsonText(const boost::json::value& AValue) {
-  if (AValue.is_string()) return std::string(AValue.get_string());
-  if (AValue.is_null()) return {};
-  return boost::json::serialize(AValue);
 }
 
 template <class T>
@@ -61,7 +49,7 @@ bool ReadDateTime(const std::string& AText, platform::TDateTime& AOut, bool ADat
 
 // A JSON member converted to the type of the field that receives it.
 TValue FieldValueFromJson(TFieldType AType, const boost::json::value& AValue) {
-  const std::string text = JsonText(AValue);
+  const std::string text = platform::JsonText(AValue);
   switch (AType) {
     case TFieldType::ftSmallint:
     case TFieldType::ftShortint:
@@ -99,7 +87,8 @@ TValue FieldValueFromJson(TFieldType AType, const boost::json::value& AValue) {
 void RemoveInvalidPairs(boost::json::value& AValue, const std::vector<std::string>& APairs) {
   if (auto* object = AValue.if_object()) {
     for (auto it = object->begin(); it != object->end();) {
-      if (std::find(APairs.begin(), APairs.end(), Lower(std::string(it->key()))) != APairs.end()) {
+      if (std::find(APairs.begin(), APairs.end(), platform::Lower(std::string(it->key()))) !=
+          APairs.end()) {
         it = object->erase(it);
       } else {
         RemoveInvalidPairs(it->value(), APairs);
@@ -114,13 +103,19 @@ void RemoveInvalidPairs(boost::json::value& AValue, const std::vector<std::strin
 // Detail datasets are named after their query less a leading "mt" or "qry".
 std::string DetailMemberName(const std::string& AQueryName) {
   std::string name = AQueryName;
-  if (name.rfind("mt", 0) == 0) name.erase(0, 2);
-  else if (name.rfind("qry", 0) == 0) name.erase(0, 3);
+  if (name.rfind("mt", 0) == 0)
+    name.erase(0, 2);
+  else if (name.rfind("qry", 0) == 0)
+    name.erase(0, 3);
   name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-  return Lower(name);
+  return platform::Lower(name);
 }
 
 }  // namespace
+
+int ServiceErrorStatus(const std::exception& AError) {
+  return dynamic_cast<const EQueryParamsError*>(&AError) ? 400 : 0;
+}
 
 TServiceBase::TServiceBase(IServiceBaseContextPtr AContext)
     : FParamsHandler(TParamsHandler::New()), FExercicio(CurrentYear()) {
@@ -183,10 +178,10 @@ void TServiceBase::LoadRecord(TQuery& AQuery, const boost::json::object& AJSON) 
   for (int i = 0, n = static_cast<int>(AQuery.FieldDefs().size()); i < n; ++i) {
     const auto& def = AQuery.FieldDefs()[i];
     if (def.ReadOnly) continue;
-    const boost::json::value* member = AJSON.if_contains(Lower(def.Name));
+    const boost::json::value* member = AJSON.if_contains(platform::Lower(def.Name));
     if (!member) member = AJSON.if_contains(def.Name);
     if (!member) continue;
-    if (member->is_null() || JsonText(*member).empty()) {
+    if (member->is_null() || platform::JsonText(*member).empty()) {
       AQuery.SetFieldValue(def.Name, std::monostate{});
     } else {
       AQuery.SetFieldValue(def.Name, FieldValueFromJson(def.DataType, *member));
@@ -224,9 +219,13 @@ void TServiceBase::AppendFromJSON(TQuery& AQuery, boost::json::object AJSON,
   if (AResponse->IsEmpty()) AResponse = ApplyUpdates({&AQuery});
 }
 
-IResponsePtr TServiceBase::Validate(TQuery&) { return TResponse::New(); }
+IResponsePtr TServiceBase::Validate(TQuery&) {
+  return TResponse::New();
+}
 
-IResponsePtr TServiceBase::SaveLog() { return TResponse::New(); }
+IResponsePtr TServiceBase::SaveLog() {
+  return TResponse::New();
+}
 
 IResponsePtr TServiceBase::ApplyUpdates(const TQuerys& AQuerys) {
   IResponsePtr response = TResponse::New();
@@ -243,8 +242,10 @@ IResponsePtr TServiceBase::ApplyUpdates(const TQuerys& AQuerys) {
     }
     response = SaveLog();
     if (started) {
-      if (response->IsEmpty()) connection.Commit();
-      else if (connection.InTransaction()) connection.Rollback();
+      if (response->IsEmpty())
+        connection.Commit();
+      else if (connection.InTransaction())
+        connection.Rollback();
     }
     if (response->IsEmpty()) AfterCommit();
   } catch (const std::exception& e) {

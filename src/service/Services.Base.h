@@ -7,10 +7,11 @@
 #include "Providers.Connection.h"
 #include "Request.Params.h"
 #include "Server.Response.h"
-#include "Services.Base.Context.Horse.h"
+#include "Services.Base.Context.h"
 
 #include <boost/json/object.hpp>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,8 +58,8 @@ class TServiceBase : public TProviderConnection {
   platform::TDbConnection& GetConnection() { return Connection; }
   IServiceBaseContextPtr GetContext() const { return FContext; }
 
-  // Loads AJSON into a new record of AQuery and stores it in a transaction. Database failures do not
-  // raise: they come back as messages of AResponse, and nothing is stored.
+  // Loads AJSON into a new record of AQuery and stores it in a transaction. Database failures do
+  // not raise: they come back as messages of AResponse, and nothing is stored.
   void AppendFromJSON(platform::TQuery& AQuery, boost::json::object AJSON, IResponsePtr& AResponse,
                       const std::function<void()>& AProc = {});
 
@@ -83,6 +84,10 @@ class TServiceBase : public TProviderConnection {
   int FExercicio;
   platform::TDataSetState FState = platform::TDataSetState::dsBrowse;
 };
+
+// The status of an error raised by a service that is not an HTTP error: refused list parameters
+// are the caller's fault (400); 0 for any other error.
+int ServiceErrorStatus(const std::exception& AError);
 
 // Creates a service for a request and connects it to the year the request names; a service whose
 // connection step fails is freed and the error goes on.

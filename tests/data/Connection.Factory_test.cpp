@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 TEST(ConnectionVORN, TheYearsDatabaseLiesInItsOwnFolderUnderTheSetting) {
@@ -40,4 +40,4 @@ TEST(ConnectionVORN, TheDefinitionsParameterLinesComeInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

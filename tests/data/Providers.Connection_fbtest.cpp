@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::TDbConnectionManager;
@@ -120,4 +120,4 @@ TEST_F(TProviderConnectionTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) 
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

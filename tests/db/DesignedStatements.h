@@ -1,13 +1,13 @@
 #pragma once
 // Every statement the service prepares against its databases that no service declares in code yet
 // (services that do, such as the commitments, hand the schema test their own designs), word for
-// word as the services and the data dictionary hold them (lines joined with "\n"; the driver query of the refills with "\r\n";
-// the "!filters" macro left empty; named ":params" kept). The schema test prepares each of them, so
-// a table or column the schema lacks fails loudly.
+// word as the services and the data dictionary hold them (lines joined with "\n"; the driver query
+// of the refills with "\r\n"; the "!filters" macro left empty; named ":params" kept). The schema
+// test prepares each of them, so a table or column the schema lacks fails loudly.
 
 #include <string_view>
 
-namespace vorn::tests {
+namespace vorn::test {
 
 struct TDesignedStatement {
   std::string_view Name;  // service or module, then the query or constant
@@ -172,4 +172,4 @@ inline constexpr TDesignedStatement DictionaryStatements[] = {
 
 // clang-format on
 
-}  // namespace vorn::tests
+}  // namespace vorn::test

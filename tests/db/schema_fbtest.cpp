@@ -1,10 +1,10 @@
 // Every designed statement prepared against databases built from db/: a table or column the
 // schema lacks fails here, in a test named after the statement.
 
-#include "DesignedStatements.h"
 #include "Db.Connection.h"
 #include "Db.Error.h"
 #include "Db.Query.h"
+#include "DesignedStatements.h"
 #include "FbTestBed.h"
 #include "Services.Empenhos.h"
 
@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace vorn::tests {
+namespace vorn::test {
 namespace {
 
 constexpr int KYear = 2024;
@@ -110,4 +110,4 @@ TEST_F(SchemaCheck, MissingColumnFailsAndPreparingRunsNothing) {
 }
 
 }  // namespace
-}  // namespace vorn::tests
+}  // namespace vorn::test

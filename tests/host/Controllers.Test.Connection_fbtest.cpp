@@ -3,14 +3,14 @@
 #include "TempSettings.h"
 #include "TestConnectionRouter.h"
 
+#include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -30,7 +30,8 @@ class TestConnectionFbTest : public ::testing::Test {
 
   void SetUp() override {
     if (FHost.empty() || Env("VORN_TEST_FB_DATA").empty()) GTEST_SKIP() << "no Firebird server";
-    FFile = fs::path(Env("VORN_TEST_FB_DATA")) / ("testconn-" + std::to_string(::getpid()) + ".fdb");
+    FFile =
+        fs::path(Env("VORN_TEST_FB_DATA")) / ("testconn-" + std::to_string(::getpid()) + ".fdb");
     fs::create_directories(FFile.parent_path());
     fs::remove(FFile);
     platform::CreateDatabase("create database '" + FHost + "/" + FPort + ":" + FFile.string() +
@@ -79,8 +80,8 @@ TEST_F(TestConnectionFbTest, FailedConnectionsAnswer500WithTheClientsMessage) {
 TEST_F(TestConnectionFbTest, OverHttpWithAConfirmedToken) {
   test::THostStack host;
   const std::string json = "Content-Type: application/json\r\n";
-  auto connected =
-      host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json, Body(FFile.string()));
+  auto connected = host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json,
+                             Body(FFile.string()));
   EXPECT_EQ(connected.Status, 204) << connected.Body;
   EXPECT_TRUE(connected.Body.empty());
 
@@ -93,4 +94,4 @@ TEST_F(TestConnectionFbTest, OverHttpWithAConfirmedToken) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -1,12 +1,12 @@
 #include "AuthStandIn.h"
-#include "TempSettings.h"
 #include "Services.Test.Connection.h"
+#include "TempSettings.h"
 #include "TestConnectionRouter.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 std::string ErrorOf(const platform::THttpResponse& AResponse) {
@@ -57,12 +57,13 @@ TEST(TestConnectionController, ServersTheSettingsDoNotNameAreRefusedWithoutAConn
 }
 
 TEST(TestConnectionController, AllowedServersComeFromThreeSettings) {
-  const boost::json::object settings = boost::json::parse(
-      R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})")
-      .as_object();
+  const boost::json::object settings =
+      boost::json::parse(
+          R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})")
+          .as_object();
   EXPECT_EQ(TServiceTestConnection::AllowedServers(settings),
             (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -1,17 +1,17 @@
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Generic.Controller.Utils.h"
-#include "Quorvale.API.Status.h"
+#include "Host.Status.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -26,8 +26,8 @@ platform::THttpResponse Get(const platform::TRouter& ARouter, std::string APath,
 
 TEST(GenericControllerUtils, RoutePathTrimsAndDropsOneTrailingSlash) {
   const std::pair<const char*, const char*> cases[] = {
-      {"log", "log"}, {" ping ", "ping"}, {"log/", "log"}, {"/log/", "/log"},
-      {"log//", "log/"}, {"", ""}, {"  ", ""}, {" a/b/ ", "a/b"},
+      {"log", "log"},    {" ping ", "ping"}, {"log/", "log"}, {"/log/", "/log"},
+      {"log//", "log/"}, {"", ""},           {"  ", ""},      {" a/b/ ", "a/b"},
   };
   for (const auto& [name, path] : cases)
     EXPECT_EQ(TGenericControllerUtils::New()->RoutePath(name), path) << "'" << name << "'";
@@ -108,9 +108,9 @@ TEST_F(LogControllerTest, ListsLogFilesDepthFirstWithTheirFolder) {
   }
   std::sort(found.begin(), found.end());
   const std::string root = FRoot.string() + "/";
-  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
-                       {root + "logs/", "access_vorn_2026-01-02.log"},
-                       {root + "one/two/", "x.log"}}));
+  EXPECT_EQ(found,
+            (std::vector<std::pair<std::string, std::string>>{
+                {root + "logs/", "access_vorn_2026-01-02.log"}, {root + "one/two/", "x.log"}}));
 
   fs::remove_all(FRoot / "logs");
   fs::remove_all(FRoot / "one");
@@ -138,4 +138,4 @@ TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

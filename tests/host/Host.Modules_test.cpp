@@ -2,16 +2,16 @@
 // settings give, the cross-origin origins come from the same file, and unload clears the token
 // settings.
 #include "AuthStandIn.h"
-#include "Providers.Registry.h"
+#include "Host.Routes.h"
 #include "TempSettings.h"
 #include "TestTokens.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <filesystem>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 platform::THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
@@ -28,7 +28,8 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   test::TAuthStandIn auth;
   test::TTempSettings settings(R"({"urlBase": ")" + auth.BaseUrl() +
                                R"(", "origensPermitidas": ["http://app.local"]})");
-  const auto logs = std::filesystem::temp_directory_path() / ("vorn-modules-" + std::to_string(::getpid()));
+  const auto logs =
+      std::filesystem::temp_directory_path() / ("vorn-modules-" + std::to_string(::getpid()));
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
@@ -54,4 +55,4 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

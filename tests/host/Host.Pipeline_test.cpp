@@ -1,18 +1,20 @@
 // The token, cross-origin and diagnostic pieces over real HTTP on loopback.
 #include "HostStack.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <filesystem>
 #include <fstream>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using test::THostStack;
 
-boost::json::value Json(const test::TRawAnswer& AAnswer) { return boost::json::parse(AAnswer.Body); }
+boost::json::value Json(const test::TRawAnswer& AAnswer) {
+  return boost::json::parse(AAnswer.Body);
+}
 
 const std::string kOrigin = std::string("Origin: ") + test::kAllowedOrigin + "\r\n";
 
@@ -31,9 +33,11 @@ TEST(HostPipeline, PingIsPublicAndNeedsNoConfirmation) {
 
 TEST(HostPipeline, TokenCheckComesBeforeRouting) {
   THostStack host;
-  for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/api/vorn/nada"}, {"GET", "/api/vorn/log"}, {"POST", "/api/vorn/test/connection"},
-           {"GET", "/outside/the/prefix"}}) {
+  for (const auto& [method, target] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/api/vorn/nada"},
+                                                        {"GET", "/api/vorn/log"},
+                                                        {"POST", "/api/vorn/test/connection"},
+                                                        {"GET", "/outside/the/prefix"}}) {
     auto answer = host.Send(method, target);
     EXPECT_EQ(answer.Status, 401) << target;
     EXPECT_EQ(Json(answer), boost::json::parse(R"({"error":"Token not found"})"));
@@ -51,7 +55,8 @@ TEST(HostPipeline, TokenCheckComesBeforeRouting) {
 TEST(HostPipeline, CookieTokenOnGetAndPost) {
   THostStack host;
   const std::string cookie =
-      "Cookie: theme=dark; _token=%7B%22access_key%22%3A%22a.b.c%22%2C%22refresh_key%22%3A%22r%22%7D\r\n";
+      "Cookie: theme=dark; "
+      "_token=%7B%22access_key%22%3A%22a.b.c%22%2C%22refresh_key%22%3A%22r%22%7D\r\n";
   EXPECT_EQ(host.Send("GET", "/api/vorn/log", cookie).Status, 200);
   // The connection test then fails for its missing members: the token passed.
   auto post = host.Send("POST", "/api/vorn/test/connection",
@@ -67,7 +72,8 @@ TEST(HostPipeline, CookieTokenOnGetAndPost) {
     EXPECT_EQ(calls[i].Header("Authorization"), "bearer a.b.c");
   }
 
-  auto refresh = host.Send("GET", "/api/vorn/refresh", "Cookie: _token=%7B%22access_key%22%3A%22a%22%7D\r\n");
+  auto refresh =
+      host.Send("GET", "/api/vorn/refresh", "Cookie: _token=%7B%22access_key%22%3A%22a%22%7D\r\n");
   EXPECT_EQ(refresh.Status, 400);
   EXPECT_EQ(Json(refresh), boost::json::parse(R"({"error":"Invalid Token"})"));
 }
@@ -100,7 +106,8 @@ TEST(HostPipeline, CrossOriginHeadersOnEveryAnswerAndPreflightWithoutToken) {
   EXPECT_TRUE(preflight.Body.empty());
   EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
   EXPECT_EQ(preflight.Header("Access-Control-Allow-Credentials"), "true");
-  EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, PATCH, OPTIONS");
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"),
+            "GET, POST, PUT, DELETE, PATCH, OPTIONS");
   EXPECT_NE(preflight.Header("Access-Control-Allow-Headers").find("x-username"), std::string::npos);
 
   auto unauthorized = host.Send("GET", "/api/vorn/empenhos", kOrigin);
@@ -123,7 +130,8 @@ TEST(HostPipeline, CrossOriginHeadersOnEveryAnswerAndPreflightWithoutToken) {
 
 TEST(HostPipeline, LogListingAndDownload) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("vorn-host-logs-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("vorn-host-logs-" + std::to_string(::getpid()));
   fs::create_directories(root / "logs");
   std::ofstream(root / "logs" / "access_vorn_2026-03-01.log") << "127.0.0.1 [01/março/2026] ok\n";
   THostStack host(root.string());
@@ -155,4 +163,4 @@ TEST(HostPipeline, ConfirmationCallsReuseTheWorkersConnections) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -7,12 +7,13 @@
 #include "Controllers.Test.Connection.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
-#include "Horse.Middlewares.CORS.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
+#include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
+#include "Services.Base.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class THostStack {
   explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs", int AThreads = 4) {
     FRouter.SetPrefix("/api/vorn");
     FRouter.Use(platform::JsonBody())
-        .Use(platform::HandleException())
+        .Use(platform::HandleException(ServiceErrorStatus))
         .Use(CORS({kAllowedOrigin}))
         .Use(JWT(Auth.AuthUrl(), {"/api/vorn/ping"}, 7));
     Controllers::Test::Connection::Registry(FRouter);
@@ -49,9 +50,9 @@ class THostStack {
   // One request on a fresh connection. AHeaders: "Name: value\r\n" lines.
   TRawAnswer Send(const std::string& AMethod, const std::string& ATarget,
                   const std::string& AHeaders = "", const std::string& ABody = "") {
-    std::string text = AMethod + " " + ATarget + " HTTP/1.1\r\nHost: vorn\r\nConnection: close\r\n" +
-                       AHeaders + "Content-Length: " + std::to_string(ABody.size()) + "\r\n\r\n" +
-                       ABody;
+    std::string text = AMethod + " " + ATarget +
+                       " HTTP/1.1\r\nHost: vorn\r\nConnection: close\r\n" + AHeaders +
+                       "Content-Length: " + std::to_string(ABody.size()) + "\r\n\r\n" + ABody;
     auto answer = RawExchange(FServer->Port(), text);
     if (!answer) {
       ADD_FAILURE() << "no answer to " << AMethod << " " << ATarget;
@@ -61,7 +62,9 @@ class THostStack {
     return *answer;
   }
 
-  static std::string Bearer() { return "Authorization: Bearer " + Token(R"({"sub":"1"})") + "\r\n"; }
+  static std::string Bearer() {
+    return "Authorization: Bearer " + Token(R"({"sub":"1"})") + "\r\n";
+  }
 
   TAuthStandIn Auth;
 

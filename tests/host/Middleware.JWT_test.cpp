@@ -2,11 +2,11 @@
 #include "Middleware.JWT.h"
 #include "TestTokens.h"
 
+#include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <gtest/gtest.h>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::THttpRequest;
@@ -94,7 +94,8 @@ TEST_F(JWTMiddlewareTest, PublicPathPassesWithoutTokenAndWithoutConfirmation) {
     EXPECT_EQ(out.Session, nullptr);
   }
   // A token on a public path is not confirmed, but its payload is still attached.
-  TOutcome out = Run("GET", "/api/vorn/ping", {{"Authorization", "Bearer " + Token(R"({"sub":"7"})")}});
+  TOutcome out =
+      Run("GET", "/api/vorn/ping", {{"Authorization", "Bearer " + Token(R"({"sub":"7"})")}});
   EXPECT_TRUE(out.NextCalled);
   ASSERT_NE(out.Session, nullptr);
   EXPECT_EQ(out.Session->at("sub"), "7");
@@ -128,7 +129,8 @@ TEST_F(JWTMiddlewareTest, MissingTokenOnOtherPathsAnswers401WithoutConfirmation)
 TEST_F(JWTMiddlewareTest, ConfirmationCallCarriesMethodFlagSystemAndHeaderAsFound) {
   const std::string token = Token(R"({"sub":"1"})");
   for (const char* method : {"GET", "POST", "DELETE", "get"}) {
-    TOutcome out = Run(method, "/api/vorn/empenhos", {{"authorization", "  BeArEr " + token + " "}});
+    TOutcome out =
+        Run(method, "/api/vorn/empenhos", {{"authorization", "  BeArEr " + token + " "}});
     EXPECT_TRUE(out.NextCalled) << method;
   }
   auto calls = Calls();
@@ -239,7 +241,8 @@ TEST_F(JWTMiddlewareTest, PayloadIsDecodedFromTheMiddlePart) {
   ASSERT_NE(Base64Url(payload, false).find('-'), std::string::npos);
   ASSERT_NE(Base64Url(payload, false).find('_'), std::string::npos);
   for (bool padded : {false, true}) {
-    TOutcome out = Run("GET", "/api/vorn/empenhos", {{"Authorization", "Bearer " + Token(payload, padded)}});
+    TOutcome out =
+        Run("GET", "/api/vorn/empenhos", {{"Authorization", "Bearer " + Token(payload, padded)}});
     ASSERT_TRUE(out.NextCalled);
     ASSERT_NE(out.Session, nullptr);
     EXPECT_EQ(boost::json::value(*out.Session), boost::json::parse(payload));
@@ -248,7 +251,7 @@ TEST_F(JWTMiddlewareTest, PayloadIsDecodedFromTheMiddlePart) {
   // Confirmed, but no payload: two parts, four parts, a middle part that is not JSON.
   for (const std::string& token :
        std::vector<std::string>{"Bearer abc." + Base64Url(payload, false), "Bearer a.b.c.d",
-        "Bearer x." + Base64Url("not json", false) + ".y"}) {
+                                "Bearer x." + Base64Url("not json", false) + ".y"}) {
     FAuth.ClearRecords();
     TOutcome out = Run("GET", "/api/vorn/empenhos", {{"Authorization", token}});
     EXPECT_TRUE(out.NextCalled) << token;
@@ -283,4 +286,4 @@ TEST_F(JWTMiddlewareTest, ConfirmationsFromOneThreadShareOneConnection) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -5,6 +5,7 @@
 #include "Controllers.Test.Connection.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
+#include "Services.Base.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ class TTestConnectionRouter {
  public:
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
-    FRouter.Use(platform::JsonBody()).Use(platform::HandleException());
+    FRouter.Use(platform::JsonBody()).Use(platform::HandleException(ServiceErrorStatus));
     Controllers::Test::Connection::Registry(FRouter);
   }
   platform::THttpResponse Post(std::string ABody,

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using C = TCondicaoFiltro;
@@ -79,4 +79,4 @@ TEST(TSimNao, OnlyUpperCaseSIsYes) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -1,4 +1,4 @@
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "Request.Params.Values.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::TDate;
@@ -88,8 +88,7 @@ TEST(TFilterValue, TextTheTypeCannotReadFailsTheRequest) {
     try {
       TFilterValue::Convert(type, text);
       ADD_FAILURE() << "converted";
-    } catch (const platform::EHttpError& e) {
-      EXPECT_EQ(e.Status, 400);
+    } catch (const EQueryParamsError& e) {
       EXPECT_NE(std::string(e.what()).find("'" + text + "' is not a valid"), std::string::npos)
           << e.what();
     }
@@ -97,4 +96,4 @@ TEST(TFilterValue, TextTheTypeCannotReadFailsTheRequest) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -5,7 +5,7 @@
 #include "Db.Error.h"
 #include "Db.Query.h"
 #include "FbTestBed.h"
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "Request.Params.h"
 #include "Utils.DataSetUtils.h"
 #include "WorkedExamples.h"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::TDate;
@@ -85,7 +85,7 @@ class TQueryParamsDb : public ::testing::Test {
     return query;
   }
   std::unique_ptr<TQuery> ContractList() {
-    auto query = testing::NewContractList();
+    auto query = test::NewContractList();
     query->Connection(&Accounting);
     return query;
   }
@@ -178,7 +178,7 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Commands);
-    auto query = testing::NewCommitmentList();
+    auto query = test::NewCommitmentList();
     const std::size_t designed = query->Lines().size();
     Handler()->QueryParams({{"commands", c.Commands}}).Query(query.get()).HandlerParams();
     EXPECT_EQ(std::vector<std::string>(query->Lines().begin() + designed, query->Lines().end()),
@@ -186,10 +186,10 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
   }
   // The value of command 7 is typed from its attribute CODIF: a string unless types are looked
   // up, then the integer of the catalogue.
-  auto plain = testing::NewCommitmentList();
+  auto plain = test::NewCommitmentList();
   Handler()->QueryParams({{"commands", "7,eq,123"}}).Query(plain.get()).HandlerParams();
   EXPECT_EQ(plain->ParamByName("COMMAND_0").Value, platform::TValue(std::string("123")));
-  auto typed = testing::NewCommitmentList();
+  auto typed = test::NewCommitmentList();
   typed->Connection(&Accounting);
   Handler()
       ->QueryParams({{"commands", "7,eq,123"}, {"x-find-data-type", ""}})
@@ -355,8 +355,8 @@ TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
 
 TEST_F(TQueryParamsDb, FloatFieldsTakeADecimalPoint) {
   auto items = Statement({"select I.ITEM, I.QTD from CONTRATOSITEMLICIT I"});
-  items->AddField(testing::Field("ITEM", TFieldType::ftInteger, 0, "ITEM"));
-  items->AddField(testing::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
+  items->AddField(test::Field("ITEM", TFieldType::ftInteger, 0, "ITEM"));
+  items->AddField(test::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
   EXPECT_EQ(Rows(*items, {{"fields", "I.QTD,ge,2.5"}, {"sort", "I.ITEM"}}, "ITEM"),
             (Codes{"2", "3"}));
   EXPECT_EQ(items->ParamByName("QTD_0").Value, platform::TValue(2.5));
@@ -375,7 +375,7 @@ TEST_F(TQueryParamsDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
   EXPECT_THROW(Rows(*withLookup, {{"fields", "C.NADA,eq,1"}, {"x-find-data-type", ""}}),
                std::runtime_error);
   auto badDate = Statement({"select C.CODIGO from CONTRATOS C"});
-  EXPECT_THROW(Rows(*badDate, {{"fields", "C.DTASSI,eq,2024/03/05"}}), platform::EHttpError);
+  EXPECT_THROW(Rows(*badDate, {{"fields", "C.DTASSI,eq,2024/03/05"}}), EQueryParamsError);
 }
 
 TEST_F(TQueryParamsDb, FilterDescriptionInEveryFormat) {
@@ -421,4 +421,4 @@ TEST_F(TQueryParamsDb, FilterDescriptionInEveryFormat) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

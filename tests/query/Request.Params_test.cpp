@@ -1,4 +1,4 @@
-#include "Http.Types.h"
+#include "Request.Params.Error.h"
 #include "Request.Params.h"
 #include "WorkedExamples.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::TDate;
@@ -65,11 +65,11 @@ enum class TStatement { Contracts, Commitments, FuelRefills };
 std::unique_ptr<TQuery> NewStatement(TStatement AStatement) {
   switch (AStatement) {
     case TStatement::Contracts:
-      return testing::NewContractList();
+      return test::NewContractList();
     case TStatement::Commitments:
-      return testing::NewCommitmentList();
+      return test::NewCommitmentList();
     case TStatement::FuelRefills:
-      return testing::NewFuelRefillList();
+      return test::NewFuelRefillList();
   }
   return nullptr;
 }
@@ -161,7 +161,7 @@ TEST(TParamsHandler, WorkedExamplesPlaceTheTextAndBindTypedValues) {
 }
 
 TEST(TParamsHandler, FilterMacroSitsBeforeTheFixedOrdering) {
-  auto query = testing::NewFuelRefillList();
+  auto query = test::NewFuelRefillList();
   TParamsHandler::New()
       ->QueryParams({{"fields", "m.nome,eq,ANA"}})
       .Query(query.get())
@@ -311,8 +311,7 @@ void ExpectRejected(const TQueryParams& AParams, const std::string& AOffending,
   try {
     ARun(*handler);
     ADD_FAILURE() << "accepted";
-  } catch (const platform::EHttpError& e) {
-    EXPECT_EQ(e.Status, 400);
+  } catch (const EQueryParamsError& e) {
     EXPECT_NE(std::string(e.what()).find(AOffending), std::string::npos) << e.what();
   }
   EXPECT_EQ(query.Lines(), (std::vector<std::string>{"select * from T", "!filters"}));
@@ -355,14 +354,13 @@ TEST(TParamsHandler, ValuesTheColumnCannotReadFailTheRequest) {
        {"s.pk_cadorc,eq,abc", "m.nome,meq,abc", "m.nome,yeq,2024.5", "i.qtd,ge,1.2.3",
         "s.dtorc,eq,2024/03/05", "s.dtorc,gap,01/01/2024,31/02/2024"}) {
     SCOPED_TRACE(fields);
-    auto query = testing::NewFuelRefillList();
+    auto query = test::NewFuelRefillList();
     auto handler = TParamsHandler::New();
     handler->QueryParams({{"fields", fields}}).Query(query.get());
     try {
       handler->HandlerParams();
       ADD_FAILURE() << "accepted";
-    } catch (const platform::EHttpError& e) {
-      EXPECT_EQ(e.Status, 400);
+    } catch (const EQueryParamsError& e) {
       EXPECT_NE(std::string(e.what()).find("is not a valid"), std::string::npos) << e.what();
     }
   }
@@ -370,8 +368,8 @@ TEST(TParamsHandler, ValuesTheColumnCannotReadFailTheRequest) {
 
 TEST(TParamsHandler, OneHandlerNamesParametersUniquelyAcrossQueries) {
   // The fuel-refill list and its count get the same filters under distinct parameter names.
-  auto list = testing::NewFuelRefillList();
-  auto count = testing::NewFuelRefillList();
+  auto list = test::NewFuelRefillList();
+  auto count = test::NewFuelRefillList();
   const TQueryParams params{{"fields", "m.nome,c,JO"}, {"sort", "m.nome"}, {"limit", "10"}};
   auto handler = TParamsHandler::New();
   handler->Query(list.get()).QueryParams(params).SetPagination().HandlerParams();
@@ -452,7 +450,7 @@ std::vector<std::string> HostileValues() {
 TEST(TParamsHandler, HostileValuesOnlyEverBecomeBoundParameters) {
   for (const auto& value : HostileValues()) {
     SCOPED_TRACE(value.substr(0, 40));
-    auto contracts = testing::NewContractList();
+    auto contracts = test::NewContractList();
     const std::size_t designed = contracts->Lines().size();
     TParamsHandler::New()
         ->QueryParams(
@@ -533,7 +531,7 @@ TEST(TParamsHandler, CallbackRunsBetweenCommandsAndSort) {
 }
 
 TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
-  auto query = testing::NewFuelRefillList();
+  auto query = test::NewFuelRefillList();
   TSQLHandler handler(query.get());
   EXPECT_EQ(handler.FindFieldType("s.dtorc", std::nullopt), TFieldType::ftDateTime);
   EXPECT_EQ(handler.FindFieldType("S.DTORC", std::nullopt), TFieldType::ftDateTime);
@@ -561,4 +559,4 @@ TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

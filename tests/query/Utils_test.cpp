@@ -1,11 +1,11 @@
 #include "Db.Query.h"
-#include "Providers.Mascaras.h"
 #include "Utils.DataSetUtils.h"
+#include "Utils.Mascaras.h"
 #include "Utils.StringUtils.h"
 
 #include <gtest/gtest.h>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 struct TTextCase {
@@ -100,4 +100,4 @@ TEST(TMascaras, CPFMasksElevenDigitsAndLeavesMaskedTextAlone) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 inline platform::TFieldDef Field(std::string AName, platform::TFieldType AType, int ASize,
                                  std::string AOrigin) {
@@ -118,4 +118,4 @@ inline std::unique_ptr<platform::TQuery> NewFuelRefillList() {
   return query;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

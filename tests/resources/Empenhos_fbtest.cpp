@@ -4,22 +4,23 @@
 #include "Controllers.Empenhos.h"
 #include "Db.Connection.h"
 #include "FbTestBed.h"
+#include "Host.Routes.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
-#include "Providers.Registry.h"
+#include "Services.Base.h"
 #include "TestTokens.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 constexpr int KYear = 2041;
@@ -72,7 +73,9 @@ class EmpenhosRoutes : public ::testing::Test {
     Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
     Bed->Exec(KYear, KRows);
     Router = std::make_unique<platform::TRouter>();
-    Router->SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+    Router->SetPrefix("/api/vorn")
+        .Use(platform::JsonBody())
+        .Use(platform::HandleException(ServiceErrorStatus));
     Controllers::Empenhos::Registry(*Router);
     platform::TServerOptions options;
     options.Address = "127.0.0.1";
@@ -142,8 +145,8 @@ TEST_F(EmpenhosRoutes, ListKeepsOnlyBudgetaryCommitmentsAndComputesNetAmounts) {
     for (const auto& m : o) members.emplace_back(m.key());
     EXPECT_EQ(members, (std::vector<std::string>{
                            "pkemp", "empenho", "dt_emp", "valor_empenhado_liquido",
-                           "valor_liquidado_liquido", "valor_pago_liquido",
-                           "valor_empenhado_bruto", "valor_anulado", "valor_reforcado"}));
+                           "valor_liquidado_liquido", "valor_pago_liquido", "valor_empenhado_bruto",
+                           "valor_anulado", "valor_reforcado"}));
   }
 }
 
@@ -242,9 +245,11 @@ TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
   } cases[] = {
       {"/api/vorn/empenhos", 500, "Informe o exercício para se conectar no banco de dados!"},
       {"/api/vorn/empenhos?exercicio=2031", 500,
-       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de 2031"},
+       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de "
+       "2031"},
       {"/api/vorn/empenhos?exercicio=20a4", 500,
-       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de 20a4"},
+       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de "
+       "20a4"},
       {"/api/vorn/empenhos/424242?exercicio=2041", 404, "Registro não encontrado!"},
       {"/api/vorn/empenhos/abc?exercicio=2041", 500, ""},
       {"/api/vorn/empenhos/1/liquidacoes/x/notas?exercicio=2041", 500, ""},
@@ -268,7 +273,8 @@ TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
 TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   test::TAuthStandIn auth;
   Bed->WriteSettings({{"urlBase", auth.BaseUrl()}});
-  const auto logs = std::filesystem::temp_directory_path() / ("vorn-empenhos-" + std::to_string(::getpid()));
+  const auto logs =
+      std::filesystem::temp_directory_path() / ("vorn-empenhos-" + std::to_string(::getpid()));
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
@@ -294,4 +300,4 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

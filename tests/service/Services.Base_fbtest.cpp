@@ -5,12 +5,12 @@
 #include "FbTestBed.h"
 #include "Services.Base.h"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <chrono>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 constexpr int KYear = 2042;
@@ -89,11 +89,12 @@ TEST_F(ServiceBase, ExercicioComesFromTheTokenWhileTheDatabaseComesFromTheQuery)
   EXPECT_TRUE(withToken->GetConnection().Connected());
 
   const int thisYear = static_cast<int>(std::chrono::year_month_day{
-      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())}.year());
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())}
+                                            .year());
   EXPECT_EQ(TServicesFactory::New<TTestService>(Context("2042"))->Exercicio(), thisYear);
-  EXPECT_EQ(TServicesFactory::New<TTestService>(Context("2042", R"({"x-exercicio": null})"))
-                ->Exercicio(),
-            thisYear);
+  EXPECT_EQ(
+      TServicesFactory::New<TTestService>(Context("2042", R"({"x-exercicio": null})"))->Exercicio(),
+      thisYear);
 }
 
 TEST_F(ServiceBase, FactoryLetsTheConnectionErrorThrough) {
@@ -168,4 +169,4 @@ TEST_F(ServiceBase, ACallersTransactionIsNeitherCommittedNorRolledBack) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

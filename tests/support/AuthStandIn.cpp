@@ -76,7 +76,8 @@ struct TAuthStandIn::TImpl {
   asio::awaitable<void> AcceptLoop() {
     try {
       for (;;) {
-        auto socket = std::make_shared<tcp::socket>(co_await Acceptor.async_accept(asio::use_awaitable));
+        auto socket =
+            std::make_shared<tcp::socket>(co_await Acceptor.async_accept(asio::use_awaitable));
         int ordinal;
         {
           std::lock_guard guard(Lock);
@@ -105,7 +106,8 @@ struct TAuthStandIn::TImpl {
         http::response<http::string_body> response{static_cast<http::status>(answer.Status),
                                                    request.version()};
         if (!answer.Reason.empty()) response.reason(answer.Reason);
-        if (!answer.ContentType.empty()) response.set(http::field::content_type, answer.ContentType);
+        if (!answer.ContentType.empty())
+          response.set(http::field::content_type, answer.ContentType);
         for (const auto& [name, value] : answer.Headers) response.set(name, value);
         response.body() = answer.Body;
         response.keep_alive(request.keep_alive());
@@ -200,15 +202,21 @@ TAuthStandIn::~TAuthStandIn() {
   FImpl->Worker.join();
 }
 
-unsigned short TAuthStandIn::Port() const { return FImpl->PortNumber; }
+unsigned short TAuthStandIn::Port() const {
+  return FImpl->PortNumber;
+}
 
 std::string TAuthStandIn::BaseUrl() const {
   return "http://127.0.0.1:" + std::to_string(Port()) + "/";
 }
 
-std::string TAuthStandIn::AuthUrl() const { return BaseUrl() + "api/auth/"; }
+std::string TAuthStandIn::AuthUrl() const {
+  return BaseUrl() + "api/auth/";
+}
 
-void TAuthStandIn::Confirm() { AnswerAuthorize(TStandInAnswer{}); }
+void TAuthStandIn::Confirm() {
+  AnswerAuthorize(TStandInAnswer{});
+}
 
 void TAuthStandIn::Refuse() {
   TStandInAnswer answer;

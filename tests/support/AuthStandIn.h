@@ -20,8 +20,8 @@ namespace vorn::test {
 
 struct TStandInRequest {
   std::string Method;
-  std::string Target;  // path and query as sent
-  std::string Path;    // path part of Target, still encoded
+  std::string Target;                                      // path and query as sent
+  std::string Path;                                        // path part of Target, still encoded
   std::vector<std::pair<std::string, std::string>> Query;  // decoded, in order
   platform::THeaderList Headers;
   std::string Body;
@@ -52,8 +52,8 @@ class TAuthStandIn {
   std::string AuthUrl() const;  // BaseUrl() + "api/auth/", the token middleware's address
 
   // How "authorize" answers from now on.
-  void Confirm();                                          // 204
-  void Refuse();                                           // 401 Unauthorized
+  void Confirm();                                              // 204
+  void Refuse();                                               // 401 Unauthorized
   void AnswerOk(std::string ABody, std::string AContentType);  // 200 with that body
   void AnswerAuthorize(TStandInAnswer AAnswer);
   // The login key "login" accepts and the token it hands out.

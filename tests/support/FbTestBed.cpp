@@ -1,7 +1,7 @@
 #include "FbTestBed.h"
 
 #include "Db.Query.h"
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
 
 #include <boost/json/serialize.hpp>
 

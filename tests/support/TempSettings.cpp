@@ -1,6 +1,6 @@
 #include "TempSettings.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
 
 #include <unistd.h>
 #include <atomic>

@@ -1,7 +1,6 @@
 #pragma once
 // Text between UTF-8, the layer's form, and the character set of a connection.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,10 +26,5 @@ class TCharset {
   TKind FKind = TKind::Raw;
   std::string FName = "NONE";
 };
-
-bool IsValidUtf8(std::string_view AText);
-// Appends the UTF-8 encoding of the code point ACode.
-void AppendUtf8(std::string& AOut, std::uint32_t ACode);
-std::string Win1252ToUtf8(std::string_view AText);
 
 }  // namespace vorn::platform

@@ -1,6 +1,7 @@
 #include "Db.Connection.Impl.h"
 #include "Db.Query.h"
 #include "Db.SqlText.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,7 +27,7 @@ int IntParam(const TConnectionDefinition& ADef, std::string_view AKey, int ADefa
 }
 
 bool IsTrue(const std::string& AText) {
-  return SameName(AText, "True") || AText == "1";
+  return SameText(AText, "True") || AText == "1";
 }
 
 }  // namespace

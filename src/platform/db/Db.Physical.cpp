@@ -1,6 +1,7 @@
 #include "Db.Physical.h"
 
 #include "Db.SqlText.h"
+#include "Text.h"
 
 #include <vector>
 
@@ -14,18 +15,11 @@ constexpr std::size_t KStatementCacheSize = 64;
 constexpr int KConnectTimeoutSeconds = 15;
 constexpr int KLockTimeoutSeconds = 30;
 
-std::string Trim(std::string AText) {
-  const auto First = AText.find_first_not_of(" \t\r\n");
-  if (First == std::string::npos) return "";
-  const auto Last = AText.find_last_not_of(" \t\r\n");
-  return AText.substr(First, Last - First + 1);
-}
-
 }  // namespace
 
 std::string ParamValue(const TConnectionParams& AParams, std::string_view AKey) {
   for (const auto& [Key, Value] : AParams)
-    if (SameName(Key, AKey)) return Value;
+    if (SameText(Key, AKey)) return Value;
   return "";
 }
 
@@ -35,8 +29,8 @@ std::string TConnectionDefinition::Param(std::string_view AKey) const {
 
 TAttachOptions TAttachOptions::FromParams(const TConnectionParams& AParams) {
   TAttachOptions Options;
-  const auto Server = Trim(ParamValue(AParams, "Server"));
-  const auto Port = Trim(ParamValue(AParams, "Port"));
+  const auto Server = std::string(Trim(ParamValue(AParams, "Server")));
+  const auto Port = std::string(Trim(ParamValue(AParams, "Port")));
   const auto Database = ParamValue(AParams, "Database");
   if (Server.empty())
     Options.Database = Database;  // embedded access to a local file
@@ -44,11 +38,11 @@ TAttachOptions TAttachOptions::FromParams(const TConnectionParams& AParams) {
     Options.Database = Server + (Port.empty() ? "" : "/" + Port) + ":" + Database;
   Options.User = ParamValue(AParams, "User_Name");
   Options.Password = ParamValue(AParams, "Password");
-  Options.Charset = TCharset::FromName(Trim(ParamValue(AParams, "CharacterSet")));
-  const auto Dialect = Trim(ParamValue(AParams, "SQLDialect"));
+  Options.Charset = TCharset::FromName(std::string(Trim(ParamValue(AParams, "CharacterSet"))));
+  const auto Dialect = std::string(Trim(ParamValue(AParams, "SQLDialect")));
   if (!Dialect.empty()) Options.Dialect = std::stoi(Dialect);
-  const auto ForcedWrites = Trim(ParamValue(AParams, "ForcedWrites"));
-  if (!ForcedWrites.empty()) Options.ForcedWrites = SameName(ForcedWrites, "True") ? 1 : 0;
+  const auto ForcedWrites = std::string(Trim(ParamValue(AParams, "ForcedWrites")));
+  if (!ForcedWrites.empty()) Options.ForcedWrites = SameText(ForcedWrites, "True") ? 1 : 0;
   return Options;
 }
 

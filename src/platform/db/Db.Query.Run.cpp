@@ -4,9 +4,9 @@
 #include "Db.Query.Impl.h"
 #include "Db.SqlText.h"
 #include "Firebird.Values.h"
+#include "Text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vorn::platform {
 
@@ -51,19 +51,11 @@ TPositional ToPositional(const std::string& AText, const std::vector<TParam>& AP
     Result.Text += '?';
     Done = Marker.Pos + Marker.Length;
     const auto It = std::find_if(AParams.begin(), AParams.end(),
-                                 [&](const TParam& P) { return SameName(P.Name, Marker.Name); });
+                                 [&](const TParam& P) { return SameText(P.Name, Marker.Name); });
     Result.Values.push_back(&It->Value);
   }
   Result.Text.append(AText, Done);
   return Result;
-}
-
-bool IsIdentifier(const std::string& AText) {
-  if (AText.empty() || !(std::isalpha(static_cast<unsigned char>(AText[0])) || AText[0] == '_'))
-    return false;
-  return std::all_of(AText.begin(), AText.end(), [](char C) {
-    return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$';
-  });
 }
 
 // The table column a field writes to: its origin's last part, else its name.
@@ -120,7 +112,7 @@ void MapFields(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   }
   for (const auto& Def : AQuery.FieldDefs) {
     const auto It = std::find_if(ACursor.Columns.begin(), ACursor.Columns.end(),
-                                 [&](const TFbColumn& C) { return SameName(C.Alias, Def.Name); });
+                                 [&](const TFbColumn& C) { return SameText(C.Alias, Def.Name); });
     if (It == ACursor.Columns.end())
       throw EDatabaseError("Field '" + Def.Name + "' not found in the result of '" + AQuery.Name +
                            "'");
@@ -313,11 +305,11 @@ void TQuery::TImpl::MarkIdentities() {
   Lookup.Connection(Connection)
       .SQL({"select trim(RDB$FIELD_NAME) as NAME from RDB$RELATION_FIELDS",
             "where RDB$RELATION_NAME = :TABLE_NAME and RDB$IDENTITY_TYPE is not null"});
-  Lookup.SetParam("TABLE_NAME", UpperName(Table), TFieldType::ftString);
+  Lookup.SetParam("TABLE_NAME", Upper(Table), TFieldType::ftString);
   for (Lookup.Open(); !Lookup.Eof(); Lookup.Next()) {
     const auto& Column = std::get<std::string>(Lookup.Value(0));
     for (auto& Field : Fields)
-      if (SameName(ColumnOf(Field), Column)) Field.ReadOnly = Field.AutoIncrement = true;
+      if (SameText(ColumnOf(Field), Column)) Field.ReadOnly = Field.AutoIncrement = true;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "Db.Error.h"
 #include "Db.Query.Impl.h"
 #include "Db.SqlText.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace {
 template <typename T>
 T* FindByName(std::vector<T>& AItems, std::string_view AName) {
   const auto It = std::find_if(AItems.begin(), AItems.end(),
-                               [&](const T& AItem) { return SameName(AItem.Name, AName); });
+                               [&](const T& AItem) { return SameText(AItem.Name, AName); });
   return It == AItems.end() ? nullptr : &*It;
 }
 
@@ -54,7 +55,7 @@ std::string TQuery::TImpl::Expanded() const {
   for (const auto& Marker : FindSqlMarkers(Source, '!')) {
     Result.append(Source, Done, Marker.Pos - Done);
     const auto It = std::find_if(Macros.begin(), Macros.end(),
-                                 [&](const TMacro& M) { return SameName(M.Name, Marker.Name); });
+                                 [&](const TMacro& M) { return SameText(M.Name, Marker.Name); });
     if (It != Macros.end()) Result += It->Value;
     Done = Marker.Pos + Marker.Length;
   }
@@ -284,7 +285,7 @@ const TFieldDef& TQuery::Field(int AIndex) const {
 
 int TQuery::FieldIndex(const std::string& AName) const {
   for (std::size_t I = 0; I < FImpl->Fields.size(); ++I)
-    if (SameName(FImpl->Fields[I].Name, AName)) return static_cast<int>(I);
+    if (SameText(FImpl->Fields[I].Name, AName)) return static_cast<int>(I);
   return -1;
 }
 

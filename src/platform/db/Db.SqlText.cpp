@@ -1,8 +1,8 @@
 #include "Db.SqlText.h"
 
 #include "Db.Query.h"
+#include "Text.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace vorn::platform {
@@ -10,10 +10,10 @@ namespace vorn::platform {
 namespace {
 
 bool IsNameStart(char C) {
-  return std::isalpha(static_cast<unsigned char>(C)) != 0 || C == '_';
+  return C == '_' || IsIdentifier(std::string_view(&C, 1));
 }
 bool IsNameChar(char C) {
-  return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_' || C == '$';
+  return C == '$' || (C >= '0' && C <= '9') || IsNameStart(C);
 }
 
 // Offset just past the literal, identifier or comment that starts at APos, or APos when none
@@ -73,21 +73,6 @@ std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix) {
   return Result;
 }
 
-std::string UpperName(std::string_view AName) {
-  std::string Result(AName);
-  for (auto& C : Result) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-  return Result;
-}
-
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(A[I])) !=
-        std::toupper(static_cast<unsigned char>(B[I])))
-      return false;
-  return true;
-}
-
 std::string FetchWindowClause(const TFetchOptions& AOptions) {
   const std::int64_t Max = AOptions.RecsMax;
   const std::int64_t Skip = AOptions.RecsSkip;
@@ -114,8 +99,8 @@ std::string FirstTableAfterFrom(std::string_view AText) {
     while (End < AText.size() && IsNameChar(AText[End])) ++End;
     const auto Word = AText.substr(I, End - I);
     if (AfterFrom) {
-      Result = UpperName(Word);
-    } else if (Depth == 0 && SameName(Word, "FROM") && (I == 0 || !IsNameChar(AText[I - 1]))) {
+      Result = Upper(Word);
+    } else if (Depth == 0 && SameText(Word, "FROM") && (I == 0 || !IsNameChar(AText[I - 1]))) {
       AfterFrom = true;
     }
     return End;
@@ -133,14 +118,14 @@ std::string TrimText(std::string_view AText) {
 }
 
 bool StartsWithWords(std::string_view AText, std::string_view AWords) {
-  return AText.size() >= AWords.size() && SameName(AText.substr(0, AWords.size()), AWords) &&
+  return AText.size() >= AWords.size() && SameText(AText.substr(0, AWords.size()), AWords) &&
          (AText.size() == AWords.size() || !IsNameChar(AText[AWords.size()]));
 }
 
 bool IsOnlyComments(std::string_view AText) {
   bool Code = false;
   ForEachCodeChar(AText, [&](std::size_t I) -> std::size_t {
-    if (!std::isspace(static_cast<unsigned char>(AText[I]))) Code = true;
+    if (!IsSpace(AText[I])) Code = true;
     return I + 1;
   });
   return !Code;
@@ -171,7 +156,7 @@ std::vector<std::string> SplitSqlScript(std::string_view AScript) {
       continue;
     }
     if (StartsWithWords(Statement, "SET SQL DIALECT") || StartsWithWords(Statement, "SET NAMES") ||
-        SameName(Statement, "COMMIT") || SameName(Statement, "COMMIT WORK") ||
+        SameText(Statement, "COMMIT") || SameText(Statement, "COMMIT WORK") ||
         IsOnlyComments(Statement))
       continue;
     Result.push_back(Statement);

@@ -2,6 +2,8 @@
 // Reading statement text: ":param" and "!macro" markers outside literals, quoted identifiers and
 // comments, and the fetch-window clause Firebird understands.
 
+#include "Text.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,8 +24,6 @@ struct TSqlMarker {
 std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix);
 
 // ASCII upper case, the form names are compared in.
-std::string UpperName(std::string_view AName);
-bool SameName(std::string_view A, std::string_view B);
 
 // "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
 std::string FetchWindowClause(const TFetchOptions& AOptions);

@@ -1,6 +1,7 @@
 #include "Db.Types.h"
 
 #include "Db.SqlText.h"
+#include "Text.h"
 
 #include <array>
 #include <utility>
@@ -31,7 +32,7 @@ constexpr std::array<std::pair<TFieldType, std::string_view>, 29> KFieldTypeName
 
 TFieldType FieldTypeFromName(std::string_view AName) {
   for (const auto& [Type, Name] : KFieldTypeNames)
-    if (SameName(Name, AName)) return Type;
+    if (SameText(Name, AName)) return Type;
   return TFieldType::ftUnknown;
 }
 

@@ -14,7 +14,7 @@ using namespace Firebird;
 
 namespace {
 
-constexpr unsigned KOctets = 1;       // character set of binary text columns
+constexpr unsigned KOctets = 1;  // character set of binary text columns
 constexpr unsigned KMaxVarying = 32765;
 
 template <typename T>
@@ -66,7 +66,8 @@ ISC_TIME EncodeTime(const TTime& ATime) {
 
 std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
   TFbStatus Status;
-  TFbHandle<IBlob> Blob(AContext.Attachment->openBlob(&Status, AContext.Transaction, &AId, 0, nullptr));
+  TFbHandle<IBlob> Blob(
+      AContext.Attachment->openBlob(&Status, AContext.Transaction, &AId, 0, nullptr));
   std::string Data;
   char Chunk[32768];
   for (;;) {
@@ -83,7 +84,8 @@ std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
 ISC_QUAD WriteBlob(const std::string& AData, const TFbContext& AContext) {
   TFbStatus Status;
   ISC_QUAD Id{};
-  TFbHandle<IBlob> Blob(AContext.Attachment->createBlob(&Status, AContext.Transaction, &Id, 0, nullptr));
+  TFbHandle<IBlob> Blob(
+      AContext.Attachment->createBlob(&Status, AContext.Transaction, &Id, 0, nullptr));
   for (std::size_t Done = 0; Done < AData.size(); Done += 32768) {
     const auto Part = std::min<std::size_t>(32768, AData.size() - Done);
     Blob->putSegment(&Status, static_cast<unsigned>(Part), AData.data() + Done);
@@ -287,7 +289,8 @@ void WriteInput(unsigned char* ABuffer, const TFbColumn& AColumn, const TValue& 
 }
 
 // The bytes a text or binary value travels as: text in the connection's character set.
-std::string WireText(const TValue& AValue, const TFbColumn& ADescribed, const TFbContext& AContext) {
+std::string WireText(const TValue& AValue, const TFbColumn& ADescribed,
+                     const TFbContext& AContext) {
   if (const auto* Bytes = std::get_if<TBytes>(&AValue)) return Bytes->Data;
   const auto* Text = std::get_if<std::string>(&AValue);
   if (!Text) return "";

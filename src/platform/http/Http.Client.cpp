@@ -1,9 +1,10 @@
 #include "Http.Client.h"
 
+#include "Text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -47,13 +48,6 @@ struct TCurlSlist {
   }
 };
 
-bool IEquals(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string_view TrimLineEnd(std::string_view ALine) {
   while (!ALine.empty() && (ALine.back() == '\r' || ALine.back() == '\n')) ALine.remove_suffix(1);
   return ALine;
@@ -92,7 +86,7 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   TCurlSlist headers;
   bool hasContentType = false;
   for (const auto& [name, value] : ARequest.Headers) {
-    hasContentType = hasContentType || IEquals(name, "Content-Type");
+    hasContentType = hasContentType || SameText(name, "Content-Type");
     headers.Add(name + ": " + value);
   }
   if (!hasContentType) headers.Add("Content-Type: application/json");
@@ -114,8 +108,8 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   SetOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&response));
 
   const std::string& method = ARequest.Method;
-  bool sendsBody = !ARequest.Body.empty() || method == "POST" || method == "PUT" ||
-                   method == "PATCH";
+  bool sendsBody =
+      !ARequest.Body.empty() || method == "POST" || method == "PUT" || method == "PATCH";
   if (sendsBody) {
     SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ARequest.Body.size()));
     SetOption(h, CURLOPT_POSTFIELDS, ARequest.Body.c_str());
@@ -128,8 +122,7 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
 
   CURLcode rc = curl_easy_perform(h);
   SetOption(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));  // errorText goes out of scope
-  if (rc != CURLE_OK)
-    throw EHttpClientError(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
+  if (rc != CURLE_OK) throw EHttpClientError(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -137,8 +130,7 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   const char* contentType = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
     response.ContentType = contentType;
-  if (status < 200 || status > 299)
-    throw EHttpClientError(response.StatusLine, response.Status);
+  if (status < 200 || status > 299) throw EHttpClientError(response.StatusLine, response.Status);
   return response;
 }
 

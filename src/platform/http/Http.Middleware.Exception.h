@@ -3,10 +3,18 @@
 
 #include "Http.Types.h"
 
+#include <exception>
+#include <functional>
+
 namespace vorn::platform {
 
-// EHttpError: its status and ToJson(). Any other error: {"error": message} with the response's
-// status when it is 400 or more, else 500. EHttpInterrupted passes through untouched.
-TMiddleware HandleException();
+// The status that an error of a lower layer stands for (the layers that raise it know nothing of
+// HTTP), or 0 when it stands for none.
+using TErrorStatus = std::function<int(const std::exception&)>;
+
+// EHttpError: its status and ToJson(). Any other error: {"error": message} with the status
+// AStatusOf gives it, else the response's status when it is 400 or more, else 500.
+// EHttpInterrupted passes through untouched.
+TMiddleware HandleException(TErrorStatus AStatusOf = {});
 
 }  // namespace vorn::platform

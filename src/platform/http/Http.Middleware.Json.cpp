@@ -1,27 +1,19 @@
 #include "Http.Middleware.Json.h"
 
 #include "Http.Router.h"
+#include "Text.h"
 
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 namespace vorn::platform {
 namespace {
 
-bool ContainsNoCase(std::string_view AText, std::string_view AWord) {
-  auto it = std::search(AText.begin(), AText.end(), AWord.begin(), AWord.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
-  return it != AText.end();
-}
-
 bool CarriesJson(const THttpRequest& ARequest) {
   const auto& m = ARequest.Method;
   if (m != "PUT" && m != "POST" && m != "PATCH") return false;
-  return ContainsNoCase(ARequest.Header("Content-Type"), "application/json");
+  return ContainsText(ARequest.Header("Content-Type"), "application/json");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Http.Server.h"
 
 #include "Http.Router.h"
+#include "Text.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>

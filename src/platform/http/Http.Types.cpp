@@ -1,37 +1,23 @@
 #include "Http.Types.h"
 
+#include "Text.h"
+
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 namespace vorn::platform {
 namespace {
 
-bool IEquals(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 const std::pair<std::string, std::string>* FindHeader(const THeaderList& AList,
                                                       std::string_view AName) {
   for (const auto& h : AList)
-    if (IEquals(h.first, AName)) return &h;
+    if (SameText(h.first, AName)) return &h;
   return nullptr;
 }
 
 }  // namespace
-
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.front())))
-    AText.remove_prefix(1);
-  while (!AText.empty() && std::isspace(static_cast<unsigned char>(AText.back())))
-    AText.remove_suffix(1);
-  return AText;
-}
 
 std::string THttpRequest::Header(std::string_view AName) const {
   const auto* h = FindHeader(Headers, AName);
@@ -44,7 +30,7 @@ bool THttpRequest::HasHeader(std::string_view AName) const {
 
 std::optional<std::string> THttpRequest::Cookie(std::string_view AName) const {
   for (const auto& h : Headers) {
-    if (!IEquals(h.first, "Cookie")) continue;
+    if (!SameText(h.first, "Cookie")) continue;
     std::string_view rest = h.second;
     while (!rest.empty()) {
       auto semi = rest.find(';');
@@ -52,7 +38,7 @@ std::optional<std::string> THttpRequest::Cookie(std::string_view AName) const {
       rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
       auto eq = item.find('=');
       if (eq == std::string_view::npos) continue;
-      if (IEquals(Trim(item.substr(0, eq)), AName)) return std::string(item.substr(eq + 1));
+      if (SameText(Trim(item.substr(0, eq)), AName)) return std::string(item.substr(eq + 1));
     }
   }
   return std::nullopt;
@@ -60,7 +46,7 @@ std::optional<std::string> THttpRequest::Cookie(std::string_view AName) const {
 
 THttpResponse& THttpResponse::SetHeader(std::string_view AName, std::string_view AValue) {
   auto it = std::find_if(Headers.begin(), Headers.end(),
-                         [&](const auto& h) { return IEquals(h.first, AName); });
+                         [&](const auto& h) { return SameText(h.first, AName); });
   if (AValue.empty()) {
     if (it != Headers.end()) Headers.erase(it);
   } else if (it != Headers.end()) {

@@ -18,9 +18,6 @@ namespace vorn::platform {
 
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
 
-// AText without leading and trailing white space.
-std::string_view Trim(std::string_view AText);
-
 struct THttpRequest {
   std::string Method;    // "GET", "POST", ... as sent
   std::string Path;      // percent-decoded path, e.g. "/api/vorn/empenhos"

@@ -3,8 +3,8 @@
 #include <boost/beast/core/detail/base64.hpp>
 
 #include <charconv>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <utility>

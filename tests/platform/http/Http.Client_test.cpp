@@ -185,8 +185,8 @@ namespace {
 TEST(AuthStandInLogin, HandsOutTheAccessTokenOnlyForTheKeyAndSystem) {
   test::TAuthStandIn auth;
   auth.SetLogin("3f1a-key", "tok.en.value");
-  auto answer = THttpClient::Get(auth.AuthUrl() + "login", {{"Authorization", "3f1a-key"},
-                                                             {"x-system", "ZUZ"}});
+  auto answer = THttpClient::Get(auth.AuthUrl() + "login",
+                                 {{"Authorization", "3f1a-key"}, {"x-system", "ZUZ"}});
   EXPECT_EQ(answer.Status, 200);
   EXPECT_EQ(answer.Body, R"({"access":"tok.en.value"})");
   for (const THeaderList& wrong : {THeaderList{{"Authorization", "other"}, {"x-system", "ZUZ"}},

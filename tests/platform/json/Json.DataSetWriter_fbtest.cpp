@@ -56,7 +56,8 @@ TEST_F(JsonDataSetWriterDb, EveryColumnTypeHasItsForm) {
             R"("sm":-7,"ok":true,"nome":"€ Ação Über","cod":"AB"},)"
             R"({"id":2,"dt":null,"ts":null,"hr":null,"vl":null,"vq":null,"vs":null,"db":null,)"
             R"("bi":null,"sm":null,"ok":null,"nome":null,"cod":null}])");
-  // The accents are stored as WIN1252, one byte each, not as the UTF-8 the statement was written in.
+  // The accents are stored as WIN1252, one byte each, not as the UTF-8 the statement was written
+  // in.
   EXPECT_EQ(std::get<std::int32_t>(
                 Bed->Scalar(KYear, "select octet_length(NOME) from WRITER_TIPOS where ID = 1")),
             11);
@@ -68,8 +69,10 @@ TEST_F(JsonDataSetWriterDb, BlobsAreTextOrBase64AcrossManySegments) {
   std::string Memo;
   for (int I = 0; I < 20000; ++I) Memo += "ação\n";  // longer than one blob segment
   TQuery Insert;
-  Insert.Connection(&Connection).SQL({"update WRITER_TIPOS set OBS = :OBS, BIN = :BIN where ID = 1"});
-  Insert.SetParam("OBS", Memo, TFieldType::ftMemo).SetParam("BIN", TBytes{Binary}, TFieldType::ftBlob);
+  Insert.Connection(&Connection)
+      .SQL({"update WRITER_TIPOS set OBS = :OBS, BIN = :BIN where ID = 1"});
+  Insert.SetParam("OBS", Memo, TFieldType::ftMemo)
+      .SetParam("BIN", TBytes{Binary}, TFieldType::ftBlob);
   Insert.ExecSQL();
 
   const auto Rows = ParsedListOf({"select ID, OBS, BIN from WRITER_TIPOS order by ID"});
@@ -78,8 +81,8 @@ TEST_F(JsonDataSetWriterDb, BlobsAreTextOrBase64AcrossManySegments) {
   const auto Encoded = First.at("bin").as_string();
   EXPECT_EQ(Encoded.find_first_of("\r\n"), boost::json::string::npos);
   std::string Decoded(boost::beast::detail::base64::decoded_size(Encoded.size()), '\0');
-  Decoded.resize(boost::beast::detail::base64::decode(Decoded.data(), Encoded.data(),
-                                                      Encoded.size()).first);
+  Decoded.resize(
+      boost::beast::detail::base64::decode(Decoded.data(), Encoded.data(), Encoded.size()).first);
   EXPECT_EQ(Decoded, Binary);
   EXPECT_TRUE(Rows.at(1).at("obs").is_null());
   EXPECT_TRUE(Rows.at(1).at("bin").is_null());

@@ -1,4 +1,4 @@
-#include "Services.Base.Context.Horse.h"
+#include "Services.Base.Context.h"
 
 #include <gtest/gtest.h>
 

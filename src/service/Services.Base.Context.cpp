@@ -1,27 +1,17 @@
-#include "Services.Base.Context.Horse.h"
+#include "Services.Base.Context.h"
+
+#include "Json.Text.h"
+#include "Text.h"
 
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 #include <boost/url/decode_view.hpp>
 #include <boost/url/pct_string_view.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace vorn {
 namespace {
-
-bool IsBlank(std::string_view AText) {
-  return std::all_of(AText.begin(), AText.end(),
-                     [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-std::string Lower(std::string AText) {
-  std::transform(AText.begin(), AText.end(), AText.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return AText;
-}
 
 // A cookie value with its %XX escapes decoded; a value that is not valid percent-encoding is
 // taken as it is.
@@ -30,12 +20,6 @@ std::string UrlDecode(const std::string& AValue) {
   if (!encoded) return AValue;
   boost::urls::decode_view decoded = **encoded;
   return std::string(decoded.begin(), decoded.end());
-}
-
-std::string JsonText(const boost::json::value& AValue) {
-  if (AValue.is_null()) return {};
-  if (AValue.is_string()) return std::string(AValue.get_string());
-  return boost::json::serialize(AValue);
 }
 
 // The "access_key" of a "_token" cookie holding a JSON object; empty for text that is not JSON.
@@ -47,7 +31,7 @@ std::string AccessKeyOfCookie(const platform::THttpRequest& ARequest) {
   if (ec) return {};
   if (!value.is_object()) throw std::runtime_error("The \"_token\" cookie is not a JSON object");
   const auto* key = value.as_object().if_contains("access_key");
-  return key ? JsonText(*key) : std::string();
+  return key ? platform::JsonText(*key) : std::string();
 }
 
 std::int64_t IntegerMember(const boost::json::object& AObject, std::string_view AName) {
@@ -77,8 +61,8 @@ TServiceBaseContext::TServiceBaseContext(platform::THttpRequest& ARequest) : FRe
   for (const auto& [name, value] : ARequest.QueryParams) FQueryParams[name] = value;
   for (const auto& [name, value] : ARequest.Headers) FHeaders.emplace(name, value);
   FAuthorization = ARequest.Header("Authorization");
-  if (IsBlank(FAuthorization)) FAuthorization = AccessKeyOfCookie(ARequest);
-  if (Lower(FAuthorization).find("bearer") == std::string::npos)
+  if (platform::IsBlank(FAuthorization)) FAuthorization = AccessKeyOfCookie(ARequest);
+  if (platform::Lower(FAuthorization).find("bearer") == std::string::npos)
     FAuthorization = "bearer " + FAuthorization;
   if (ARequest.Session) FPayload = *ARequest.Session;
 }
@@ -92,13 +76,13 @@ const boost::json::object* TServiceBaseContext::Payload() const {
 }
 
 std::string TServiceBaseContext::LoggedUser() const {
-  if (!IsBlank(FLoggedUser)) return FLoggedUser;
+  if (!platform::IsBlank(FLoggedUser)) return FLoggedUser;
   if (!FPayload) return "undefined";
   if (IntegerMember(*FPayload, "type") == 2)
     if (auto it = FHeaders.find("x-username"); it != FHeaders.end()) return it->second;
   const auto* user = FPayload->if_contains("user");
   if (!user) throw std::runtime_error("Value 'user' not found");
-  return JsonText(*user);
+  return platform::JsonText(*user);
 }
 
 std::shared_ptr<IServiceBaseContext> TServiceBaseContext::LoggedUser(const std::string& AValue) {

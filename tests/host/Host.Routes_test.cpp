@@ -1,4 +1,4 @@
-#include "Providers.Registry.h"
+#include "Host.Routes.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>

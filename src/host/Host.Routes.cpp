@@ -1,9 +1,10 @@
-#include "Providers.Registry.h"
+#include "Host.Routes.h"
 
 #include "Base.URL.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
-#include "Utils.IOUtils.h"
+#include "Services.Base.h"
+#include "Settings.Paths.h"
 
 #include <filesystem>
 
@@ -33,7 +34,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
       AModules.Jwt ? AModules.Jwt(authUrl, {router.ComposePath("/ping")}, kSystemId) : nullptr;
 
   router.Use(platform::JsonBody("UTF-8"))
-      .Use(platform::HandleException())
+      .Use(platform::HandleException(ServiceErrorStatus))
       .Use(platform::AccessLogger(host->AccessLog));
   if (cors) router.Use(std::move(cors));
   if (jwt) router.Use(std::move(jwt));

@@ -1,6 +1,6 @@
-#include "Quorvale.API.Status.h"
+#include "Host.Status.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
 
 #include <ctime>
 #include <filesystem>

@@ -1,11 +1,11 @@
-#include "Horse.Middlewares.CORS.h"
+#include "Middleware.CORS.h"
 
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
+#include "Text.h"
 
 #include <boost/json/array.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string_view>
 
@@ -17,12 +17,6 @@ constexpr std::string_view kAllowHeaders =
     "x-system, x-headers, x-public-key, x-hostip, x-exercicio, x-hostusername, x-hostname, "
     "x-srv-route, x-skip-interceptor, x-username, tj-token";
 constexpr std::string_view kAllowMethods = "GET, POST, PUT, DELETE, PATCH, OPTIONS";
-
-std::string Lower(std::string_view AText) {
-  std::string out(AText);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 }  // namespace
 
@@ -41,15 +35,18 @@ std::vector<std::string> ReadAllowedOrigins() {
   return origins;
 }
 
-platform::TMiddleware CORS() { return CORS(ReadAllowedOrigins()); }
+platform::TMiddleware CORS() {
+  return CORS(ReadAllowedOrigins());
+}
 
 platform::TMiddleware CORS(std::vector<std::string> AAllowedOrigins) {
-  for (auto& origin : AAllowedOrigins) origin = Lower(origin);
+  for (auto& origin : AAllowedOrigins) origin = platform::Lower(origin);
   return [allowed = std::move(AAllowedOrigins)](platform::THttpRequest& ARequest,
                                                 platform::THttpResponse& AResponse,
                                                 const platform::TNext& ANext) {
     const std::string origin = ARequest.Header("Origin");
-    if (!origin.empty() && std::find(allowed.begin(), allowed.end(), Lower(origin)) != allowed.end())
+    if (!origin.empty() &&
+        std::find(allowed.begin(), allowed.end(), platform::Lower(origin)) != allowed.end())
       AResponse.SetHeader("Access-Control-Allow-Origin", origin);
     AResponse.SetHeader("Access-Control-Allow-Credentials", "true");
     AResponse.SetHeader("Access-Control-Allow-Headers", kAllowHeaders);

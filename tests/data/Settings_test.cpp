@@ -1,5 +1,6 @@
+#include "Settings.File.h"
+#include "Settings.Paths.h"
 #include "TempSettings.h"
-#include "Utils.IOUtils.h"
 
 #include <gtest/gtest.h>
 

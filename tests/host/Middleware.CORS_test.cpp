@@ -1,11 +1,11 @@
 #include "AuthStandIn.h"
-#include "Horse.Middlewares.CORS.h"
+#include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 using platform::THttpRequest;
@@ -19,7 +19,8 @@ const char* kAllowHeaders =
 void ExpectFixedHeaders(const THttpResponse& AResponse) {
   EXPECT_EQ(AResponse.Header("Access-Control-Allow-Credentials"), "true");
   EXPECT_EQ(AResponse.Header("Access-Control-Allow-Headers"), kAllowHeaders);
-  EXPECT_EQ(AResponse.Header("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, PATCH, OPTIONS");
+  EXPECT_EQ(AResponse.Header("Access-Control-Allow-Methods"),
+            "GET, POST, PUT, DELETE, PATCH, OPTIONS");
   EXPECT_FALSE(AResponse.HasHeader("Access-Control-Expose-Headers"));
 }
 
@@ -100,9 +101,9 @@ TEST(CORSMiddleware, TokenRefusalStillCarriesTheHeaders) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test
 
-namespace vorn {
+namespace vorn::test {
 namespace {
 
 TEST(CORSMiddleware, AllowedOriginsComeFromTheSettingsOnceAtCreation) {
@@ -132,4 +133,4 @@ TEST(CORSMiddleware, AllowedOriginsComeFromTheSettingsOnceAtCreation) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test

@@ -1,15 +1,14 @@
-#include "Utils.IOUtils.h"
+#include "Settings.File.h"
 
 #include "Db.Charset.h"
+#include "Json.Text.h"
+#include "Settings.Paths.h"
+#include "Text.h"
 
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,9 +16,6 @@ namespace vorn {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex GSetupMutex;
-std::string GSetupFile;  // written once (or by SetSetupFile), then only read
 
 std::string FromUtf16(std::string_view AText, bool ABigEndian) {
   std::string out;
@@ -51,51 +47,7 @@ std::string DecodeText(std::string_view ARaw) {
   return platform::Win1252ToUtf8(ARaw);
 }
 
-std::string Lower(std::string AText) {
-  std::transform(AText.begin(), AText.end(), AText.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return AText;
-}
-
 }  // namespace
-
-std::string TIOUtils::GetApplicationName() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("Cannot find the program's own file: " + ec.message());
-  return self.string();
-}
-
-std::string TIOUtils::GetApplicationPath() {
-  return fs::path(GetApplicationName()).parent_path().string() + "/";
-}
-
-std::string TIOUtils::SetupFileFor(const std::string& AApplicationName) {
-  fs::path app(AApplicationName);
-  fs::path folder = app.parent_path();
-  if (Lower(app.filename().string()) != "setup.exe") folder = folder.parent_path();
-  return (folder / "files" / "setup.json").string();
-}
-
-std::string TIOUtils::GetSetupDirectory() {
-  std::lock_guard lock(GSetupMutex);
-  if (GSetupFile.empty()) GSetupFile = SetupFileFor(GetApplicationName());
-  return GSetupFile;
-}
-
-void TIOUtils::SetSetupFile(const std::string& APath) {
-  std::lock_guard lock(GSetupMutex);
-  GSetupFile = fs::absolute(APath).lexically_normal().string();
-}
-
-std::string TIOUtils::GetFileVersion(const std::string& AFile) {
-  std::error_code ec;
-  if (!fs::exists(AFile, ec)) return "0.0.0.0";
-  if (fs::equivalent(AFile, GetApplicationName(), ec))
-    return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
-           std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
-  throw std::runtime_error(AFile + ": the file carries no version information");
-}
 
 boost::json::object TSettings::Read() {
   std::string path = TIOUtils::GetSetupDirectory();
@@ -117,8 +69,7 @@ std::string TSettings::Text(const boost::json::object& ASettings, std::string_vi
                             const std::string& ADefault) {
   const boost::json::value* v = ASettings.if_contains(AKey);
   if (!v || v->is_null()) return ADefault;
-  if (v->is_string()) return std::string(v->get_string());
-  return boost::json::serialize(*v);
+  return platform::JsonText(*v);
 }
 
 std::string TSettings::Required(const boost::json::object& ASettings, std::string_view AKey) {

@@ -1,7 +1,7 @@
-#include "FireDAC.Configuration.Drivers.Link.h"
+#include "Connection.ClientLibrary.h"
 
 #include "Db.Connection.h"
-#include "Utils.IOUtils.h"
+#include "Settings.Paths.h"
 
 #include <filesystem>
 

@@ -1,7 +1,5 @@
 #pragma once
-// Where the service's own file and its settings file are, and reading the settings file.
-
-#include <boost/json/object.hpp>
+// Where the service's own file and its settings file are.
 
 #include <string>
 #include <string_view>
@@ -26,21 +24,6 @@ class TIOUtils {
   // "major.minor.release.build" of this program when AFile is its own file, "0.0.0.0" when the
   // file does not exist.
   static std::string GetFileVersion(const std::string& AFile);
-};
-
-// The settings file, read anew by every call: nothing caches its content.
-class TSettings {
- public:
-  // Reads and parses the settings file. Missing file: error "<full path> not found"; text that
-  // is not a JSON object: error naming the file. A UTF-8 byte-order mark is skipped; text that is
-  // not valid UTF-8 is read as Windows-1252.
-  static boost::json::object Read();
-  // Text form of a top-level value: strings as they are, numbers and booleans written out;
-  // absent or null gives ADefault.
-  static std::string Text(const boost::json::object& ASettings, std::string_view AKey,
-                          const std::string& ADefault = "");
-  // As Text, but an absent or null key is an error naming the key.
-  static std::string Required(const boost::json::object& ASettings, std::string_view AKey);
 };
 
 }  // namespace vorn

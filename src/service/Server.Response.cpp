@@ -1,5 +1,7 @@
 #include "Server.Response.h"
 
+#include "Text.h"
+
 #include <boost/json/object.hpp>
 
 #include "Http.Types.h"

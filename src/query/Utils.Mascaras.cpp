@@ -1,4 +1,4 @@
-#include "Providers.Mascaras.h"
+#include "Utils.Mascaras.h"
 
 namespace vorn {
 namespace {

@@ -1,0 +1,58 @@
+#include "Settings.Paths.h"
+
+#include "Text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+namespace vorn {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex GSetupMutex;
+std::string GSetupFile;  // written once (or by SetSetupFile), then only read
+
+}  // namespace
+
+std::string TIOUtils::GetApplicationName() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("Cannot find the program's own file: " + ec.message());
+  return self.string();
+}
+
+std::string TIOUtils::GetApplicationPath() {
+  return fs::path(GetApplicationName()).parent_path().string() + "/";
+}
+
+std::string TIOUtils::SetupFileFor(const std::string& AApplicationName) {
+  fs::path app(AApplicationName);
+  fs::path folder = app.parent_path();
+  if (platform::Lower(app.filename().string()) != "setup.exe") folder = folder.parent_path();
+  return (folder / "files" / "setup.json").string();
+}
+
+std::string TIOUtils::GetSetupDirectory() {
+  std::lock_guard lock(GSetupMutex);
+  if (GSetupFile.empty()) GSetupFile = SetupFileFor(GetApplicationName());
+  return GSetupFile;
+}
+
+void TIOUtils::SetSetupFile(const std::string& APath) {
+  std::lock_guard lock(GSetupMutex);
+  GSetupFile = fs::absolute(APath).lexically_normal().string();
+}
+
+std::string TIOUtils::GetFileVersion(const std::string& AFile) {
+  std::error_code ec;
+  if (!fs::exists(AFile, ec)) return "0.0.0.0";
+  if (fs::equivalent(AFile, GetApplicationName(), ec))
+    return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
+           std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
+  throw std::runtime_error(AFile + ": the file carries no version information");
+}
+
+}  // namespace vorn
