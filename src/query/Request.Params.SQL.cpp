@@ -4,6 +4,7 @@
 #include "DataSet.Factory.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.Values.h"
+#include "Text.h"
 #include "Utils.DataSetUtils.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -60,77 +61,12 @@ constexpr std::array<std::string_view, 7> kDateLikeNames{
 constexpr std::array<std::string_view, 12> kMonthNames{"jan", "fev", "mar", "abr", "mai", "jun",
                                                        "jul", "ago", "set", "out", "nov", "dez"};
 
-bool IsBlank(const std::string& AText) {
-  return boost::algorithm::trim_copy(AText).empty();
-}
-
-bool IsLike(C ACondition) {
-  return ACondition == C::COMECE || ACondition == C::CONTENHA || ACondition == C::TERMINE ||
-         ACondition == C::COMECE_NAO || ACondition == C::CONTENHA_NAO ||
-         ACondition == C::TERMINE_NAO;
-}
-
-bool IsInterval(C ACondition) {
-  return ACondition == C::INTERVALO || ACondition == C::INTERVALO_NAO;
-}
-
-bool IsSet(C ACondition) {
-  return ACondition == C::SEQUENCIA || ACondition == C::SEQUENCIA_NAO;
-}
-
 bool IsCommand(const TFilter& AFilter) {
   return !AFilter.FieldId.empty();
 }
 
-std::string NotWord(C ACondition) {
-  return TCondicaoFiltroHelper::IsNegated(ACondition) ? " not " : "";
-}
-
-// The operator of the six plain comparisons; empty for every other condition.
-std::string ComparisonOperator(C ACondition) {
-  switch (ACondition) {
-    case C::IGUAL:
-      return "=";
-    case C::MAIOR:
-      return ">";
-    case C::MAIOR_IGUAL:
-      return ">=";
-    case C::MENOR:
-      return "<";
-    case C::MENOR_IGUAL:
-      return "<=";
-    case C::DIFERENTE:
-      return "<>";
-    default:
-      return "";
-  }
-}
-
-std::string LikePattern(C ACondition, const std::string& AValue) {
-  switch (ACondition) {
-    case C::COMECE:
-    case C::COMECE_NAO:
-      return AValue + "%";
-    case C::CONTENHA:
-    case C::CONTENHA_NAO:
-      return "%" + AValue + "%";
-    default:
-      return "%" + AValue;
-  }
-}
-
-std::string Quoted(const std::string& AValue) {
-  return "'" + boost::algorithm::replace_all_copy(AValue, "'", "''") + "'";
-}
-
 std::string Value(const TFilter& AFilter, std::size_t AIndex) {
   return AIndex < AFilter.Filters.size() ? AFilter.Filters[AIndex] : "";
-}
-
-// The value bound for the filter's single parameter.
-std::string SingleValue(const TFilter& AFilter) {
-  return IsLike(AFilter.Condition) ? LikePattern(AFilter.Condition, Value(AFilter, 0))
-                                   : Value(AFilter, 0);
 }
 
 // "E.DATAE" -> "DATAE"; a name without "." as it is.
@@ -222,85 +158,26 @@ std::string TSQLHandler::GetSQLCommand(const std::string& ACommandId) {
 
 // ---- Statement text ----
 
-std::string TSQLHandler::ValueReference(const std::string& AParam,
-                                        const std::string& AValue) const {
-  return FInjectSQL ? Quoted(AValue) : ":" + AParam;
-}
-
-std::string TSQLHandler::ConditionText(const TFilter& AFilter) const {
-  const C condition = AFilter.Condition;
-  const std::string& field = AFilter.FieldName;
-  const std::string& param = AFilter.MacroField;
-  const bool nullLiteral = FInjectSQL && condition == C::IGUAL && AFilter.Filters.empty();
-  const std::string reference = nullLiteral ? "null" : ValueReference(param, SingleValue(AFilter));
-
-  if (condition == C::MES_IGUAL || condition == C::ANO_IGUAL) {
-    const std::string part = condition == C::MES_IGUAL ? "month" : "year";
-    return " and extract(" + part + " from " + field + ") = " + reference;
-  }
-  std::string tail;  // what follows the field, or replaces "?" in a command
-  if (const std::string op = ComparisonOperator(condition); !op.empty()) {
-    tail = " " + op + " " + reference;
-  } else if (IsLike(condition)) {
-    tail = " " + NotWord(condition) + " like " + reference;
-  } else if (IsInterval(condition)) {
-    tail = " " + NotWord(condition) + " between " +
-           ValueReference("FIRST_VALUE_" + param, Value(AFilter, 0)) + " and " +
-           ValueReference("SECOND_VALUE_" + param, Value(AFilter, 1));
-  } else if (condition == C::NAO_NULO) {
-    tail = " is not null";
-  } else if (condition == C::NULO) {
-    tail = " is null";
-  }
-  if (IsCommand(AFilter)) return " and " + boost::algorithm::replace_all_copy(field, "?", tail);
-  const bool nullTest = condition == C::NAO_NULO || condition == C::NULO;
-  return " and " + field + tail + (nullTest ? " " : "");
-}
-
-void TSQLHandler::PlaceCondition(const TFilter& AFilter, const std::string& AText) {
+void TSQLHandler::PlaceCondition(const std::string& AMacro,
+                                 const std::vector<std::string>& APieces) {
   platform::TQuery& query = Query();
   const bool opensWhere =
       boost::algorithm::trim_copy(TDataSetUtils::WhereAnd(query.Text())) == "where";
-  if (AFilter.MacroSQL.empty()) {
-    query.AddLine(opensWhere ? "where " + WithoutFirstAnd(AText) : AText);
-    return;
+  const std::string& opening = APieces.front();
+  if (AMacro.empty()) {
+    query.AddLine(opensWhere ? "where " + WithoutFirstAnd(opening) : opening);
+  } else {
+    const std::string current = query.MacroByName(AMacro).Value;
+    query.SetMacro(AMacro, opensWhere && platform::IsBlank(current)
+                               ? "where " + WithoutFirstAnd(opening)
+                               : current + opening);
   }
-  const std::string current = query.MacroByName(AFilter.MacroSQL).Value;
-  query.SetMacro(AFilter.MacroSQL, opensWhere && IsBlank(current)
-                                       ? "where " + WithoutFirstAnd(AText)
-                                       : current + AText);
-}
-
-void TSQLHandler::AppendText(const TFilter& AFilter, const std::string& AText) {
-  platform::TQuery& query = Query();
-  if (AFilter.MacroSQL.empty())
-    query.AddLine(AText);
-  else
-    query.SetMacro(AFilter.MacroSQL, query.MacroByName(AFilter.MacroSQL).Value + AText);
-}
-
-void TSQLHandler::AddSet(const TFilter& AFilter) {
-  const std::string notWord = NotWord(AFilter.Condition);
-  std::string opening = " and " + AFilter.FieldName + " " + notWord + " in ( ";
-  std::string closing = ")";
-  if (IsCommand(AFilter)) {
-    opening = boost::algorithm::trim_right_copy(
-        " and " +
-        boost::algorithm::replace_all_copy(AFilter.FieldName, "?", " " + notWord + " in (") + " ");
-    // A command ending in its own bracket (a sub-select) keeps it after the value list.
-    if (opening.ends_with(")")) {
-      opening.pop_back();
-      closing = "))";
-    }
+  for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) {
+    if (AMacro.empty())
+      query.AddLine(*piece);
+    else
+      query.SetMacro(AMacro, query.MacroByName(AMacro).Value + *piece);
   }
-  PlaceCondition(AFilter, opening);
-  const std::string source = FInjectSQL ? "" : BindingSource(AFilter);
-  for (std::size_t i = 0; i < AFilter.Filters.size(); ++i) {
-    const std::string param = AFilter.MacroField + "_" + std::to_string(i);
-    AppendText(AFilter, (i == 0 ? "" : ", ") + ValueReference(param, AFilter.Filters[i]));
-    if (!FInjectSQL) BindFilterValue(param, source, std::nullopt, AFilter.Filters[i]);
-  }
-  AppendText(AFilter, closing);
 }
 
 // ---- Binding ----
@@ -310,25 +187,16 @@ std::string TSQLHandler::BindingSource(const TFilter& AFilter) {
                             : AFilter.FieldName;
 }
 
-void TSQLHandler::BindValues(const TFilter& AFilter) {
-  const C condition = AFilter.Condition;
-  const std::string& param = AFilter.MacroField;
-  if (condition == C::NAO_NULO || condition == C::NULO) return;
-  if (AFilter.Filters.empty()) {
-    // A comparison with no value matches no row: its parameter is bound as NULL.
-    if (Query().FindParam(param)) Query().SetParam(param, std::monostate{}, TFieldType::ftString);
-    return;
+void TSQLHandler::BindParams(const TFilter& AFilter, const std::vector<TBoundParam>& AParams) {
+  std::optional<std::string> source;  // asked once, and only when a value is bound
+  for (const auto& param : AParams) {
+    if (!param.Value) {
+      Query().SetParam(param.Name, std::monostate{}, TFieldType::ftString);
+      continue;
+    }
+    if (!source) source = BindingSource(AFilter);
+    BindFilterValue(param.Name, *source, param.ForcedType, *param.Value);
   }
-  const std::string source = BindingSource(AFilter);
-  if (IsInterval(condition)) {
-    BindFilterValue("FIRST_VALUE_" + param, source, std::nullopt, Value(AFilter, 0));
-    BindFilterValue("SECOND_VALUE_" + param, source, std::nullopt, Value(AFilter, 1));
-    return;
-  }
-  const bool byMonthOrYear = condition == C::MES_IGUAL || condition == C::ANO_IGUAL;
-  BindFilterValue(param, source,
-                  byMonthOrYear ? std::optional(TFieldType::ftInteger) : std::nullopt,
-                  SingleValue(AFilter));
 }
 
 void TSQLHandler::BindFilterValue(const std::string& AParamName, const std::string& ASourceName,
@@ -442,19 +310,17 @@ void TSQLHandler::Describe(const TFilter& AFilter) {
 
 void TSQLHandler::AddFilter(TFilter AFilter) {
   CheckValues(AFilter);
-  if (IsBlank(AFilter.MacroSQL) && Query().HasMacro("filters")) AFilter.SetMacroSQL("filters");
-  if (IsSet(AFilter.Condition)) {
-    AddSet(AFilter);
-  } else {
-    PlaceCondition(AFilter, ConditionText(AFilter));
-    if (!FInjectSQL) BindValues(AFilter);
-  }
+  if (platform::IsBlank(AFilter.MacroSQL) && Query().HasMacro("filters"))
+    AFilter.SetMacroSQL("filters");
+  const TSqlFragment condition = RenderCondition(AFilter, FInjectSQL);
+  PlaceCondition(AFilter.MacroSQL, condition.Pieces);
+  BindParams(AFilter, condition.Params);
   if (FGenerateFilterDescription && !FInjectSQL) Describe(AFilter);
 }
 
 void TSQLHandler::AddOrdenation(const TOrdenation& AOrdenation) {
   platform::TQuery& query = Query();
-  const bool withDirection = !IsBlank(AOrdenation.Ordenation);
+  const bool withDirection = !platform::IsBlank(AOrdenation.Ordenation);
   if (query.HasMacro("sort")) {
     std::string value = query.MacroByName("sort").Value;
     value = boost::algorithm::icontains(value, "order by") ? value + ", " + AOrdenation.FieldName

@@ -6,9 +6,11 @@
 #include "Data.Dictionary.Intf.h"
 #include "Db.Query.h"
 #include "ExpressionLanguage.Types.h"
+#include "Request.Params.Condition.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -30,9 +32,9 @@ class TSQLHandler {
   std::string GetMacroName(const std::string& AText);
   // The command's SQL text from the data dictionary.
   std::string GetSQLCommand(const std::string& ACommandId);
-  // Places the filter's condition, binds its values and adds its description. The field
-  // reference (or the command's text) must already be checked; values never reach the text
-  // except in literal mode.
+  // Renders the filter's condition, places its text, binds exactly the parameters that text
+  // names and adds its description. The field reference (or the command's text) must already be
+  // checked; values never reach the text except in literal mode.
   void AddFilter(TFilter AFilter);
   // Fails with an EQueryParamsError when the filter has fewer values than its condition
   // needs (one, two for an interval, none for IGUAL, NULO and NAO_NULO).
@@ -52,13 +54,12 @@ class TSQLHandler {
   IDataDictionary& DataDictionary();
   platform::TQuery& Query() const;
   platform::TFieldType LookUpFieldType(const std::string& AName);
-  std::string ValueReference(const std::string& AParam, const std::string& AValue) const;
+  // The first piece opens the WHERE clause when the statement has none yet; the pieces go into
+  // the macro when one is named, otherwise each onto a line of its own.
+  void PlaceCondition(const std::string& AMacro, const std::vector<std::string>& APieces);
+  // The column whose type the filter's values take: the field, or the command's attribute.
   std::string BindingSource(const TFilter& AFilter);
-  std::string ConditionText(const TFilter& AFilter) const;
-  void PlaceCondition(const TFilter& AFilter, const std::string& AText);
-  void AppendText(const TFilter& AFilter, const std::string& AText);
-  void AddSet(const TFilter& AFilter);
-  void BindValues(const TFilter& AFilter);
+  void BindParams(const TFilter& AFilter, const std::vector<TBoundParam>& AParams);
   void Describe(const TFilter& AFilter);
 
   IDataDictionaryPtr FDataDictionary;

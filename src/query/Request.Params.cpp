@@ -19,10 +19,6 @@ using C = TCondicaoFiltro;
 
 constexpr int kPageSize = 50;
 
-bool IsBlank(const std::string& AText) {
-  return boost::algorithm::trim_copy(AText).empty();
-}
-
 // Every separator counts, so "a;" gives "a" and ""; an empty text gives no part at all.
 std::vector<std::string> Split(const std::string& AText, char ASeparator) {
   std::vector<std::string> parts;
@@ -165,14 +161,14 @@ void TParamsHandler::ReadSwitches() {
 
 IParamsHandler& TParamsHandler::SetPagination() {
   const std::string* ignore = Param("ignore-pagination");
-  if (ignore && !IsBlank(*ignore) && TSimNaoHelper::FromString(*ignore) == TSimNao::Sim)
+  if (ignore && !platform::IsBlank(*ignore) && TSimNaoHelper::FromString(*ignore) == TSimNao::Sim)
     return *this;
   platform::TFetchOptions& options = TheQuery().FetchOptions();
   options.RecsMax = options.RowsetSize = kPageSize;
   options.RecsSkip = 0;
-  if (const std::string* limit = Param("limit"); limit && !IsBlank(*limit))
+  if (const std::string* limit = Param("limit"); limit && !platform::IsBlank(*limit))
     options.RecsMax = options.RowsetSize = IntegerOr(*limit, kPageSize);
-  if (const std::string* offset = Param("offset"); offset && !IsBlank(*offset))
+  if (const std::string* offset = Param("offset"); offset && !platform::IsBlank(*offset))
     options.RecsSkip = IntegerOr(*offset, 0);
   return *this;
 }
@@ -203,7 +199,7 @@ std::vector<TFilter> TParamsHandler::ParseCommands(const std::string& AName) con
   std::vector<TFilter> filters;
   for (const auto& entry : Split(*value, ';')) {
     const auto parts = Split(entry, ',');
-    if (parts.empty() || IsBlank(parts[0])) Reject("Blank command id", AName, entry);
+    if (parts.empty() || platform::IsBlank(parts[0])) Reject("Blank command id", AName, entry);
     TFilter filter = FilterOf(parts);
     filter.FieldId = parts[0];
     filter.MacroField = "COMMAND";
@@ -218,7 +214,7 @@ std::vector<TOrdenation> TParamsHandler::ParseSort(const std::string& AName) con
   if (!value) return {};
   std::vector<TOrdenation> ordenations;
   for (const auto& entry : Split(*value, ';')) {
-    if (IsBlank(entry)) continue;
+    if (platform::IsBlank(entry)) continue;
     TOrdenation ordenation;
     const auto parts = Split(entry, ',');
     if (entry.find(",asc") != std::string::npos || entry.find(",desc") != std::string::npos) {
