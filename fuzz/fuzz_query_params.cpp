@@ -1,12 +1,11 @@
-// The list-parameter grammar ("fields", "commands", "sort", "limit", "offset") applied to the
-// commitment list statement. Rejections (EQueryParamsError) are fine; crashes and undefined
-// behaviour are not, and caller values must only ever become bound parameters, never statement
-// text.
+// The list-parameter grammar ("fields", "commands", "sort", "limit", "offset") applied to a small
+// commitment list of the target's own. Rejections (EQueryParamsError) are fine; crashes and
+// undefined behaviour are not, and caller values must only ever become bound parameters, never
+// statement text.
 
 #include "FuzzInput.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.h"
-#include "Services.Empenhos.h"
 
 #include <array>
 #include <cctype>
@@ -35,6 +34,22 @@ class TDictionaryStandIn final : public IDataDictionary {
     return AId == "1" || AId == "2" ? "Year" : "";
   }
 };
+
+// Ends in a WHERE clause, with declared fields of several types so that typed conversions run.
+void DesignList(platform::TQuery& AQuery) {
+  using enum platform::TFieldType;
+  AQuery.SQL({
+      "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
+      "from DESPES E",
+      "left join DESFOR F on F.CODIF = E.CODIF",
+      "where coalesce(E.REFORCO, 'N') <> 'S'",
+  });
+  AQuery.AddField({.Name = "PKEMP", .DataType = ftInteger, .Size = 0, .Origin = "PKEMP"});
+  AQuery.AddField({.Name = "NEMPG", .DataType = ftLargeint, .Size = 0, .Origin = "NEMPG"});
+  AQuery.AddField({.Name = "DT_EMP", .DataType = ftDate, .Size = 0, .Origin = "DT_EMP"});
+  AQuery.AddField({.Name = "VADEM", .DataType = ftFloat, .Size = 0, .Origin = "VADEM"});
+  AQuery.AddField({.Name = "NOME", .DataType = ftString, .Size = 50, .Origin = "NOME"});
+}
 
 // Bytes the handler itself may write into statement text: identifiers, references, operators,
 // placeholders, blanks. A caller value leaking into the text shows as any other byte.
@@ -77,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   for (std::size_t i = 0; i < pieces.size(); ++i) params[kNames[i]] = pieces[i];
 
   platform::TQuery query;
-  TServiceEmpenhos::Designs().front()->ApplyTo(query);
+  DesignList(query);
   const auto before = ForeignBytes(query.Expanded());
   try {
     TParamsHandler::New()

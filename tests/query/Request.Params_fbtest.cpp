@@ -63,6 +63,10 @@ class TQueryParamsDb : public ::testing::Test {
       insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, QTD) values ('C001', 1, 1);
       insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, QTD) values ('C001', 2, 2.5);
       insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, QTD) values ('C001', 3, 3);
+      insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, CODIF) values (1, 15, '2024-03-05', 100, 10);
+      insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, CODIF) values (2, 16, '2024-03-06', 250, 11);
+      insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, CODIF) values (3, 17, '2024-04-01', 0, 12);
+      insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, CODIF, REFORCO) values (4, 18, '2024-05-01', 80, 12, 'S');
       insert into CADORC (NUMORC, DTORC) values ('O1', '2024-03-05 09:59:59');
       insert into CADORC (NUMORC, DTORC) values ('O2', '2024-03-05 10:00:00');
       insert into CADORC (NUMORC, DTORC) values ('O3', '2024-03-06 08:00:00');
@@ -86,6 +90,12 @@ class TQueryParamsDb : public ::testing::Test {
   }
   std::unique_ptr<TQuery> ContractList() {
     auto query = test::NewContractList();
+    query->Connection(&Accounting);
+    return query;
+  }
+
+  std::unique_ptr<TQuery> CommitmentList() {
+    auto query = test::NewCommitmentList();
     query->Connection(&Accounting);
     return query;
   }
@@ -197,6 +207,30 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
       .HandlerParams();
   EXPECT_EQ(typed->ParamByName("COMMAND_0").Value, platform::TValue(std::int32_t{123}));
   EXPECT_EQ(typed->ParamByName("COMMAND_0").DataType, TFieldType::ftInteger);
+}
+
+TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
+  struct TCase {
+    TQueryParams Params;
+    Codes Expected;
+  };
+  // Commitments 3 (no value) and 4 (a reinforcement) are left out by the statement itself.
+  const TCase cases[] = {
+      {{{"sort", "E.PKEMP"}}, {"1", "2"}},
+      {{{"fields", "E.PKEMP,seq,1,3"}}, {"1"}},
+      {{{"fields", "E.PKEMP,nseq,1"}}, {"2"}},
+      {{{"fields", "F.NOME,c,SILVA"}}, {"1"}},
+      {{{"fields", "F.NOME,nnull"}, {"sort", "E.PKEMP,desc"}}, {"2", "1"}},
+      {{{"commands", "7,eq,11"}, {"x-find-data-type", ""}}, {"2"}},
+      {{{"commands", "8;7,nseq,11"}}, {"1"}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const auto& [name, value] : c.Params) trace += name + "=" + value + "&";
+    SCOPED_TRACE(trace);
+    auto query = CommitmentList();
+    EXPECT_EQ(Rows(*query, c.Params, "PKEMP"), c.Expected);
+  }
 }
 
 TEST_F(TQueryParamsDb, FiltersCommandsSortAndPagingSelectTheRows) {

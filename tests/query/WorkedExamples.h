@@ -1,10 +1,10 @@
 #pragma once
-// The designed list statements of three endpoints, with their declared fields: the contract list
-// (no WHERE, no macro), the commitment list (ends in a WHERE clause) and the fuel-refill list
-// (WHERE clause, then "!filters" before its ORDER BY).
+// The three shapes of list statement the parameter handler meets, with their declared fields: the
+// contract list (no WHERE, no macro), a commitment list (ends in a WHERE clause) and the
+// fuel-refill list (WHERE clause, then "!filters" before its ORDER BY). They are the tests' own,
+// on tables of db/accounting/schema.sql, so the query layer is tested without any resource.
 
 #include "Db.Query.h"
-#include "Services.Empenhos.h"
 
 #include <memory>
 #include <string>
@@ -58,10 +58,22 @@ inline std::unique_ptr<platform::TQuery> NewContractList() {
   return query;
 }
 
-// The commitment list exactly as its service declares it.
+// Commitments with their supplier; the text ends in a WHERE clause, so every filter is an "and"
+// line. CODIF is not declared: a command's value tied to it is text unless types are looked up.
 inline std::unique_ptr<platform::TQuery> NewCommitmentList() {
+  using enum platform::TFieldType;
   auto query = std::make_unique<platform::TQuery>();
-  TServiceEmpenhos::Designs().front()->ApplyTo(*query);
+  query->SQL({
+      "select E.PKEMP, E.NEMPG as EMPENHO, cast(E.DATAE as date) as DT_EMP, F.NOME",
+      "from DESPES E",
+      "left join DESFOR F on F.CODIF = E.CODIF",
+      "where cast(E.VADEM as numeric(14,2)) > 0 and",
+      "      coalesce(E.REFORCO, 'N') <> 'S'",
+  });
+  query->AddField(Field("PKEMP", ftInteger, 0, "PKEMP"));
+  query->AddField(Field("EMPENHO", ftInteger, 0, "NEMPG"));
+  query->AddField(Field("DT_EMP", ftDate, 0, "DT_EMP"));
+  query->AddField(Field("NOME", ftString, 50, "NOME"));
   return query;
 }
 
