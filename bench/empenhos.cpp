@@ -6,7 +6,6 @@
 //   vorn_bench_empenhos [COMMITMENTS] [REPEAT]   (default 5000 30)
 
 #include "BareFetch.h"
-#include "Controllers.Empenhos.h"
 #include "FbTestBed.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
@@ -14,7 +13,7 @@
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 #include "Measure.h"
-#include "Services.Empenhos.h"
+#include "Resources.Modules.h"
 
 #include <boost/json/parse.hpp>
 
@@ -71,9 +70,10 @@ int Run(int argc, char** argv) {
                   "WIN1252");
   Bare.Execute(FillBlock(Commitments));
 
+  const TResourceModule& Empenhos = *FindResourceModule("Empenhos");
   platform::TRouter Router;
   Router.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
-  Controllers::Empenhos::Registry(Router);
+  Empenhos.Registry(Router);
   platform::TServerOptions Options;
   Options.Address = "127.0.0.1";
   Options.Port = 0;
@@ -94,8 +94,8 @@ int Run(int argc, char** argv) {
     if (!Records) Records = boost::json::parse(Answer->Body).as_array().size();
   };
 
-  platform::TQuery List;  // the list's statement as its service declares it
-  TServiceEmpenhos::Designs().front()->ApplyTo(List);
+  platform::TQuery List;  // the list's statement as the module designs it
+  Empenhos.Designs().front()->ApplyTo(List);
   const std::string Sql = List.Text();
   long BareRows = Bare.Run(Sql);  // warm both paths, the pool and the server's cache
   Get();

@@ -1,12 +1,14 @@
 #include "Host.Startup.h"
 
 #include "Connection.ClientLibrary.h"
-#include "Controllers.Empenhos.h"
 #include "Controllers.Test.Connection.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
+#include "Resources.Modules.h"
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -17,10 +19,17 @@ TStartupModules ServiceModules() {
   m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
     return JWT(AUrl, APublic, AId);
   };
-  // Route-table order: bank accounts, contracts, commitments, revenue accounts, suppliers,
-  // authorized employees, purchase orders, web parameters, connection test, fuel refills.
-  m.Controllers.push_back(&Controllers::Empenhos::Registry);
+  // Route-table order: the resource modules in theirs, the connection test in front of the fuel
+  // refills (after the web parameters).
+  const auto& resources = ResourceModules();
+  const auto refills =
+      std::find_if(resources.begin(), resources.end(),
+                   [](const TResourceModule& AModule) { return AModule.Name == "Abastecimentos"; });
+  for (auto module = resources.begin(); module != refills; ++module)
+    m.Controllers.push_back(module->Registry);
   m.Controllers.push_back(&Controllers::Test::Connection::Registry);
+  for (auto module = refills; module != resources.end(); ++module)
+    m.Controllers.push_back(module->Registry);
   m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
     TGenericLogController::New()->Registry(ARouter, AName);
   };

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vorn {
 
@@ -26,7 +25,7 @@ class TDataDictionaryImpl final : public IDataDictionary {
 
  private:
   // The first row's AField of the statement with one text parameter; "" when no row.
-  std::string FirstValue(std::vector<std::string> ALines, const std::string& AParam,
+  std::string FirstValue(const char* AStatement, const std::string& AParam,
                          const std::string& AValue, const std::string& AField);
 
   std::unique_ptr<platform::TDbConnection> FOwned;

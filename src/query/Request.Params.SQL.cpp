@@ -1,6 +1,7 @@
 #include "Request.Params.SQL.h"
 
 #include "Data.Dictionary.Impl.h"
+#include "Data.Dictionary.Statements.h"
 #include "DataSet.Factory.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.Values.h"
@@ -22,38 +23,6 @@ using platform::TFieldType;
 using C = TCondicaoFiltro;
 
 namespace {
-
-// Column type by name, searched in every table; domains of the accounting database decide first.
-constexpr const char* kFirebirdFieldType =
-    "select distinct             case               when RF.RDB$FIELD_SOURCE = 'INTER' then "
-    "'ftInteger'               when RF.RDB$FIELD_SOURCE = 'NRO' then 'ftCurrency'            "
-    "   when substring(RF.RDB$FIELD_SOURCE from 1 for 2) in ('VC', 'CH') then 'ftString'     "
-    "          when substring(RF.RDB$FIELD_SOURCE from 1 for 4) in ('MEMO') then "
-    "'ftWideMemo'               when RF.RDB$FIELD_SOURCE = 'SINT' then 'ftSmallInt'          "
-    "     when RF.RDB$FIELD_SOURCE = 'BINT' then 'ftLargeInt'               when "
-    "(RF.RDB$FIELD_SOURCE = 'DATAHORA') or (RF.RDB$FIELD_SOURCE = 'DATAHORAINCLUSAO') or "
-    "(RF.RDB$FIELD_SOURCE = 'DTA_INC') then 'ftDateTime'               when "
-    "RF.RDB$FIELD_SOURCE = 'DATA' then 'ftDate'               when RF.RDB$FIELD_SOURCE = "
-    "'HORA' then 'ftTime'               else case F.RDB$FIELD_TYPE                      when "
-    "7 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then "
-    "'ftSmallInt'                                    when 1 then 'ftCurrency'                "
-    "                    when 2 then 'ftCurrency'                                  end       "
-    "               when 8 then case F.RDB$FIELD_SUB_TYPE                                    "
-    "when 0 then 'ftInteger'                                    when 1 then 'ftCurrency'     "
-    "                               when 2 then 'ftCurrency'                                 "
-    " end                      when 9 then 'ftString'                      when 10 then "
-    "'ftCurrency'                      when 12 then 'ftDate'                      when 13 "
-    "then 'ftTime'                      when 14 then 'ftString'                      when 16 "
-    "then case F.RDB$FIELD_SUB_TYPE                                     when 0 then "
-    "'ftLargeInt'                                     when 1 then 'ftCurrency'               "
-    "                      when 2 then 'ftCurrency'                                   end    "
-    "                  when 27 then 'ftCurrency'                      when 35 then "
-    "'ftDateTime'                      when 37 then 'ftString'                      when 40 "
-    "then 'ftString'                      when 45 then 'ftString'                      when "
-    "261 then 'ftString'                      else 'ftString'                    end         "
-    "    end as DATA_TYPE from RDB$RELATION_FIELDS RF inner join RDB$FIELDS F on "
-    "(F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) where upper(RF.RDB$FIELD_NAME) = :nome_coluna "
-    "and RDB$VIEW_CONTEXT is null order by RDB$FIELD_POSITION";
 
 constexpr std::array<std::string_view, 7> kDateLikeNames{
     "data", "dt", "dta", "venci_lan", "vigenciai_atd", "vigenciaf_atd", "timestamp"};

@@ -2,12 +2,12 @@
 
 namespace vorn {
 
-using platform::TFieldType;
 using enum platform::TFieldType;
 
 namespace {
 
-// The statements line for line as designed; kept out of automatic formatting.
+// The statements line for line as designed, kept out of automatic formatting; a detail ends with
+// its master, the master's fields and its own parameters.
 // clang-format off
 const TQueryDesign kPesquisa{
     "qryPesquisa",
@@ -70,6 +70,7 @@ const TQueryDesign kPesquisa{
         {"VALOR_REFORCADO", ftFloat, 0, "VALOR_REFORCADO"},
     }};
 
+// qryEmpenho as designed; it runs narrowed to one key (kEmpenhoPorId below).
 const TQueryDesign kEmpenho{
     "qryEmpenho",
     {
@@ -312,6 +313,9 @@ const TQueryDesign kEmpenho{
         {"PROCESSO_CONTRATACAO", ftString, 20, "PROC"},
     }};
 
+// qryEmpenho as GetById runs it.
+const TQueryDesign kEmpenhoPorId = kEmpenho.WithLine("where E.PKEMP = :PKEMP");
+
 const TQueryDesign kLiquidacoes{
     "qryLiquidacoes",
     {
@@ -328,7 +332,8 @@ const TQueryDesign kLiquidacoes{
         {"VALOR", ftFloat, 0, "VADEM"},
         {"VENCI", ftDateTime, 0, "VENCI"},
         {"RESPONSAVEL", ftString, 50, "NOME"},
-    }};
+    },
+    {"qryEmpenho", "PKEMP", "PKEMP"}};
 
 const TQueryDesign kPagamentos{
     "qryPagamentos",
@@ -355,7 +360,8 @@ const TQueryDesign kPagamentos{
         {"VALOR", ftFloat, 0, "VALOR"},
         {"DESCONTO", ftFloat, 0, "DESCONTO"},
         {"VALPAGO", ftFloat, 0, "VALPAGO"},
-    }};
+    },
+    {"qryEmpenho", "PKEMP", "PKEMP"}};
 
 const TQueryDesign kParcelas{
     "qryParcelas",
@@ -382,7 +388,8 @@ const TQueryDesign kParcelas{
         {"VALORPARCELA", ftFloat, 0, "VADEM"},
         {"VALORRETENCAO", ftFloat, 0, "DESCO"},
         {"VALORLIQUIDO", ftFloat, 0, "VALORLIQUIDO"},
-    }};
+    },
+    {"qryEmpenho", "PKEMP", "PKEMP"}};
 
 const TQueryDesign kItensLiquidacao{
     "qryItensLiquidacao",
@@ -422,63 +429,32 @@ const TQueryDesign kNotasLiquidacao{
 
 }  // namespace
 
-std::vector<const TQueryDesign*> TServiceEmpenhos::Designs() {
-  return {&kPesquisa, &kEmpenho,         &kLiquidacoes,    &kPagamentos,
-          &kParcelas, &kItensLiquidacao, &kNotasLiquidacao};
+const TDesigns& TServiceEmpenhos::Designs() {
+  static const TDesigns designs{&kPesquisa, &kEmpenhoPorId,    &kLiquidacoes,    &kPagamentos,
+                                &kParcelas, &kItensLiquidacao, &kNotasLiquidacao};
+  return designs;
 }
 
 TServiceEmpenhos::TServiceEmpenhos(IServiceBaseContextPtr AContext)
-    : TServiceBase(std::move(AContext)),
-      qryPesquisa(AddQuery(kPesquisa)),
-      qryEmpenho(AddQuery(kEmpenho)),
-      qryLiquidacoes(AddQuery(kLiquidacoes)),
-      qryPagamentos(AddQuery(kPagamentos)),
-      qryParcelas(AddQuery(kParcelas)),
-      qryItensLiquidacao(AddQuery(kItensLiquidacao)),
-      qryNotasLiquidacao(AddQuery(kNotasLiquidacao)) {
-  // The three details follow the commitment's key (data source dsEmpenho).
-  for (auto* detail : {&qryLiquidacoes, &qryPagamentos, &qryParcelas})
-    detail->MasterSource(&qryEmpenho, "PKEMP", "PKEMP");
-}
+    : TServiceBase(std::move(AContext), Designs()) {}
 
-platform::TQuery& TServiceEmpenhos::GetEmpenhos(const std::map<std::string, std::string>& AParams) {
-  qryPesquisa.Close();
-  FParamsHandler->QueryParams(AParams).Query(&qryPesquisa).HandlerParams();
-  return FParamsHandler->Open();
+platform::TQuery& TServiceEmpenhos::GetEmpenhos(const TQueryParams& AParams) {
+  return OpenList(kPesquisa, AParams);
 }
 
 platform::TQuery& TServiceEmpenhos::GetById(const std::string& AId) {
-  qryEmpenho.Close();
-  if (!FKeyLineAdded) {
-    qryEmpenho.AddLine("where E.PKEMP = :PKEMP");
-    FKeyLineAdded = true;
-  }
-  qryEmpenho.SetParam("PKEMP", AId, ftString);
-  for (auto* detail : {&qryLiquidacoes, &qryPagamentos, &qryParcelas}) {
-    detail->Close();
-    detail->SetParam("PKEMP", AId, ftString);
-  }
-  // Opening the master opens its details for the same key.
-  qryEmpenho.Open();
-  return qryEmpenho;
+  // Opening the master opens its three details for the same key.
+  return Open(kEmpenhoPorId, {{"PKEMP", AId}});
 }
 
 platform::TQuery& TServiceEmpenhos::GetItensLiquidacao(const std::string& AEmpenho,
                                                        const std::string& ANumero) {
-  qryItensLiquidacao.Close();
-  qryItensLiquidacao.SetParam("PKEMP", AEmpenho, ftString);
-  qryItensLiquidacao.SetParam("NUMLIQ", ANumero, ftString);
-  qryItensLiquidacao.Open();
-  return qryItensLiquidacao;
+  return Open(kItensLiquidacao, {{"PKEMP", AEmpenho}, {"NUMLIQ", ANumero}});
 }
 
 platform::TQuery& TServiceEmpenhos::GetNotasLiquidacao(const std::string& AEmpenho,
                                                        const std::string& ANumero) {
-  qryNotasLiquidacao.Close();
-  qryNotasLiquidacao.SetParam("PKEMP", AEmpenho, ftString);
-  qryNotasLiquidacao.SetParam("NUMSUB", ANumero, ftString);
-  qryNotasLiquidacao.Open();
-  return qryNotasLiquidacao;
+  return Open(kNotasLiquidacao, {{"PKEMP", AEmpenho}, {"NUMSUB", ANumero}});
 }
 
 }  // namespace vorn

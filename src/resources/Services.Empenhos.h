@@ -8,25 +8,15 @@ namespace vorn {
 
 class TServiceEmpenhos : public TServiceBase {
  public:
-  explicit TServiceEmpenhos(IServiceBaseContextPtr AContext = nullptr);
+  explicit TServiceEmpenhos(IServiceBaseContextPtr AContext);
 
-  // The designed queries of this service, in creation order.
-  static std::vector<const TQueryDesign*> Designs();
+  // The designed queries, the list first.
+  static const TDesigns& Designs();
 
-  platform::TQuery& GetEmpenhos(const std::map<std::string, std::string>& AParams);
+  platform::TQuery& GetEmpenhos(const TQueryParams& AParams);
   platform::TQuery& GetById(const std::string& AId);
   platform::TQuery& GetItensLiquidacao(const std::string& AEmpenho, const std::string& ANumero);
   platform::TQuery& GetNotasLiquidacao(const std::string& AEmpenho, const std::string& ANumero);
-
- private:
-  platform::TQuery& qryPesquisa;
-  platform::TQuery& qryEmpenho;
-  platform::TQuery& qryLiquidacoes;
-  platform::TQuery& qryPagamentos;
-  platform::TQuery& qryParcelas;
-  platform::TQuery& qryItensLiquidacao;
-  platform::TQuery& qryNotasLiquidacao;
-  bool FKeyLineAdded = false;
 };
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace vorn {
 
@@ -117,8 +118,27 @@ int ServiceErrorStatus(const std::exception& AError) {
   return dynamic_cast<const EQueryParamsError*>(&AError) ? 400 : 0;
 }
 
-TServiceBase::TServiceBase(IServiceBaseContextPtr AContext)
-    : FParamsHandler(TParamsHandler::New()), FExercicio(CurrentYear()) {
+TServiceBase::TServiceBase(IServiceBaseContextPtr AContext, const TDesigns& ADesigns)
+    : FParamsHandler(TParamsHandler::New()), FDesigns(ADesigns), FExercicio(CurrentYear()) {
+  for (const TQueryDesign* design : FDesigns) {
+    auto query = std::make_unique<TQuery>(design->Name);
+    query->Connection(&Connection);
+    design->ApplyTo(*query);
+    // Every service query fetches all its rows and skips none; paging sets its own window.
+    query->FetchOptions() = platform::TFetchOptions{};
+    FQuerys.push_back(std::move(query));
+  }
+  for (std::size_t i = 0; i < FDesigns.size(); ++i) {
+    const TMasterLink& link = FDesigns[i]->Link;
+    if (link.Master.empty()) continue;
+    const auto master = std::find_if(FQuerys.begin(), FQuerys.end(), [&](const auto& AQuery) {
+      return AQuery->Name() == link.Master;
+    });
+    if (master == FQuerys.end())
+      throw std::logic_error("Master '" + link.Master + "' of '" + FDesigns[i]->Name +
+                             "' is no design of the service");
+    FQuerys[i]->MasterSource(master->get(), link.MasterFields, link.DetailParams);
+  }
   SetContext(std::move(AContext));
 }
 
@@ -136,26 +156,29 @@ void TServiceBase::SetContext(IServiceBaseContextPtr AContext) {
       FExercicio = year->is_string() ? WholeNumber<int>(std::string(year->get_string()))
                                      : static_cast<int>(year->to_number<std::int64_t>());
   }
-  FAuthorization = FContext->Authorization();
   FQueryParams = FContext->QueryParams();
 }
 
-void TQueryDesign::ApplyTo(TQuery& AQuery) const {
-  AQuery.SQL(Lines);
-  for (auto def : Fields) {
-    if (def.AutoIncrement) def.ReadOnly = true;
-    AQuery.AddField(std::move(def));
-  }
+TQuery& TServiceBase::Query(const TQueryDesign& ADesign) {
+  const auto found = std::find(FDesigns.begin(), FDesigns.end(), &ADesign);
+  if (found == FDesigns.end())
+    throw std::logic_error("'" + ADesign.Name + "' is no design of the service");
+  return *FQuerys[static_cast<std::size_t>(found - FDesigns.begin())];
 }
 
-TQuery& TServiceBase::AddQuery(const TQueryDesign& ADesign) {
-  auto query = std::make_unique<TQuery>(ADesign.Name);
-  query->Connection(&Connection);
-  ADesign.ApplyTo(*query);
-  // Every service query fetches all its rows and skips none; paging sets its own window.
-  query->FetchOptions() = platform::TFetchOptions{};
-  FQuerys.push_back(std::move(query));
-  return *FQuerys.back();
+TQuery& TServiceBase::OpenList(const TQueryDesign& ADesign, const TQueryParams& AParams) {
+  TQuery& query = Query(ADesign);
+  query.Close();
+  FParamsHandler->QueryParams(AParams).Query(&query).HandlerParams();
+  return FParamsHandler->Open();
+}
+
+TQuery& TServiceBase::Open(const TQueryDesign& ADesign, const TParamTexts& AParams) {
+  TQuery& query = Query(ADesign);
+  query.Close();
+  for (const auto& [name, text] : AParams) query.SetParam(name, text, TFieldType::ftString);
+  query.Open();
+  return query;
 }
 
 void TServiceBase::OpenDetails(TQuery& AQuery) {
@@ -201,7 +224,6 @@ void TServiceBase::LoadRecord(TQuery& AQuery, const boost::json::object& AJSON) 
 
 void TServiceBase::AppendFromJSON(TQuery& AQuery, boost::json::object AJSON,
                                   IResponsePtr& AResponse, const std::function<void()>& AProc) {
-  FState = TDataSetState::dsInsert;
   if (!FInvalidPairs.empty()) {
     boost::json::value holder(std::move(AJSON));
     RemoveInvalidPairs(holder, FInvalidPairs);

@@ -1,21 +1,22 @@
 #pragma once
 // The base of every resource service: one instance per request, created with the request context,
-// connected to the fiscal year the request names, holding its designed queries, a query-parameter
-// handler for lists and the generic insert.
+// connected to the fiscal year the request names, holding the queries made from its designs, a
+// query-parameter handler for lists and the generic insert.
 
 #include "Db.Query.h"
 #include "Providers.Connection.h"
 #include "Request.Params.h"
 #include "Server.Response.h"
 #include "Services.Base.Context.h"
+#include "Services.Design.h"
 
 #include <boost/json/object.hpp>
 
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -23,22 +24,15 @@ namespace vorn {
 using IServiceBaseContextPtr = std::shared_ptr<IServiceBaseContext>;
 using IResponsePtr = IResponse::TPtr;
 
-// A designed query: declared next to its service, as close to the stored design as the language
-// allows (statement lines, typed fields in answer order).
-struct TQueryDesign {
-  std::string Name;
-  std::vector<std::string> Lines;
-  std::vector<platform::TFieldDef> Fields;
-
-  // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
-  void ApplyTo(platform::TQuery& AQuery) const;
-};
-
 using TQuerys = std::vector<platform::TQuery*>;
+// Parameter name and the text bound to it.
+using TParamTexts = std::vector<std::pair<std::string, std::string>>;
 
 class TServiceBase : public TProviderConnection {
  public:
-  explicit TServiceBase(IServiceBaseContextPtr AContext = nullptr);
+  // Makes one query per design, in their order, bound to the service's connection and given the
+  // settings every service query has; then links each detail to its master.
+  explicit TServiceBase(IServiceBaseContextPtr AContext = nullptr, const TDesigns& ADesigns = {});
   ~TServiceBase() override;
   TServiceBase(const TServiceBase&) = delete;
   TServiceBase& operator=(const TServiceBase&) = delete;
@@ -46,14 +40,18 @@ class TServiceBase : public TProviderConnection {
   // Takes the request context once: a second call, or an absent context, does nothing.
   void SetContext(IServiceBaseContextPtr AContext);
 
-  const std::map<std::string, std::string>& QueryParams() const { return FQueryParams; }
+  const TQueryParams& QueryParams() const { return FQueryParams; }
   // Fiscal year of the caller's token ("x-exercicio"), else the current calendar year.
   int Exercicio() const { return FExercicio; }
 
  protected:
-  // Creates a query of this service from its design, bound to the service's connection and given
-  // the settings every service query has. The service owns it.
-  platform::TQuery& AddQuery(const TQueryDesign& ADesign);
+  // The query made from ADesign, one of the designs this service was made with.
+  platform::TQuery& Query(const TQueryDesign& ADesign);
+  // A list: closes the query, narrows and orders it by AParams through the parameter handler
+  // ("fields", "commands", "sort"; no paging) and opens it.
+  platform::TQuery& OpenList(const TQueryDesign& ADesign, const TQueryParams& AParams);
+  // Closes the query, binds each text to its parameter and opens it.
+  platform::TQuery& Open(const TQueryDesign& ADesign, const TParamTexts& AParams);
 
   platform::TDbConnection& GetConnection() { return Connection; }
   IServiceBaseContextPtr GetContext() const { return FContext; }
@@ -77,12 +75,11 @@ class TServiceBase : public TProviderConnection {
   void OpenDetails(platform::TQuery& AQuery);
   void LoadRecord(platform::TQuery& AQuery, const boost::json::object& AJSON);
 
-  std::vector<std::unique_ptr<platform::TQuery>> FQuerys;
-  std::map<std::string, std::string> FQueryParams;
+  TDesigns FDesigns;
+  std::vector<std::unique_ptr<platform::TQuery>> FQuerys;  // one per design, same order
+  TQueryParams FQueryParams;
   IServiceBaseContextPtr FContext;
-  std::string FAuthorization;
   int FExercicio;
-  platform::TDataSetState FState = platform::TDataSetState::dsBrowse;
 };
 
 // The status of an error raised by a service that is not an HTTP error: refused list parameters

@@ -1,9 +1,9 @@
 #pragma once
-// Every statement the service prepares against its databases that no service declares in code yet
-// (services that do, such as the commitments, hand the schema test their own designs), word for
-// word as the services and the data dictionary hold them (lines joined with "\n"; the driver query
-// of the refills with "\r\n"; the "!filters" macro left empty; named ":params" kept). The schema
-// test prepares each of them, so a table or column the schema lacks fails loudly.
+// The statements of the resources and of the notifier that are not built yet, word for word as they
+// are designed (lines joined with "\n"; the driver query of the refills with "\r\n"; the "!filters"
+// macro left empty; named ":params" kept), so the schema test prepares them already. A statement
+// leaves this file when the code that runs it is built: the schema test then takes it from there
+// (the resource modules' designs, the query layer's statements).
 
 #include <string_view>
 
@@ -16,8 +16,8 @@ struct TDesignedStatement {
 
 // clang-format off
 
-// Accounting database of a fiscal year: resources, notifier and the catalogue lookup of filters.
-// The notifier's statements need its marker column, which MarkerColumnDdl adds.
+// Accounting database of a fiscal year: resources and notifier. The notifier's statements need its
+// marker column, which MarkerColumnDdl adds.
 inline constexpr TDesignedStatement AccountingStatements[] = {
     {"Contratos.qryContratos",
      "select C.CODIGO, C.ANO, C.EMPRESA, E.NOME, C.CODIF as CODIGOFORNECEDOR, F.NOME as RAZAOSOCIAL, F.NOM_FANT as FANTASIA,\n"
@@ -142,33 +142,11 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      " where pk_rateio_pagamento = :pk_rateio_pagamento"},
     {"Notificacao.MarcarExistentes",
      "update rateio_pagamento set tramite_quillexa_enviado = 'S' where tramite_quillexa_enviado is null"},
-    {"Filtros.TipoCampo",
-     "select distinct             case               when RF.RDB$FIELD_SOURCE = 'INTER' then 'ftInteger'               when RF.RDB$FIELD_SOURCE = 'NRO' then 'ftCurrency'               when substring(RF.RDB$FIELD_SOURCE from 1 for 2) in ('VC', 'CH') then 'ftString'               when substring(RF.RDB$FIELD_SOURCE from 1 for 4) in ('MEMO') then 'ftWideMemo'               when RF.RDB$FIELD_SOURCE = 'SINT' then 'ftSmallInt'               when RF.RDB$FIELD_SOURCE = 'BINT' then 'ftLargeInt'               when (RF.RDB$FIELD_SOURCE = 'DATAHORA') or (RF.RDB$FIELD_SOURCE = 'DATAHORAINCLUSAO') or (RF.RDB$FIELD_SOURCE = 'DTA_INC') then 'ftDateTime'               when RF.RDB$FIELD_SOURCE = 'DATA' then 'ftDate'               when RF.RDB$FIELD_SOURCE = 'HORA' then 'ftTime'               else case F.RDB$FIELD_TYPE                      when 7 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftSmallInt'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 8 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftInteger'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 9 then 'ftString'                      when 10 then 'ftCurrency'                      when 12 then 'ftDate'                      when 13 then 'ftTime'                      when 14 then 'ftString'                      when 16 then case F.RDB$FIELD_SUB_TYPE                                     when 0 then 'ftLargeInt'                                     when 1 then 'ftCurrency'                                     when 2 then 'ftCurrency'                                   end                      when 27 then 'ftCurrency'                      when 35 then 'ftDateTime'                      when 37 then 'ftString'                      when 40 then 'ftString'                      when 45 then 'ftString'                      when 261 then 'ftString'                      else 'ftString'                    end             end as DATA_TYPE from RDB$RELATION_FIELDS RF inner join RDB$FIELDS F on (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) where upper(RF.RDB$FIELD_NAME) = :nome_coluna and RDB$VIEW_CONTEXT is null order by RDB$FIELD_POSITION"},
 };
 
 // Column the notifier adds to the payments when it is missing.
 inline constexpr std::string_view MarkerColumnDdl =
     "alter table rateio_pagamento add tramite_quillexa_enviado varchar(1)";
-
-// Dictionary database.
-inline constexpr TDesignedStatement DictionaryStatements[] = {
-    {"Dicionario.GetAttributeDescription",
-     "select atr.descricao_atr\n"
-     "  from doc_dicionario_atributo atr\n"
-     " inner join doc_dicionario_tabela tbl on tbl.id_tbl = atr.id_tbl_atr\n"
-     " where atr.nome_atr = :nome_atr"},
-    {"Dicionario.GetCommandSQL",
-     "select fat.sql_fat from doc_filtro_atributo fat where id_fat = :id_fat"},
-    {"Dicionario.GetCommandAttributeName",
-     "select ATR.NOME_ATR\n"
-     "from DOC_FILTRO_ATRIBUTO FAT\n"
-     "inner join DOC_DICIONARIO_ATRIBUTO ATR on FAT.ID_ATR_FAT = ATR.ID_ATR\n"
-     "where FAT.ID_FAT = :ID_FAT"},
-    {"Dicionario.GetCommandDescription",
-     "select fat.descricao_fat\n"
-     "  from doc_filtro_atributo fat\n"
-     " where fat.id_fat = :id_fat"},
-};
 
 // clang-format on
 

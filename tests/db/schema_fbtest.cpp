@@ -1,17 +1,20 @@
-// Every designed statement prepared against databases built from db/: a table or column the
-// schema lacks fails here, in a test named after the statement.
+// Every statement the service runs, prepared against databases built from db/: the designs of
+// every resource module, the query layer's own statements and those of the parts not built yet. A
+// table or column the schema lacks fails here, in a test named after the statement.
 
+#include "Data.Dictionary.Statements.h"
 #include "Db.Connection.h"
 #include "Db.Error.h"
 #include "Db.Query.h"
 #include "DesignedStatements.h"
 #include "FbTestBed.h"
-#include "Services.Empenhos.h"
+#include "Resources.Modules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,17 +30,26 @@ struct TCase {
   bool Dictionary = false;
 };
 
+// The case as test listings show it: its statement's name.
+void PrintTo(const TCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 std::vector<TCase> AllStatements() {
   std::vector<TCase> Cases;
-  for (const TQueryDesign* D : TServiceEmpenhos::Designs()) {
-    platform::TQuery Query;
-    D->ApplyTo(Query);
-    Cases.push_back({"Empenhos." + D->Name, Query.Text(), false});
+  for (const TResourceModule& Module : ResourceModules()) {
+    for (const TQueryDesign* D : Module.Designs()) {
+      platform::TQuery Query;
+      D->ApplyTo(Query);
+      Cases.push_back({std::string(Module.Name) + "." + D->Name, Query.Text(), false});
+    }
   }
+  for (const auto& S : kCatalogueStatements)
+    Cases.push_back({std::string("Filtros.") + S.Name, S.Text, false});
+  for (const auto& S : kDictionaryStatements)
+    Cases.push_back({std::string("Dicionario.") + S.Name, S.Text, true});
   for (const auto& S : AccountingStatements)
     Cases.push_back({std::string(S.Name), std::string(S.Text), false});
-  for (const auto& S : DictionaryStatements)
-    Cases.push_back({std::string(S.Name), std::string(S.Text), true});
   return Cases;
 }
 
@@ -84,13 +96,9 @@ TEST_P(SchemaTest, StatementPrepares) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designed, SchemaTest, ::testing::ValuesIn(AllStatements()),
-                         [](const ::testing::TestParamInfo<TCase>& AInfo) {
-                           std::string Name(AInfo.param.Name);
-                           for (char& C : Name)
-                             if (C == '.') C = '_';
-                           return Name;
-                         });
+// Numbered tests, so that CTest names each after its statement, e.g.
+// "Designed/SchemaTest.StatementPrepares/Empenhos.qryPesquisa".
+INSTANTIATE_TEST_SUITE_P(Designed, SchemaTest, ::testing::ValuesIn(AllStatements()));
 
 // The check itself: a drifted statement is refused, and preparing runs nothing.
 using SchemaCheck = SchemaBed;

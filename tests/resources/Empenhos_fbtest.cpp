@@ -1,34 +1,30 @@
-// The commitment routes end to end: real HTTP on loopback, a real accounting database.
+// The commitment routes end to end on a real accounting database: through the router with the
+// answer-shaping middlewares, and once through the whole service stack over loopback HTTP.
 
 #include "AuthStandIn.h"
-#include "Controllers.Empenhos.h"
-#include "Db.Connection.h"
-#include "FbTestBed.h"
 #include "Host.Routes.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
-#include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
-#include "Services.Base.h"
+#include "ResourceFixture.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace vorn::test {
 namespace {
 
-constexpr int KYear = 2041;
-
-// One budgetary commitment (1) with an annulment (2), a reinforcement (3) and a 'DA' commitment (5)
-// linked to it; an extra-budgetary one (6); a carried-over one (7); one of supplier 200 without
-// liquidations, payments or instalments (8).
-constexpr const char* KRows = R"(
+struct TEmpenhosBed {
+  static constexpr const char* kModule = "Empenhos";
+  static constexpr int kYear = 2041;
+  // One budgetary commitment (1) with an annulment (2), a reinforcement (3) and a 'DA' commitment
+  // (5) linked to it; an extra-budgetary one (6); a carried-over one (7); one of supplier 200
+  // without liquidations, payments or instalments (8).
+  static constexpr const char* kRows = R"(
 insert into DESFOR (CODIF, INSMF, NOME) values (100, '12.345.678/0001-90', 'PAPELARIA CENTRAL');
 insert into DESFOR (CODIF, INSMF, NOME) values (200, '123.456.789-01', 'MARIA DA SILVA');
 insert into DESDIS (FICHA, EXTRA, BALCO) values (10, 'N', '622110');
@@ -57,65 +53,13 @@ insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, 
 insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL) values (1, 1, 2, '001.002', 10, 'UN', 'CANETA', 10, 100);
 insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE, DTLAN, VALOR, CHAVE_NOTA) values (1, 1, '000123', '1', '2041-02-28', 600, 'CHAVE-123');
 )";
-
-struct TAnswer {
-  int Status = 0;
-  boost::json::value Json;
-  std::string Body;
 };
 
-class EmpenhosRoutes : public ::testing::Test {
+class EmpenhosRoutes : public ResourceTest<TEmpenhosBed> {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::FbTestBed::Available()) return;
-    for (const char* name : {"VORN_Pooled_2041", "CONTROLE_FLUXO_POOLED"})
-      platform::TDbConnectionManager::Instance().Remove(name);
-    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
-    Bed->Exec(KYear, KRows);
-    Router = std::make_unique<platform::TRouter>();
-    Router->SetPrefix("/api/vorn")
-        .Use(platform::JsonBody())
-        .Use(platform::HandleException(ServiceErrorStatus));
-    Controllers::Empenhos::Registry(*Router);
-    platform::TServerOptions options;
-    options.Address = "127.0.0.1";
-    options.Port = 0;
-    options.Threads = 4;
-    Server = std::make_unique<platform::THttpServer>(
-        options, [](platform::THttpRequest& ARequest) { return Router->Handle(ARequest); });
-    Server->Start();
-  }
-  static void TearDownTestSuite() {
-    Server.reset();
-    Router.reset();
-    platform::TDbConnectionManager::Instance().Remove("VORN_Pooled_2041");
-    Bed.reset();
-  }
-  void SetUp() override {
-    if (!Bed) GTEST_SKIP() << "no Firebird test server";
-  }
-
-  static TAnswer Get(const std::string& ATarget) {
-    auto answer = test::RawExchange(Server->Port(), "GET " + ATarget +
-                                                        " HTTP/1.1\r\nHost: x\r\n"
-                                                        "Connection: close\r\n\r\n");
-    EXPECT_TRUE(answer.has_value());
-    TAnswer result;
-    if (!answer) return result;
-    result.Status = answer->Status;
-    result.Body = answer->Body;
-    boost::system::error_code ec;
-    result.Json = boost::json::parse(answer->Body, ec);
-    return result;
-  }
-
   static double Number(const boost::json::object& AObject, const char* AName) {
     return AObject.at(AName).to_number<double>();
   }
-
-  static inline std::unique_ptr<test::FbTestBed> Bed;
-  static inline std::unique_ptr<platform::TRouter> Router;
-  static inline std::unique_ptr<platform::THttpServer> Server;
 };
 
 std::vector<std::int64_t> Keys(const boost::json::value& AList) {
@@ -238,64 +182,59 @@ TEST_F(EmpenhosRoutes, ItemsAndInvoicesOfALiquidation) {
 }
 
 TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
-  struct {
-    std::string Target;
-    int Status;
-    std::string Error;  // empty: any message
-  } cases[] = {
-      {"/api/vorn/empenhos", 500, "Informe o exercício para se conectar no banco de dados!"},
-      {"/api/vorn/empenhos?exercicio=2031", 500,
-       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de "
-       "2031"},
-      {"/api/vorn/empenhos?exercicio=20a4", 500,
-       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de "
-       "20a4"},
-      {"/api/vorn/empenhos/424242?exercicio=2041", 404, "Registro não encontrado!"},
-      {"/api/vorn/empenhos/abc?exercicio=2041", 500, ""},
-      {"/api/vorn/empenhos/1/liquidacoes/x/notas?exercicio=2041", 500, ""},
-      {"/api/vorn/empenhos?exercicio=2041&fields=ZZ.CODIF,eq,1", 500, ""},
-      {"/api/vorn/empenhos?exercicio=2041&fields=E.CODIF%20or%201=1,eq,1", 400, ""},
-      {"/api/vorn/empenhos?exercicio=2041&sort=E.NEMPG;drop%20table%20DESPES", 400, ""},
-      {"/api/vorn/empenhos?exercicio=2041&sort=(select%201%20from%20rdb$database)", 400, ""},
-  };
-  for (const auto& c : cases) {
-    auto answer = Get(c.Target);
-    EXPECT_EQ(answer.Status, c.Status) << c.Target << ": " << answer.Body;
-    ASSERT_TRUE(answer.Json.is_object()) << c.Target << ": " << answer.Body;
-    if (!c.Error.empty()) {
-      EXPECT_EQ(answer.Json.at("error").as_string(), c.Error) << c.Target;
-    }
-  }
+  auto cases = ConnectionErrorCases("/api/vorn/empenhos");
+  cases.insert(
+      cases.end(),
+      {
+          {"/api/vorn/empenhos/424242?exercicio=2041", 404, "Registro não encontrado!"},
+          {"/api/vorn/empenhos/abc?exercicio=2041", 500, ""},
+          {"/api/vorn/empenhos/1/liquidacoes/x/notas?exercicio=2041", 500, ""},
+          {"/api/vorn/empenhos?exercicio=2041&fields=ZZ.CODIF,eq,1", 500, ""},
+          {"/api/vorn/empenhos?exercicio=2041&fields=E.CODIF%20or%201=1,eq,1", 400, ""},
+          {"/api/vorn/empenhos?exercicio=2041&sort=E.NEMPG;drop%20table%20DESPES", 400, ""},
+          {"/api/vorn/empenhos?exercicio=2041&sort=(select%201%20from%20rdb$database)", 400, ""},
+      });
+  Fixture->ExpectErrors(cases);
   EXPECT_EQ(Get("/api/vorn/empenhos?exercicio=2041").Status, 200);
-  EXPECT_EQ(Bed->Scalar(KYear, "select count(*) from DESPES"), platform::TValue(std::int64_t{7}));
+  EXPECT_EQ(Bed().Scalar(2041, "select count(*) from DESPES"), platform::TValue(std::int64_t{7}));
 }
 
+// The whole stack as start-up builds it, served on loopback: the token must be confirmed.
 TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   test::TAuthStandIn auth;
-  Bed->WriteSettings({{"urlBase", auth.BaseUrl()}});
+  Bed().WriteSettings({{"urlBase", auth.BaseUrl()}});
   const auto logs =
       std::filesystem::temp_directory_path() / ("vorn-empenhos-" + std::to_string(::getpid()));
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
   auto host = Routes(ServiceModules(), options);
-  auto call = [&](platform::THeaderList AHeaders) {
-    platform::THttpRequest request;
-    request.Method = "GET";
-    request.Path = "/api/vorn/empenhos";
-    request.Version = "HTTP/1.1";
-    request.QueryParams = {{"exercicio", "2041"}, {"fields", "E.CODIF,eq,200"}};
-    request.Headers = std::move(AHeaders);
-    return host->Router.Handle(request);
+  platform::TServerOptions serverOptions;
+  serverOptions.Address = "127.0.0.1";
+  serverOptions.Port = 0;
+  serverOptions.Threads = 2;
+  platform::THttpServer server(serverOptions, [&](platform::THttpRequest& ARequest) {
+    return host->Router.Handle(ARequest);
+  });
+  server.Start();
+  auto call = [&](const std::string& AHeaders) {
+    return test::RawExchange(server.Port(),
+                             "GET /api/vorn/empenhos?exercicio=2041&fields=E.CODIF,eq,200 "
+                             "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                 AHeaders + "\r\n");
   };
-  EXPECT_EQ(call({}).Status, 401);
-  auto answer = call({{"Authorization", "Bearer " + test::Token("{}")}});
-  EXPECT_EQ(answer.Status, 200) << answer.Body;
-  EXPECT_EQ(answer.ContentType, "application/json; charset=UTF-8");
-  EXPECT_EQ(Keys(boost::json::parse(answer.Body)), (std::vector<std::int64_t>{8}));
+  auto refused = call("");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->Status, 401);
+  auto answer = call("Authorization: Bearer " + test::Token("{}") + "\r\n");
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->Status, 200) << answer->Body;
+  EXPECT_EQ(answer->Header("Content-Type"), "application/json; charset=UTF-8");
+  EXPECT_EQ(Keys(boost::json::parse(answer->Body)), (std::vector<std::int64_t>{8}));
   EXPECT_EQ(auth.Requests("/api/auth/authorize").size(), 1u);
+  server.Stop();
   host->Unload();
-  Bed->WriteSettings();
+  Bed().WriteSettings();
   std::filesystem::remove_all(logs);
 }
 

@@ -33,14 +33,14 @@ const TQueryDesign kCadastros{
 class TTestService : public TServiceBase {
  public:
   explicit TTestService(IServiceBaseContextPtr AContext)
-      : TServiceBase(std::move(AContext)), qryCadastros(AddQuery(kCadastros)) {}
+      : TServiceBase(std::move(AContext), {&kCadastros}) {}
 
   IResponsePtr Append(const std::string& AJson) {
     IResponsePtr response;
-    AppendFromJSON(qryCadastros, boost::json::parse(AJson).as_object(), response);
+    AppendFromJSON(qryCadastros(), boost::json::parse(AJson).as_object(), response);
     return response;
   }
-  platform::TQuery& qryCadastros;
+  platform::TQuery& qryCadastros() { return Query(kCadastros); }
   using TServiceBase::GetConnection;
 };
 
@@ -117,12 +117,12 @@ TEST_F(ServiceBase, GenericInsertStoresTheRecordAndLeavesGeneratedValuesAlone) {
   EXPECT_NE(Bed->Scalar(KYear, "select PK_DESFOR_AUT_APP from DESFOR_AUT_APP"),
             platform::TValue(std::int64_t{999}));
   // The empty-result condition went on the statement once, and a second insert does not add it.
-  const auto text = service->qryCadastros.Text();
+  const auto text = service->qryCadastros().Text();
   EXPECT_NE(text.find(" where  CODIF is null and CODIF_SOCIO is null and CPF is null"),
             std::string::npos)
       << text;
   EXPECT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "2"})")->IsEmpty());
-  EXPECT_EQ(service->qryCadastros.Text(), text);
+  EXPECT_EQ(service->qryCadastros().Text(), text);
   EXPECT_EQ(Rows(), 2);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ServiceBase, GenericInsertRaisesForAMissingRequiredValueBeforeTheDatabase
     } catch (const std::exception& e) {
       EXPECT_STREQ(e.what(), "Field 'CPF' must have a value") << body;
     }
-    service->qryCadastros.Cancel();
+    service->qryCadastros().Cancel();
   }
   EXPECT_EQ(Rows(), 0);
 }

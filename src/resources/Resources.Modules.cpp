@@ -1,0 +1,25 @@
+#include "Resources.Modules.h"
+
+#include "Controllers.Empenhos.h"
+#include "Services.Empenhos.h"
+
+#include <algorithm>
+
+namespace vorn {
+
+const std::vector<TResourceModule>& ResourceModules() {
+  static const std::vector<TResourceModule> modules{
+      {"Empenhos", &Controllers::Empenhos::Registry, &TServiceEmpenhos::Designs},
+  };
+  return modules;
+}
+
+const TResourceModule* FindResourceModule(std::string_view AName) {
+  const auto& modules = ResourceModules();
+  const auto found =
+      std::find_if(modules.begin(), modules.end(),
+                   [&](const TResourceModule& AModule) { return AModule.Name == AName; });
+  return found == modules.end() ? nullptr : &*found;
+}
+
+}  // namespace vorn
