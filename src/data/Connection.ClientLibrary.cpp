@@ -8,11 +8,11 @@
 namespace vorn {
 
 TDriverLinkConfiguration::TDriverLinkConfiguration() {
-  const auto Library = TIOUtils::GetApplicationPath() + "libfbclient.so";
-  if (!std::filesystem::exists(Library)) return;
+  const auto library = TIOUtils::GetApplicationPath() + "libfbclient.so";
+  if (!std::filesystem::exists(library)) return;
   // The choice outlives this object: every connection of the process uses that library.
-  platform::UseClientLibrary(Library);
-  FFBDriverLink = Library;
+  platform::UseClientLibrary(library);
+  FFBDriverLink = library;
 }
 
 }  // namespace vorn

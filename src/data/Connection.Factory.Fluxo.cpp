@@ -8,9 +8,9 @@ TConnectionFluxo::TConnectionFluxo(std::string AConnectionName)
     : FConnectionName(std::move(AConnectionName)) {}
 
 std::unique_ptr<platform::TDbConnection> TConnectionFluxo::NewConnection() {
-  auto Connection = std::make_unique<platform::TDbConnection>();
-  Connection->ConnectionDefName(ConnectionDefName());
-  return Connection;
+  auto connection = std::make_unique<platform::TDbConnection>();
+  connection->ConnectionDefName(ConnectionDefName());
+  return connection;
 }
 
 TConnectionSettings TConnectionFluxo::ReadSettings() {
@@ -18,20 +18,20 @@ TConnectionSettings TConnectionFluxo::ReadSettings() {
 }
 
 TConnectionSettings TConnectionFluxo::SettingsFrom(const boost::json::object& ASettings) const {
-  TConnectionSettings Result;
-  Result.Server = TSettings::Required(ASettings, "servidorFluxo");
-  Result.Port = TSettings::Required(ASettings, "portaFluxo");
-  Result.Database = TSettings::Required(ASettings, "bancoFluxo");
-  return Result;
+  TConnectionSettings result;
+  result.Server = TSettings::Required(ASettings, "servidorFluxo");
+  result.Port = TSettings::Required(ASettings, "portaFluxo");
+  result.Database = TSettings::Required(ASettings, "bancoFluxo");
+  return result;
 }
 
 std::string TConnectionFluxo::ConnectionDefName() {
-  const bool Blank = FConnectionName.find_first_not_of(" \t\r\n") == std::string::npos;
-  const auto Name = Blank ? std::string("CONTROLE_FLUXO_POOLED") : FConnectionName;
-  static const TPooledDefinitionKind KKind{"usuarioFluxo", "PKWGLU", "senhaFluxo",
+  const bool blank = FConnectionName.find_first_not_of(" \t\r\n") == std::string::npos;
+  const auto name = blank ? std::string("CONTROLE_FLUXO_POOLED") : FConnectionName;
+  static const TPooledDefinitionKind kKind{"usuarioFluxo", "PKWGLU", "senhaFluxo",
                                            "tumbex",       "utf8",   ""};
   return DefinePooled(
-      Name, KKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
+      name, kKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
 }
 
 }  // namespace vorn

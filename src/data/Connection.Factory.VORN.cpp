@@ -10,16 +10,16 @@ TConnectionVORN& TConnectionVORN::Exercicio(std::string AExercicio) {
 }
 
 std::unique_ptr<platform::TDbConnection> TConnectionVORN::NewConnection() {
-  auto Connection = std::make_unique<platform::TDbConnection>();
-  Connection->ConnectionDefName(ConnectionDefName());
-  return Connection;
+  auto connection = std::make_unique<platform::TDbConnection>();
+  connection->ConnectionDefName(ConnectionDefName());
+  return connection;
 }
 
 std::string TConnectionVORN::DatabasePath(const std::string& AFolder, const std::string& AYear) {
-  const std::string Separator = AFolder.find('/') != std::string::npos ? "/" : "\\";
-  const auto Last = AFolder.find_last_not_of(" \t\r\n");
-  const bool EndsWithSeparator = Last != std::string::npos && AFolder[Last] == Separator[0];
-  return AFolder + (EndsWithSeparator ? "" : Separator) + "ARQ" + AYear + Separator + "VORN" +
+  const std::string separator = AFolder.find('/') != std::string::npos ? "/" : "\\";
+  const auto last = AFolder.find_last_not_of(" \t\r\n");
+  const bool endsWithSeparator = last != std::string::npos && AFolder[last] == separator[0];
+  return AFolder + (endsWithSeparator ? "" : separator) + "ARQ" + AYear + separator + "VORN" +
          AYear + ".FDB";
 }
 
@@ -28,19 +28,19 @@ TConnectionSettings TConnectionVORN::ReadSettings() {
 }
 
 TConnectionSettings TConnectionVORN::SettingsFrom(const boost::json::object& ASettings) const {
-  TConnectionSettings Result;
-  Result.Server = TSettings::Required(ASettings, "servidorVorn");
-  Result.Port = TSettings::Required(ASettings, "portaVorn");
-  Result.Database = DatabasePath(TSettings::Required(ASettings, "bancoVorn"), FExercicio);
-  return Result;
+  TConnectionSettings result;
+  result.Server = TSettings::Required(ASettings, "servidorVorn");
+  result.Port = TSettings::Required(ASettings, "portaVorn");
+  result.Database = DatabasePath(TSettings::Required(ASettings, "bancoVorn"), FExercicio);
+  return result;
 }
 
 std::string TConnectionVORN::ConnectionDefName() {
-  const auto Name = "VORN_Pooled_" + FExercicio;
-  static const TPooledDefinitionKind KKind{"usuarioVorn", "WKVNLXG3", "senhaVorn",
+  const auto name = "VORN_Pooled_" + FExercicio;
+  static const TPooledDefinitionKind kKind{"usuarioVorn", "WKVNLXG3", "senhaVorn",
                                            "mulk",        "WIN1252",  "3"};
   return DefinePooled(
-      Name, KKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
+      name, kKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
 }
 
 }  // namespace vorn

@@ -10,7 +10,7 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
                                                   const std::string& AUser,
                                                   const std::string& APassword,
                                                   const TPooledDefinitionKind& AKind) {
-  platform::TConnectionParams Lines{
+  platform::TConnectionParams lines{
       {"DriverID", "FB"},
       {"Server", ASettings.Server},
       {"Port", ASettings.Port},
@@ -24,28 +24,28 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
       {"Protocol", "TCPIP"},
       {"CharacterSet", AKind.CharacterSet},
   };
-  if (!AKind.Dialect.empty()) Lines.emplace_back("SQLDialect", AKind.Dialect);
-  return Lines;
+  if (!AKind.Dialect.empty()) lines.emplace_back("SQLDialect", AKind.Dialect);
+  return lines;
 }
 
 std::string DefinePooled(
     const std::string& AName, const TPooledDefinitionKind& AKind,
     const std::function<TConnectionSettings(const boost::json::object&)>& ASettingsOf) {
   platform::TDbConnectionManager::Instance().DefineOnce(AName, [&] {
-    const auto Settings = TSettings::Read();
-    platform::TConnectionDefinition Def;
-    Def.Params = PooledDefinitionLines(
-        ASettingsOf(Settings), TSettings::Text(Settings, AKind.UserKey, AKind.DefaultUser),
-        TSettings::Text(Settings, AKind.PasswordKey, AKind.DefaultPassword), AKind);
-    return Def;
+    const auto settings = TSettings::Read();
+    platform::TConnectionDefinition def;
+    def.Params = PooledDefinitionLines(
+        ASettingsOf(settings), TSettings::Text(settings, AKind.UserKey, AKind.DefaultUser),
+        TSettings::Text(settings, AKind.PasswordKey, AKind.DefaultPassword), AKind);
+    return def;
   });
   return AName;
 }
 
 std::shared_ptr<IConnection> TConnectionFactory::VORN(const std::string& AExercicio) {
-  auto Connection = std::make_shared<TConnectionVORN>();
-  Connection->Exercicio(AExercicio);
-  return Connection;
+  auto connection = std::make_shared<TConnectionVORN>();
+  connection->Exercicio(AExercicio);
+  return connection;
 }
 
 std::shared_ptr<IConnection> TConnectionFactory::Fluxo(const std::string& AConnectionName) {

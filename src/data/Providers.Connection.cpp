@@ -11,8 +11,8 @@ namespace vorn {
 namespace {
 
 bool AllDigits(const std::string& AText) {
-  return !AText.empty() && std::all_of(AText.begin(), AText.end(), [](char C) {
-    return std::isdigit(static_cast<unsigned char>(C)) != 0;
+  return !AText.empty() && std::all_of(AText.begin(), AText.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
   });
 }
 
@@ -30,17 +30,17 @@ bool IsFileNotOpened(const std::exception& AError) {
 
 void TProviderConnection::EstabelecerConexao(
     const std::map<std::string, std::string>& AQueryParams) {
-  const auto It = AQueryParams.find("exercicio");
-  if (It == AQueryParams.end())
+  const auto it = AQueryParams.find("exercicio");
+  if (it == AQueryParams.end())
     throw std::runtime_error("Informe o exercício para se conectar no banco de dados!");
-  const auto& Year = It->second;
+  const auto& year = it->second;
   // The year becomes part of a file path: anything but digits is refused before it gets there.
-  if (!AllDigits(Year)) throw NoDataFor(Year);
+  if (!AllDigits(year)) throw NoDataFor(year);
   try {
-    Connection.ConnectionDefName(TConnectionFactory::VORN(Year)->ConnectionDefName());
+    Connection.ConnectionDefName(TConnectionFactory::VORN(year)->ConnectionDefName());
     Connection.Open();
-  } catch (const std::exception& E) {
-    if (IsFileNotOpened(E)) throw NoDataFor(Year);
+  } catch (const std::exception& e) {
+    if (IsFileNotOpened(e)) throw NoDataFor(year);
     throw;
   }
 }

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex GSetupMutex;
-std::string GSetupFile;  // written once (or by SetSetupFile), then only read
+std::mutex gSetupMutex;
+std::string gSetupFile;  // written once (or by SetSetupFile), then only read
 
 }  // namespace
 
@@ -36,14 +36,14 @@ std::string TIOUtils::SetupFileFor(const std::string& AApplicationName) {
 }
 
 std::string TIOUtils::GetSetupDirectory() {
-  std::lock_guard lock(GSetupMutex);
-  if (GSetupFile.empty()) GSetupFile = SetupFileFor(GetApplicationName());
-  return GSetupFile;
+  std::lock_guard lock(gSetupMutex);
+  if (gSetupFile.empty()) gSetupFile = SetupFileFor(GetApplicationName());
+  return gSetupFile;
 }
 
 void TIOUtils::SetSetupFile(const std::string& APath) {
-  std::lock_guard lock(GSetupMutex);
-  GSetupFile = fs::absolute(APath).lexically_normal().string();
+  std::lock_guard lock(gSetupMutex);
+  gSetupFile = fs::absolute(APath).lexically_normal().string();
 }
 
 std::string TIOUtils::GetFileVersion(const std::string& AFile) {

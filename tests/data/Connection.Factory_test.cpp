@@ -6,7 +6,7 @@ namespace vorn::test {
 namespace {
 
 TEST(ConnectionVORN, TheYearsDatabaseLiesInItsOwnFolderUnderTheSetting) {
-  const std::vector<std::pair<std::string, std::string>> Cases{
+  const std::vector<std::pair<std::string, std::string>> cases{
       {"D:\\dados", "D:\\dados\\ARQ2024\\VORN2024.FDB"},
       {"D:\\dados\\", "D:\\dados\\ARQ2024\\VORN2024.FDB"},
       {"/srv/dados", "/srv/dados/ARQ2024/VORN2024.FDB"},
@@ -14,14 +14,14 @@ TEST(ConnectionVORN, TheYearsDatabaseLiesInItsOwnFolderUnderTheSetting) {
       {"/srv/dados/ ", "/srv/dados/ ARQ2024/VORN2024.FDB"},  // blanks only matter for the check
       {"C:/mixed\\dir", "C:/mixed\\dir/ARQ2024/VORN2024.FDB"},
   };
-  for (const auto& [Folder, Path] : Cases)
-    EXPECT_EQ(TConnectionVORN::DatabasePath(Folder, "2024"), Path) << Folder;
+  for (const auto& [folder, path] : cases)
+    EXPECT_EQ(TConnectionVORN::DatabasePath(folder, "2024"), path) << folder;
 }
 
 TEST(ConnectionVORN, TheDefinitionsParameterLinesComeInTheirOrder) {
-  const TConnectionSettings Settings{"db.local", "3050", "/x/ARQ1/VORN1.FDB", ""};
-  const auto Lines = PooledDefinitionLines(Settings, "U", "P", {"", "", "", "", "WIN1252", "3"});
-  const platform::TConnectionParams Expected{{"DriverID", "FB"},
+  const TConnectionSettings settings{"db.local", "3050", "/x/ARQ1/VORN1.FDB", ""};
+  const auto lines = PooledDefinitionLines(settings, "U", "P", {"", "", "", "", "WIN1252", "3"});
+  const platform::TConnectionParams expected{{"DriverID", "FB"},
                                              {"Server", "db.local"},
                                              {"Port", "3050"},
                                              {"Database", "/x/ARQ1/VORN1.FDB"},
@@ -34,9 +34,9 @@ TEST(ConnectionVORN, TheDefinitionsParameterLinesComeInTheirOrder) {
                                              {"Protocol", "TCPIP"},
                                              {"CharacterSet", "WIN1252"},
                                              {"SQLDialect", "3"}};
-  EXPECT_EQ(Lines, Expected);
-  const auto Dictionary = PooledDefinitionLines(Settings, "U", "P", {"", "", "", "", "utf8", ""});
-  EXPECT_EQ(Dictionary.back(), (std::pair<std::string, std::string>{"CharacterSet", "utf8"}));
+  EXPECT_EQ(lines, expected);
+  const auto dictionary = PooledDefinitionLines(settings, "U", "P", {"", "", "", "", "utf8", ""});
+  EXPECT_EQ(dictionary.back(), (std::pair<std::string, std::string>{"CharacterSet", "utf8"}));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using platform::TDbConnectionManager;
 
-const std::string KNoData =
+const std::string kNoData =
     "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de ";
 
 class TProviderConnectionTest : public ::testing::Test {
@@ -27,18 +27,18 @@ class TProviderConnectionTest : public ::testing::Test {
   }
   void TearDown() override {
     // Definitions live as long as the process: drop the ones naming this bed's files.
-    for (const auto* Name : {"VORN_Pooled_2024", "VORN_Pooled_2031", "VORN_Pooled_2025",
+    for (const auto* name : {"VORN_Pooled_2024", "VORN_Pooled_2031", "VORN_Pooled_2025",
                              "VORN_Pooled_20a4", "VORN_Pooled_", "CONTROLE_FLUXO_POOLED", "OUTRO"})
-      TDbConnectionManager::Instance().Remove(Name);
+      TDbConnectionManager::Instance().Remove(name);
   }
 
   static std::string ErrorOf(const std::map<std::string, std::string>& AParams) {
-    TProviderConnection Provider;
+    TProviderConnection provider;
     try {
-      Provider.EstabelecerConexao(AParams);
-    } catch (const std::exception& E) {
-      EXPECT_FALSE(Provider.Connection.Connected());
-      return E.what();
+      provider.EstabelecerConexao(AParams);
+    } catch (const std::exception& e) {
+      EXPECT_FALSE(provider.Connection.Connected());
+      return e.what();
     }
     return "";
   }
@@ -47,26 +47,26 @@ class TProviderConnectionTest : public ::testing::Test {
 };
 
 TEST_F(TProviderConnectionTest, RequestsForOneYearShareOneDefinitionReadOnce) {
-  std::vector<std::thread> Requests;
-  std::vector<std::string> Errors(4);
-  for (std::size_t I = 0; I < Errors.size(); ++I)
-    Requests.emplace_back([&, I] { Errors[I] = ErrorOf({{"exercicio", "2024"}}); });
-  for (auto& Request : Requests) Request.join();
-  for (const auto& Error : Errors) EXPECT_EQ(Error, "");
+  std::vector<std::thread> requests;
+  std::vector<std::string> errors(4);
+  for (std::size_t i = 0; i < errors.size(); ++i)
+    requests.emplace_back([&, i] { errors[i] = ErrorOf({{"exercicio", "2024"}}); });
+  for (auto& request : requests) request.join();
+  for (const auto& error : errors) EXPECT_EQ(error, "");
 
-  const auto Def = TDbConnectionManager::Instance().Find("VORN_Pooled_2024");
-  ASSERT_NE(Def, nullptr);
-  EXPECT_EQ(Def->Param("Database"), Bed->AccountingFile(2024));
-  EXPECT_EQ(Def->Param("CharacterSet"), "WIN1252");
+  const auto def = TDbConnectionManager::Instance().Find("VORN_Pooled_2024");
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->Param("Database"), Bed->AccountingFile(2024));
+  EXPECT_EQ(def->Param("CharacterSet"), "WIN1252");
 
   // The settings file is not read again for a registered year.
   std::filesystem::remove(Bed->SettingsPath());
-  TProviderConnection Provider;
-  Provider.EstabelecerConexao({{"exercicio", "2024"}});
-  platform::TQuery Query;
-  Query.Connection(&Provider.Connection).SQL({"select 'Ação' from rdb$database"});
-  Query.Open();
-  EXPECT_EQ(Query.Value(0), platform::TValue{std::string("Ação")});
+  TProviderConnection provider;
+  provider.EstabelecerConexao({{"exercicio", "2024"}});
+  platform::TQuery query;
+  query.Connection(&provider.Connection).SQL({"select 'Ação' from rdb$database"});
+  query.Open();
+  EXPECT_EQ(query.Value(0), platform::TValue{std::string("Ação")});
   // ... while a year not yet registered needs it, and nothing is registered for it.
   EXPECT_NE(ErrorOf({{"exercicio", "2025"}}).find("not found"), std::string::npos);
   EXPECT_FALSE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_2025"));
@@ -76,11 +76,11 @@ TEST_F(TProviderConnectionTest, RefusedYearsGetTheNoDataMessageAndRegisterNothin
   EXPECT_EQ(ErrorOf({}), "Informe o exercício para se conectar no banco de dados!");
   EXPECT_EQ(ErrorOf({{"Exercicio", "2024"}}),
             "Informe o exercício para se conectar no banco de dados!");
-  for (const std::string Year : {"20a4", "", "../2024", " 2024"}) {
-    EXPECT_EQ(ErrorOf({{"exercicio", Year}}), KNoData + Year);
-    EXPECT_FALSE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_" + Year)) << Year;
+  for (const std::string year : {"20a4", "", "../2024", " 2024"}) {
+    EXPECT_EQ(ErrorOf({{"exercicio", year}}), kNoData + year);
+    EXPECT_FALSE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_" + year)) << year;
   }
-  EXPECT_EQ(ErrorOf({{"exercicio", "2031"}}), KNoData + "2031");
+  EXPECT_EQ(ErrorOf({{"exercicio", "2031"}}), kNoData + "2031");
 }
 
 TEST_F(TProviderConnectionTest, SettingsVariantsConnect) {
@@ -104,19 +104,19 @@ TEST_F(TProviderConnectionTest, SettingsVariantsConnect) {
 }
 
 TEST_F(TProviderConnectionTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
-  for (const std::string Name : {"", "   "}) {
-    auto Connection = TConnectionFactory::Fluxo(Name)->NewConnection();
-    EXPECT_EQ(Connection->ConnectionDefName(), "CONTROLE_FLUXO_POOLED");
-    Connection->Open();
-    platform::TQuery Query;
-    Query.Connection(Connection.get()).SQL({"select rdb$character_set_name from rdb$database"});
-    Query.Open();
-    EXPECT_EQ(Query.Value(0), platform::TValue{std::string("UTF8")});
+  for (const std::string name : {"", "   "}) {
+    auto connection = TConnectionFactory::Fluxo(name)->NewConnection();
+    EXPECT_EQ(connection->ConnectionDefName(), "CONTROLE_FLUXO_POOLED");
+    connection->Open();
+    platform::TQuery query;
+    query.Connection(connection.get()).SQL({"select rdb$character_set_name from rdb$database"});
+    query.Open();
+    EXPECT_EQ(query.Value(0), platform::TValue{std::string("UTF8")});
   }
   EXPECT_EQ(TConnectionFactory::Fluxo("OUTRO")->ConnectionDefName(), "OUTRO");
-  const auto Def = TDbConnectionManager::Instance().Find("CONTROLE_FLUXO_POOLED");
-  EXPECT_EQ(Def->Param("CharacterSet"), "utf8");
-  EXPECT_EQ(Def->Param("SQLDialect"), "");
+  const auto def = TDbConnectionManager::Instance().Find("CONTROLE_FLUXO_POOLED");
+  EXPECT_EQ(def->Param("CharacterSet"), "utf8");
+  EXPECT_EQ(def->Param("SQLDialect"), "");
 }
 
 }  // namespace

@@ -18,22 +18,22 @@ using platform::TConnectionParams;
 namespace {
 
 std::string Env(const char* AName) {
-  const char* Value = std::getenv(AName);
-  return Value ? Value : "";
+  const char* value = std::getenv(AName);
+  return value ? value : "";
 }
 
 std::string ReadFileOrEmpty(const fs::path& APath) {
-  std::ifstream In(APath, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
+  std::ifstream in(APath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 fs::path MakeFreshFolder(const std::string& AParent) {
   fs::create_directories(AParent);
-  std::string Template = (fs::path(AParent) / "bed-XXXXXX").string();
-  if (!mkdtemp(Template.data())) throw std::runtime_error("Cannot make a folder under " + AParent);
-  return Template;
+  std::string pattern = (fs::path(AParent) / "bed-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot make a folder under " + AParent);
+  return pattern;
 }
 
 }  // namespace
@@ -52,24 +52,24 @@ FbTestBed::FbTestBed(std::vector<int> AYears)
   try {
     Create(DictionaryFile(), "UTF8", fs::path(VORN_SOURCE_DIR) / "db/dictionary/schema.sql",
            DictionaryParams());
-    for (const int Year : AYears) AddYear(Year);
+    for (const int year : AYears) AddYear(year);
     WriteSettings();
   } catch (...) {
-    std::error_code Ec;
-    fs::remove_all(FFolder, Ec);
+    std::error_code ec;
+    fs::remove_all(FFolder, ec);
     throw;
   }
   TIOUtils::SetSetupFile(SettingsPath());
 }
 
 FbTestBed::~FbTestBed() {
-  std::error_code Ec;
-  fs::remove_all(FFolder, Ec);
+  std::error_code ec;
+  fs::remove_all(FFolder, ec);
 }
 
 std::string FbTestBed::AccountingFile(int AYear) const {
-  const auto Year = std::to_string(AYear);
-  return (FFolder / ("ARQ" + Year) / ("VORN" + Year + ".FDB")).string();
+  const auto year = std::to_string(AYear);
+  return (FFolder / ("ARQ" + year) / ("VORN" + year + ".FDB")).string();
 }
 
 std::string FbTestBed::DictionaryFile() const {
@@ -91,32 +91,32 @@ void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
   platform::CreateDatabase("create database '" + FHost + "/" + FPort + ":" + AFile +
                            "' user 'SYSDBA' password '" + FPassword +
                            "' page_size 8192 default character set " + ACharset);
-  const auto Schema = ReadFileOrEmpty(ASchema);
+  const auto schema = ReadFileOrEmpty(ASchema);
   // Throwaway databases need no synchronous writes; building the schema is many commits.
-  auto Params = AParams;
-  Params.emplace_back("ForcedWrites", "False");
-  platform::TDbConnection Connection;
-  Connection.Params(Params);
-  platform::ExecuteScript(Connection, Schema);
+  auto params = AParams;
+  params.emplace_back("ForcedWrites", "False");
+  platform::TDbConnection connection;
+  connection.Params(params);
+  platform::ExecuteScript(connection, schema);
 }
 
 void FbTestBed::WriteSettings(const boost::json::object& AOverrides) const {
-  boost::json::object Settings{
+  boost::json::object settings{
       {"servidorVorn", FHost},    {"portaVorn", FPort},
       {"bancoVorn", Folder()},    {"usuarioVorn", "SYSDBA"},
       {"senhaVorn", FPassword},   {"servidorFluxo", FHost},
       {"portaFluxo", FPort},      {"bancoFluxo", DictionaryFile()},
       {"usuarioFluxo", "SYSDBA"}, {"senhaFluxo", FPassword},
   };
-  for (const auto& Member : AOverrides) {
-    if (Member.value().is_null())
-      Settings.erase(Member.key());
+  for (const auto& member : AOverrides) {
+    if (member.value().is_null())
+      settings.erase(member.key());
     else
-      Settings[Member.key()] = Member.value();
+      settings[member.key()] = member.value();
   }
   fs::create_directories(fs::path(SettingsPath()).parent_path());
   std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc)
-      << boost::json::serialize(Settings);
+      << boost::json::serialize(settings);
 }
 
 namespace {
@@ -129,9 +129,9 @@ TConnectionParams ParamsFor(const FbTestBed& ABed, const std::string& AFile,
 }
 
 void Run(const TConnectionParams& AParams, const std::string& AScript) {
-  platform::TDbConnection Connection;
-  Connection.Params(AParams);
-  platform::ExecuteScript(Connection, AScript);
+  platform::TDbConnection connection;
+  connection.Params(AParams);
+  platform::ExecuteScript(connection, AScript);
 }
 
 }  // namespace
@@ -153,12 +153,12 @@ void FbTestBed::ExecDictionary(const std::string& AScript) const {
 }
 
 platform::TValue FbTestBed::Scalar(int AYear, const std::string& ASql) const {
-  platform::TDbConnection Connection;
-  Connection.Params(AccountingParams(AYear));
-  platform::TQuery Query;
-  Query.Connection(&Connection).SQL({ASql});
-  Query.Open();
-  return Query.Eof() ? platform::TValue{} : Query.Value(0);
+  platform::TDbConnection connection;
+  connection.Params(AccountingParams(AYear));
+  platform::TQuery query;
+  query.Connection(&connection).SQL({ASql});
+  query.Open();
+  return query.Eof() ? platform::TValue{} : query.Value(0);
 }
 
 }  // namespace vorn::test

@@ -10,21 +10,21 @@
 namespace vorn::platform {
 
 TCharset TCharset::FromName(std::string_view AName) {
-  TCharset Result;
-  const auto Name = Upper(AName);
-  if (Name == "UTF8" || Name == "UTF-8" || Name == "UNICODE_FSS") {
-    Result.FKind = TKind::Utf8;
-    Result.FName = "UTF8";
-  } else if (Name == "WIN1252") {
-    Result.FKind = TKind::Win1252;
-    Result.FName = Name;
-  } else if (Name.empty() || Name == "NONE") {
-    Result.FKind = TKind::Raw;
-    Result.FName = "NONE";
+  TCharset result;
+  const auto name = Upper(AName);
+  if (name == "UTF8" || name == "UTF-8" || name == "UNICODE_FSS") {
+    result.FKind = TKind::Utf8;
+    result.FName = "UTF8";
+  } else if (name == "WIN1252") {
+    result.FKind = TKind::Win1252;
+    result.FName = name;
+  } else if (name.empty() || name == "NONE") {
+    result.FKind = TKind::Raw;
+    result.FName = "NONE";
   } else {
     throw EDatabaseError("Character set " + std::string(AName) + " is not supported");
   }
-  return Result;
+  return result;
 }
 
 unsigned TCharset::Id() const {
@@ -41,26 +41,26 @@ std::string TCharset::ToUtf8(std::string_view AText) const {
 
 std::string TCharset::FromUtf8(std::string_view AText) const {
   if (FKind != TKind::Win1252) return std::string(AText);
-  std::string Result;
-  Result.reserve(AText.size());
-  std::size_t Pos = 0;
-  std::uint32_t Code = 0;
-  while (Pos < AText.size()) {
-    if (!NextCodePoint(AText, Pos, Code))
+  std::string result;
+  result.reserve(AText.size());
+  std::size_t pos = 0;
+  std::uint32_t code = 0;
+  while (pos < AText.size()) {
+    if (!NextCodePoint(AText, pos, code))
       throw EDatabaseError("Text is not valid UTF-8 and cannot be sent to the database");
-    if (Code < 0x80 || (Code >= 0xA0 && Code <= 0xFF)) {
-      Result += static_cast<char>(Code);
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+      result += static_cast<char>(code);
       continue;
     }
-    const int Byte = Win1252Byte(Code);
-    if (Byte < 0) {
-      char Hex[16];
-      std::snprintf(Hex, sizeof Hex, "U+%04X", static_cast<unsigned>(Code));
-      throw EDatabaseError("Cannot transliterate character " + std::string(Hex) + " to " + FName);
+    const int byte = Win1252Byte(code);
+    if (byte < 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+      throw EDatabaseError("Cannot transliterate character " + std::string(hex) + " to " + FName);
     }
-    Result += static_cast<char>(Byte);
+    result += static_cast<char>(byte);
   }
-  return Result;
+  return result;
 }
 
 }  // namespace vorn::platform

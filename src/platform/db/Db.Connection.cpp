@@ -18,9 +18,9 @@ using std::chrono::milliseconds;
 namespace {
 
 int IntParam(const TConnectionDefinition& ADef, std::string_view AKey, int ADefault) {
-  const auto Text = ADef.Param(AKey);
+  const auto text = ADef.Param(AKey);
   try {
-    return Text.empty() ? ADefault : std::stoi(Text);
+    return text.empty() ? ADefault : std::stoi(text);
   } catch (const std::exception&) {
     return ADefault;
   }
@@ -59,33 +59,33 @@ struct TPool {
   }
 
   std::unique_ptr<TPhysicalConnection> Acquire(milliseconds ATimeout) {
-    const auto Deadline = TClock::now() + ATimeout;
-    std::unique_lock Guard(Lock);
+    const auto deadline = TClock::now() + ATimeout;
+    std::unique_lock guard(Lock);
     for (;;) {
       if (!Idle.empty()) {
-        auto Item = std::move(Idle.back());
+        auto item = std::move(Idle.back());
         Idle.pop_back();
-        Guard.unlock();
-        if (Item->Alive()) return Item;
-        Item.reset();  // dropped by the server (restart, shutdown): open another
-        Guard.lock();
+        guard.unlock();
+        if (item->Alive()) return item;
+        item.reset();  // dropped by the server (restart, shutdown): open another
+        guard.lock();
         --Open;
         continue;
       }
       if (Open < MaxItems) {
         ++Open;
         ++Opened;
-        Guard.unlock();
+        guard.unlock();
         try {
           return std::make_unique<TPhysicalConnection>(Options);
         } catch (...) {
-          Guard.lock();
+          guard.lock();
           --Open;
           Freed.notify_one();
           throw;
         }
       }
-      if (Freed.wait_until(Guard, Deadline) == std::cv_status::timeout && Idle.empty() &&
+      if (Freed.wait_until(guard, deadline) == std::cv_status::timeout && Idle.empty() &&
           Open >= MaxItems)
         throw EDatabaseError("No free connection in the pool of '" + Def->Name + "': all " +
                              std::to_string(MaxItems) + " connections stayed in use for " +
@@ -94,36 +94,36 @@ struct TPool {
   }
 
   void Release(std::unique_ptr<TPhysicalConnection> AItem) {
-    std::unique_lock Guard(Lock);
+    std::unique_lock guard(Lock);
     if (AItem->Broken || !Pooled) {
       --Open;
-      Guard.unlock();
+      guard.unlock();
       Freed.notify_one();
       return;  // AItem detaches here, outside the lock
     }
     AItem->LastUsed = TClock::now();
     Idle.push_back(std::move(AItem));
-    Guard.unlock();
+    guard.unlock();
     Freed.notify_one();
   }
 
   // Takes out the idle connections whose time is up; the caller closes them outside the lock.
   std::vector<std::unique_ptr<TPhysicalConnection>> TakeExpired(TClock::time_point ANow,
                                                                 bool AAll) {
-    std::vector<std::unique_ptr<TPhysicalConnection>> Result;
-    std::lock_guard Guard(Lock);
-    if (!AAll && ANow - LastCleanup < Cleanup) return Result;
+    std::vector<std::unique_ptr<TPhysicalConnection>> result;
+    std::lock_guard guard(Lock);
+    if (!AAll && ANow - LastCleanup < Cleanup) return result;
     LastCleanup = ANow;
-    for (auto It = Idle.begin(); It != Idle.end();) {
-      if (AAll || ANow - (*It)->LastUsed >= Expire) {
-        Result.push_back(std::move(*It));
-        It = Idle.erase(It);
+    for (auto it = Idle.begin(); it != Idle.end();) {
+      if (AAll || ANow - (*it)->LastUsed >= Expire) {
+        result.push_back(std::move(*it));
+        it = Idle.erase(it);
         --Open;
       } else {
-        ++It;
+        ++it;
       }
     }
-    return Result;
+    return result;
   }
 };
 
@@ -146,61 +146,61 @@ struct TDbConnectionManager::TImpl {
   std::thread Cleaner;
 
   std::shared_ptr<TSlot> Slot(const std::string& AName, bool ACreate) {
-    std::lock_guard Guard(Lock);
-    const auto It = Slots.find(AName);
-    if (It != Slots.end()) return It->second;
+    std::lock_guard guard(Lock);
+    const auto it = Slots.find(AName);
+    if (it != Slots.end()) return it->second;
     if (!ACreate) return nullptr;
     return Slots[AName] = std::make_shared<TSlot>();
   }
 
   std::shared_ptr<TPool> Pool(const std::string& AName) const {
-    std::shared_ptr<TSlot> Found;
+    std::shared_ptr<TSlot> found;
     {
-      std::lock_guard Guard(Lock);
-      const auto It = Slots.find(AName);
-      if (It == Slots.end()) return nullptr;
-      Found = It->second;
+      std::lock_guard guard(Lock);
+      const auto it = Slots.find(AName);
+      if (it == Slots.end()) return nullptr;
+      found = it->second;
     }
-    std::lock_guard Guard(Found->Lock);
-    return Found->Pool;
+    std::lock_guard guard(found->Lock);
+    return found->Pool;
   }
 
   std::vector<std::shared_ptr<TPool>> Pools() const {
-    std::vector<std::shared_ptr<TPool>> Result;
-    std::lock_guard Guard(Lock);
-    for (const auto& [Name, Slot] : Slots)
-      if (auto Pool = std::atomic_load(&Slot->Pool)) Result.push_back(std::move(Pool));
-    return Result;
+    std::vector<std::shared_ptr<TPool>> result;
+    std::lock_guard guard(Lock);
+    for (const auto& [name, slot] : Slots)
+      if (auto pool = std::atomic_load(&slot->Pool)) result.push_back(std::move(pool));
+    return result;
   }
 
   void CleanLoop() {
-    std::unique_lock Guard(CleanerLock);
-    while (!CleanerWake.wait_for(Guard, milliseconds(250), [&] { return Stopping; })) {
-      Guard.unlock();
-      const auto Now = TClock::now();
-      for (const auto& Pool : Pools()) Pool->TakeExpired(Now, false);  // closed as they go
-      Guard.lock();
+    std::unique_lock guard(CleanerLock);
+    while (!CleanerWake.wait_for(guard, milliseconds(250), [&] { return Stopping; })) {
+      guard.unlock();
+      const auto now = TClock::now();
+      for (const auto& pool : Pools()) pool->TakeExpired(now, false);  // closed as they go
+      guard.lock();
     }
   }
 };
 
 TDbConnectionManager& TDbConnectionManager::Instance() {
-  static TDbConnectionManager Manager;
-  return Manager;
+  static TDbConnectionManager manager;
+  return manager;
 }
 
 TDbConnectionManager::TDbConnectionManager() : FImpl(std::make_unique<TImpl>()) {
-  FImpl->Cleaner = std::thread([Impl = FImpl.get()] { Impl->CleanLoop(); });
+  FImpl->Cleaner = std::thread([impl = FImpl.get()] { impl->CleanLoop(); });
 }
 
 TDbConnectionManager::~TDbConnectionManager() {
   {
-    std::lock_guard Guard(FImpl->CleanerLock);
+    std::lock_guard guard(FImpl->CleanerLock);
     FImpl->Stopping = true;
   }
   FImpl->CleanerWake.notify_all();
   FImpl->Cleaner.join();
-  for (const auto& Pool : FImpl->Pools()) Pool->TakeExpired(TClock::now(), true);
+  for (const auto& pool : FImpl->Pools()) pool->TakeExpired(TClock::now(), true);
 }
 
 bool TDbConnectionManager::IsDefined(const std::string& AName) const {
@@ -209,54 +209,54 @@ bool TDbConnectionManager::IsDefined(const std::string& AName) const {
 
 void TDbConnectionManager::DefineOnce(const std::string& AName,
                                       const std::function<TConnectionDefinition()>& AMake) {
-  const auto Slot = FImpl->Slot(AName, true);
-  std::lock_guard Guard(Slot->Lock);
-  if (Slot->Pool) return;
-  auto Def = AMake();
-  Def.Name = AName;
-  auto Pool =
-      std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(Def)));
-  std::atomic_store(&Slot->Pool, std::move(Pool));
+  const auto slot = FImpl->Slot(AName, true);
+  std::lock_guard guard(slot->Lock);
+  if (slot->Pool) return;
+  auto def = AMake();
+  def.Name = AName;
+  auto pool =
+      std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(def)));
+  std::atomic_store(&slot->Pool, std::move(pool));
 }
 
 std::shared_ptr<const TConnectionDefinition> TDbConnectionManager::Find(
     const std::string& AName) const {
-  const auto Pool = FImpl->Pool(AName);
-  return Pool ? Pool->Def : nullptr;
+  const auto pool = FImpl->Pool(AName);
+  return pool ? pool->Def : nullptr;
 }
 
 void TDbConnectionManager::Remove(const std::string& AName) {
-  std::shared_ptr<TImpl::TSlot> Slot;
+  std::shared_ptr<TImpl::TSlot> slot;
   {
-    std::lock_guard Guard(FImpl->Lock);
-    const auto It = FImpl->Slots.find(AName);
-    if (It == FImpl->Slots.end()) return;
-    Slot = It->second;
-    FImpl->Slots.erase(It);
+    std::lock_guard guard(FImpl->Lock);
+    const auto it = FImpl->Slots.find(AName);
+    if (it == FImpl->Slots.end()) return;
+    slot = it->second;
+    FImpl->Slots.erase(it);
   }
-  std::shared_ptr<TPool> Pool;
+  std::shared_ptr<TPool> pool;
   {
-    std::lock_guard Guard(Slot->Lock);
-    Pool = std::atomic_exchange(&Slot->Pool, std::shared_ptr<TPool>());
+    std::lock_guard guard(slot->Lock);
+    pool = std::atomic_exchange(&slot->Pool, std::shared_ptr<TPool>());
   }
   // Connections still borrowed go back to the detached pool and close with it.
-  if (Pool) Pool->TakeExpired(TClock::now(), true);
+  if (pool) pool->TakeExpired(TClock::now(), true);
 }
 
 void TDbConnectionManager::SetAcquireTimeoutMs(int AMs) {
-  std::lock_guard Guard(FImpl->Lock);
+  std::lock_guard guard(FImpl->Lock);
   FImpl->AcquireTimeout = milliseconds(AMs);
 }
 
 TDbConnectionManager::TPoolStats TDbConnectionManager::Stats(const std::string& AName) const {
-  TPoolStats Stats;
-  if (const auto Pool = FImpl->Pool(AName)) {
-    std::lock_guard Guard(Pool->Lock);
-    Stats.Open = Pool->Open;
-    Stats.Idle = static_cast<int>(Pool->Idle.size());
-    Stats.Opened = Pool->Opened;
+  TPoolStats stats;
+  if (const auto pool = FImpl->Pool(AName)) {
+    std::lock_guard guard(pool->Lock);
+    stats.Open = pool->Open;
+    stats.Idle = static_cast<int>(pool->Idle.size());
+    stats.Opened = pool->Opened;
   }
-  return Stats;
+  return stats;
 }
 
 // ---- Connection component ----
@@ -277,9 +277,9 @@ void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
 
 void TDbConnection::TImpl::Disconnect() {
   while (!OpenQueries.empty()) {
-    auto* Query = OpenQueries.back();
+    auto* query = OpenQueries.back();
     OpenQueries.pop_back();
-    Query->Close();
+    query->Close();
   }
   Transaction.Reset();  // rolls back what was not committed
   if (!Physical) return;
@@ -293,20 +293,20 @@ void TDbConnection::TImpl::Disconnect() {
 void TDbConnection::TImpl::Reconnect() {
   if (Physical) Physical->Broken = true;
   Disconnect();
-  auto& Manager = TDbConnectionManager::Instance();
+  auto& manager = TDbConnectionManager::Instance();
   if (DefName.empty()) {
     Physical = std::make_unique<TPhysicalConnection>(TAttachOptions::FromParams(OwnParams));
     return;
   }
-  Pool = Manager.FImpl->Pool(DefName);
+  Pool = manager.FImpl->Pool(DefName);
   if (!Pool) throw EDatabaseError("Connection definition '" + DefName + "' is not defined");
-  milliseconds Timeout;
+  milliseconds timeout;
   {
-    std::lock_guard Guard(Manager.FImpl->Lock);
-    Timeout = Manager.FImpl->AcquireTimeout;
+    std::lock_guard guard(manager.FImpl->Lock);
+    timeout = manager.FImpl->AcquireTimeout;
   }
   try {
-    Physical = Pool->Acquire(Timeout);
+    Physical = Pool->Acquire(timeout);
   } catch (...) {
     Pool.reset();
     throw;
@@ -340,10 +340,10 @@ TDbConnection& TDbConnection::Params(TConnectionParams AParams) {
 
 std::string TDbConnection::DriverId() const {
   if (!FImpl->DefName.empty())
-    if (const auto Def = TDbConnectionManager::Instance().Find(FImpl->DefName))
-      return Def->DriverId;
-  const auto Own = ParamValue(FImpl->OwnParams, "DriverID");
-  return Own.empty() ? "FB" : Own;
+    if (const auto def = TDbConnectionManager::Instance().Find(FImpl->DefName))
+      return def->DriverId;
+  const auto own = ParamValue(FImpl->OwnParams, "DriverID");
+  return own.empty() ? "FB" : own;
 }
 
 void TDbConnection::Open() {
@@ -369,20 +369,20 @@ void TDbConnection::StartTransaction() {
 
 void TDbConnection::Commit() {
   if (!FImpl->Transaction) throw EDatabaseError("No active transaction to commit");
-  TFbStatus Status;
-  FImpl->Transaction->commit(&Status);
+  TFbStatus status;
+  FImpl->Transaction->commit(&status);
   FImpl->Transaction.Release();
 }
 
 void TDbConnection::Rollback() {
   if (!FImpl->Transaction) return;
-  TFbStatus Status;
+  TFbStatus status;
   try {
-    FImpl->Transaction->rollback(&Status);
+    FImpl->Transaction->rollback(&status);
     FImpl->Transaction.Release();
-  } catch (const EDatabaseError& E) {
+  } catch (const EDatabaseError& e) {
     FImpl->Transaction.Reset();
-    if (E.ConnectionBroken && FImpl->Physical) FImpl->Physical->Broken = true;
+    if (e.ConnectionBroken && FImpl->Physical) FImpl->Physical->Broken = true;
     throw;
   }
 }
@@ -398,26 +398,26 @@ void UseClientLibrary(const std::string& APath) {
 }
 
 void CreateDatabase(const std::string& ASql) {
-  auto& Client = TFbClient::Instance();
-  TFbStatus Status;
-  FB_BOOLEAN IsCreate = FB_FALSE;
-  TFbHandle<IAttachment> Attachment(Client.Util()->executeCreateDatabase(
-      &Status, static_cast<unsigned>(ASql.size()), ASql.c_str(), 3, &IsCreate));
-  if (!IsCreate) throw EDatabaseError("Not a CREATE DATABASE statement");
+  auto& client = TFbClient::Instance();
+  TFbStatus status;
+  FB_BOOLEAN isCreate = FB_FALSE;
+  TFbHandle<IAttachment> attachment(client.Util()->executeCreateDatabase(
+      &status, static_cast<unsigned>(ASql.size()), ASql.c_str(), 3, &isCreate));
+  if (!isCreate) throw EDatabaseError("Not a CREATE DATABASE statement");
 }
 
 void ExecuteScript(TDbConnection& AConnection, const std::string& AScript) {
   AConnection.Open();
-  auto& Physical = AConnection.Impl().Require();
-  for (const auto& Statement : SplitSqlScript(AScript)) {
-    auto Transaction = Physical.StartTransaction(false);
-    const auto Wire = Physical.Charset().FromUtf8(Statement);
-    TFbStatus Status;
-    Physical.Attachment()->execute(&Status, Transaction.Get(), static_cast<unsigned>(Wire.size()),
-                                   Wire.c_str(), static_cast<unsigned>(Physical.Dialect()), nullptr,
+  auto& physical = AConnection.Impl().Require();
+  for (const auto& statement : SplitSqlScript(AScript)) {
+    auto transaction = physical.StartTransaction(false);
+    const auto wire = physical.Charset().FromUtf8(statement);
+    TFbStatus status;
+    physical.Attachment()->execute(&status, transaction.Get(), static_cast<unsigned>(wire.size()),
+                                   wire.c_str(), static_cast<unsigned>(physical.Dialect()), nullptr,
                                    nullptr, nullptr, nullptr);
-    Transaction->commit(&Status);
-    Transaction.Release();
+    transaction->commit(&status);
+    transaction.Release();
   }
 }
 

@@ -44,25 +44,25 @@ struct TPositional {
 };
 
 TPositional ToPositional(const std::string& AText, const std::vector<TParam>& AParams) {
-  TPositional Result;
-  std::size_t Done = 0;
-  for (const auto& Marker : FindSqlMarkers(AText, ':')) {
-    Result.Text.append(AText, Done, Marker.Pos - Done);
-    Result.Text += '?';
-    Done = Marker.Pos + Marker.Length;
-    const auto It = std::find_if(AParams.begin(), AParams.end(),
-                                 [&](const TParam& P) { return SameText(P.Name, Marker.Name); });
-    Result.Values.push_back(&It->Value);
+  TPositional result;
+  std::size_t done = 0;
+  for (const auto& marker : FindSqlMarkers(AText, ':')) {
+    result.Text.append(AText, done, marker.Pos - done);
+    result.Text += '?';
+    done = marker.Pos + marker.Length;
+    const auto it = std::find_if(AParams.begin(), AParams.end(),
+                                 [&](const TParam& p) { return SameText(p.Name, marker.Name); });
+    result.Values.push_back(&it->Value);
   }
-  Result.Text.append(AText, Done);
-  return Result;
+  result.Text.append(AText, done);
+  return result;
 }
 
 // The table column a field writes to: its origin's last part, else its name.
 std::string ColumnOf(const TFieldDef& AField) {
-  const auto& Source = AField.Origin.empty() ? AField.Name : AField.Origin;
-  const auto Dot = Source.rfind('.');
-  return Dot == std::string::npos ? Source : Source.substr(Dot + 1);
+  const auto& source = AField.Origin.empty() ? AField.Name : AField.Origin;
+  const auto dot = source.rfind('.');
+  return dot == std::string::npos ? source : source.substr(dot + 1);
 }
 
 TFbContext ContextOf(TPhysicalConnection& APhysical, ITransaction* ATransaction) {
@@ -83,9 +83,9 @@ void WithReconnect(TDbConnection::TImpl& AConnection, F&& AWork,
                    const bool* ACommitting = nullptr) {
   try {
     AWork();
-  } catch (const EDatabaseError& E) {
-    if (!E.ConnectionBroken || AConnection.Transaction || (ACommitting && *ACommitting)) {
-      if (E.ConnectionBroken && AConnection.Physical) AConnection.Physical->Broken = true;
+  } catch (const EDatabaseError& e) {
+    if (!e.ConnectionBroken || AConnection.Transaction || (ACommitting && *ACommitting)) {
+      if (e.ConnectionBroken && AConnection.Physical) AConnection.Physical->Broken = true;
       throw;
     }
     AConnection.Reconnect();
@@ -104,43 +104,43 @@ void MapFields(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   ACursor.FieldColumn.clear();
   ACursor.Declared = !AQuery.FieldDefs.empty();
   if (!ACursor.Declared) {
-    for (std::size_t I = 0; I < ACursor.Columns.size(); ++I) {
-      AQuery.Fields.push_back(ACursor.Columns[I].Def());
-      ACursor.FieldColumn.push_back(I);
+    for (std::size_t i = 0; i < ACursor.Columns.size(); ++i) {
+      AQuery.Fields.push_back(ACursor.Columns[i].Def());
+      ACursor.FieldColumn.push_back(i);
     }
     return;
   }
-  for (const auto& Def : AQuery.FieldDefs) {
-    const auto It = std::find_if(ACursor.Columns.begin(), ACursor.Columns.end(),
-                                 [&](const TFbColumn& C) { return SameText(C.Alias, Def.Name); });
-    if (It == ACursor.Columns.end())
-      throw EDatabaseError("Field '" + Def.Name + "' not found in the result of '" + AQuery.Name +
+  for (const auto& def : AQuery.FieldDefs) {
+    const auto it = std::find_if(ACursor.Columns.begin(), ACursor.Columns.end(),
+                                 [&](const TFbColumn& c) { return SameText(c.Alias, def.Name); });
+    if (it == ACursor.Columns.end())
+      throw EDatabaseError("Field '" + def.Name + "' not found in the result of '" + AQuery.Name +
                            "'");
-    AQuery.Fields.push_back(Def);
-    if (Def.DataType == TFieldType::ftAutoInc) AQuery.Fields.back().AutoIncrement = true;
-    ACursor.FieldColumn.push_back(static_cast<std::size_t>(It - ACursor.Columns.begin()));
+    AQuery.Fields.push_back(def);
+    if (def.DataType == TFieldType::ftAutoInc) AQuery.Fields.back().AutoIncrement = true;
+    ACursor.FieldColumn.push_back(static_cast<std::size_t>(it - ACursor.Columns.begin()));
   }
 }
 
 // Reads the next row into the query; false at the end, when the cursor and its read
 // transaction are let go.
 bool FetchRow(TQuery::TImpl& AQuery) {
-  auto& Cursor = *AQuery.Cursor;
-  if (!Cursor.Results) return false;
-  TFbStatus Status;
-  if (Cursor.Results->fetchNext(&Status, Cursor.Buffer.data()) != IStatus::RESULT_OK) {
-    Cursor.Results->close(&Status);
-    Cursor.Results.Release();
-    Cursor.Own.reset();
+  auto& cursor = *AQuery.Cursor;
+  if (!cursor.Results) return false;
+  TFbStatus status;
+  if (cursor.Results->fetchNext(&status, cursor.Buffer.data()) != IStatus::RESULT_OK) {
+    cursor.Results->close(&status);
+    cursor.Results.Release();
+    cursor.Own.reset();
     return false;
   }
-  const auto Context = ContextOf(*Cursor.Connection->Physical, Cursor.Transaction);
+  const auto context = ContextOf(*cursor.Connection->Physical, cursor.Transaction);
   AQuery.Row.resize(AQuery.Fields.size());
-  for (std::size_t I = 0; I < AQuery.Fields.size(); ++I) {
-    auto Value = ReadColumn(Cursor.Columns[Cursor.FieldColumn[I]], Cursor.Buffer.data(), Context);
-    AQuery.Row[I] = Cursor.Declared
-                        ? ConvertValue(Value, AQuery.Fields[I].DataType, AQuery.Fields[I].Name)
-                        : std::move(Value);
+  for (std::size_t i = 0; i < AQuery.Fields.size(); ++i) {
+    auto value = ReadColumn(cursor.Columns[cursor.FieldColumn[i]], cursor.Buffer.data(), context);
+    AQuery.Row[i] = cursor.Declared
+                        ? ConvertValue(value, AQuery.Fields[i].DataType, AQuery.Fields[i].Name)
+                        : std::move(value);
   }
   return true;
 }
@@ -148,17 +148,17 @@ bool FetchRow(TQuery::TImpl& AQuery) {
 // The transaction a query reads in: the connection's explicit one, its active master's, or a
 // new short read-only one.
 void ChooseTransaction(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
-  auto& Connection = *ACursor.Connection;
-  if (Connection.Transaction) {
-    ACursor.Transaction = Connection.Transaction.Get();
+  auto& connection = *ACursor.Connection;
+  if (connection.Transaction) {
+    ACursor.Transaction = connection.Transaction.Get();
     return;
   }
-  const auto* Master = AQuery.Master ? TQuery::TImpl::Of(*AQuery.Master).Cursor.get() : nullptr;
-  if (Master && Master->Own && Master->Connection == &Connection) {
-    ACursor.Own = Master->Own;
+  const auto* master = AQuery.Master ? TQuery::TImpl::Of(*AQuery.Master).Cursor.get() : nullptr;
+  if (master && master->Own && master->Connection == &connection) {
+    ACursor.Own = master->Own;
   } else {
     ACursor.Own =
-        std::make_shared<TFbHandle<ITransaction>>(Connection.Physical->StartTransaction(true));
+        std::make_shared<TFbHandle<ITransaction>>(connection.Physical->StartTransaction(true));
   }
   ACursor.Transaction = ACursor.Own->Get();
 }
@@ -167,49 +167,49 @@ void ChooseTransaction(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
 
 void TQuery::Open() {
   if (FImpl->Active) return;
-  auto& Connection = ConnectionOf(*FImpl);
-  const auto Statement = ToPositional(FImpl->StatementText(), Params());
-  WithReconnect(Connection, [&] {
-    auto Cursor = std::make_unique<TQueryCursor>();
-    Cursor->Connection = &Connection;
-    ChooseTransaction(*FImpl, *Cursor);
-    auto& Physical = *Connection.Physical;
-    Cursor->Statement = Physical.Prepare(Statement.Text, Cursor->Transaction);
-    const auto Context = ContextOf(Physical, Cursor->Transaction);
-    auto Input = BuildInput(Cursor->Statement->Input.Get(), Statement.Values, Context);
-    auto* Output = Cursor->Statement->Output.Get();
-    if (!Output)
+  auto& connection = ConnectionOf(*FImpl);
+  const auto statement = ToPositional(FImpl->StatementText(), Params());
+  WithReconnect(connection, [&] {
+    auto cursor = std::make_unique<TQueryCursor>();
+    cursor->Connection = &connection;
+    ChooseTransaction(*FImpl, *cursor);
+    auto& physical = *connection.Physical;
+    cursor->Statement = physical.Prepare(statement.Text, cursor->Transaction);
+    const auto context = ContextOf(physical, cursor->Transaction);
+    auto input = BuildInput(cursor->Statement->Input.Get(), statement.Values, context);
+    auto* output = cursor->Statement->Output.Get();
+    if (!output)
       throw EDatabaseError("Query '" + FImpl->Name +
                            "' returns no result set and cannot be opened");
-    Cursor->Columns = DescribeColumns(Output);
-    TFbStatus Status;
-    Cursor->Buffer.assign(Output->getMessageLength(&Status), 0);
-    auto* Statement2 = Cursor->Statement->Statement.Get();
-    if (Cursor->Statement->HasCursor) {
-      Cursor->Results = TFbHandle<IResultSet>(Statement2->openCursor(
-          &Status, Cursor->Transaction, Input.Meta.Get(), Input.Buffer.data(), Output, 0));
+    cursor->Columns = DescribeColumns(output);
+    TFbStatus status;
+    cursor->Buffer.assign(output->getMessageLength(&status), 0);
+    auto* statement2 = cursor->Statement->Statement.Get();
+    if (cursor->Statement->HasCursor) {
+      cursor->Results = TFbHandle<IResultSet>(statement2->openCursor(
+          &status, cursor->Transaction, input.Meta.Get(), input.Buffer.data(), output, 0));
     } else {
-      Statement2->execute(&Status, Cursor->Transaction, Input.Meta.Get(), Input.Buffer.data(),
-                          Output, Cursor->Buffer.data());
+      statement2->execute(&status, cursor->Transaction, input.Meta.Get(), input.Buffer.data(),
+                          output, cursor->Buffer.data());
     }
-    MapFields(*FImpl, *Cursor);
-    FImpl->Cursor = std::move(Cursor);
+    MapFields(*FImpl, *cursor);
+    FImpl->Cursor = std::move(cursor);
   });
-  Connection.Track(this);
+  connection.Track(this);
   FImpl->Active = true;
   FImpl->State = TDataSetState::dsBrowse;
   FImpl->IdentitiesMarked = false;
   FImpl->RecNo = 0;
   FImpl->Row.clear();
-  const bool HasRow = FImpl->Cursor->Results ? FetchRow(*FImpl) : true;
-  FImpl->Eof = !HasRow;
-  FImpl->RecNo = HasRow ? 1 : 0;
-  if (!HasRow) FImpl->Row.assign(FImpl->Fields.size(), TValue{});
+  const bool hasRow = FImpl->Cursor->Results ? FetchRow(*FImpl) : true;
+  FImpl->Eof = !hasRow;
+  FImpl->RecNo = hasRow ? 1 : 0;
+  if (!hasRow) FImpl->Row.assign(FImpl->Fields.size(), TValue{});
   FImpl->RefreshDetails();
 }
 
 void TQuery::Close() {
-  for (auto* Detail : FImpl->Details) Detail->Close();
+  for (auto* detail : FImpl->Details) detail->Close();
   if (FImpl->Connection && FImpl->Active) FImpl->Connection->Impl().Untrack(this);
   FImpl->Cursor.reset();
   FImpl->Active = false;
@@ -234,63 +234,63 @@ void TQuery::Next() {
 }
 
 void TQuery::TImpl::RefreshDetails() {
-  for (auto* Detail : Details) {
-    auto& D = *Detail->FImpl;
-    for (std::size_t I = 0; I < D.MasterFields.size(); ++I) {
-      const auto Index = Self->FieldIndex(D.MasterFields[I]);
-      if (Index < 0)
-        throw EDatabaseError("Master field '" + D.MasterFields[I] + "' not found in '" + Name +
+  for (auto* detail : Details) {
+    auto& d = *detail->FImpl;
+    for (std::size_t i = 0; i < d.MasterFields.size(); ++i) {
+      const auto index = Self->FieldIndex(d.MasterFields[i]);
+      if (index < 0)
+        throw EDatabaseError("Master field '" + d.MasterFields[i] + "' not found in '" + Name +
                              "'");
-      const auto Type = Fields[static_cast<std::size_t>(Index)].DataType;
-      Detail->SetParam(D.DetailParams[I],
-                       RecNo > 0 ? Row[static_cast<std::size_t>(Index)] : TValue{}, Type);
+      const auto type = Fields[static_cast<std::size_t>(index)].DataType;
+      detail->SetParam(d.DetailParams[i],
+                       RecNo > 0 ? Row[static_cast<std::size_t>(index)] : TValue{}, type);
     }
-    Detail->Close();
-    if (!D.Connection) D.Connection = Connection;
-    Detail->Open();
+    detail->Close();
+    if (!d.Connection) d.Connection = Connection;
+    detail->Open();
   }
 }
 
 // ---- Statements without a result set ----
 
 void TQuery::ExecSQL() {
-  auto& Connection = ConnectionOf(*FImpl);
-  const auto Statement = ToPositional(Expanded(), Params());
-  bool Committing = false;
+  auto& connection = ConnectionOf(*FImpl);
+  const auto statement = ToPositional(Expanded(), Params());
+  bool committing = false;
   WithReconnect(
-      Connection,
+      connection,
       [&] {
-        auto& Physical = *Connection.Physical;
-        TFbHandle<ITransaction> Own;
-        if (!Connection.Transaction) Own = Physical.StartTransaction(false);
-        auto* Transaction = Own ? Own.Get() : Connection.Transaction.Get();
-        const auto Prepared = Physical.Prepare(Statement.Text, Transaction);
-        auto Input =
-            BuildInput(Prepared->Input.Get(), Statement.Values, ContextOf(Physical, Transaction));
-        TFbStatus Status;
-        std::vector<unsigned char> Output;
-        auto* OutputMeta = Prepared->HasCursor ? nullptr : Prepared->Output.Get();
-        if (OutputMeta) Output.assign(OutputMeta->getMessageLength(&Status), 0);
-        Prepared->Statement->execute(&Status, Transaction, Input.Meta.Get(), Input.Buffer.data(),
-                                     OutputMeta, OutputMeta ? Output.data() : nullptr);
-        FImpl->RowsAffected = static_cast<long>(Prepared->Statement->getAffectedRecords(&Status));
-        if (Own) {
-          Committing = true;
-          Own->commit(&Status);
-          Own.Release();
+        auto& physical = *connection.Physical;
+        TFbHandle<ITransaction> own;
+        if (!connection.Transaction) own = physical.StartTransaction(false);
+        auto* transaction = own ? own.Get() : connection.Transaction.Get();
+        const auto prepared = physical.Prepare(statement.Text, transaction);
+        auto input =
+            BuildInput(prepared->Input.Get(), statement.Values, ContextOf(physical, transaction));
+        TFbStatus status;
+        std::vector<unsigned char> output;
+        auto* outputMeta = prepared->HasCursor ? nullptr : prepared->Output.Get();
+        if (outputMeta) output.assign(outputMeta->getMessageLength(&status), 0);
+        prepared->Statement->execute(&status, transaction, input.Meta.Get(), input.Buffer.data(),
+                                     outputMeta, outputMeta ? output.data() : nullptr);
+        FImpl->RowsAffected = static_cast<long>(prepared->Statement->getAffectedRecords(&status));
+        if (own) {
+          committing = true;
+          own->commit(&status);
+          own.Release();
         }
       },
-      &Committing);
+      &committing);
 }
 
 void TQuery::Prepare() {
-  auto& Connection = ConnectionOf(*FImpl);
-  const auto Statement = ToPositional(Expanded(), Params());
-  WithReconnect(Connection, [&] {
-    auto& Physical = *Connection.Physical;
-    TFbHandle<ITransaction> Own;  // rolled back when it goes
-    if (!Connection.Transaction) Own = Physical.StartTransaction(true);
-    Physical.Prepare(Statement.Text, Own ? Own.Get() : Connection.Transaction.Get());
+  auto& connection = ConnectionOf(*FImpl);
+  const auto statement = ToPositional(Expanded(), Params());
+  WithReconnect(connection, [&] {
+    auto& physical = *connection.Physical;
+    TFbHandle<ITransaction> own;  // rolled back when it goes
+    if (!connection.Transaction) own = physical.StartTransaction(true);
+    physical.Prepare(statement.Text, own ? own.Get() : connection.Transaction.Get());
   });
 }
 
@@ -299,61 +299,61 @@ void TQuery::Prepare() {
 void TQuery::TImpl::MarkIdentities() {
   if (IdentitiesMarked || !Connection || !Connection->Connected()) return;
   IdentitiesMarked = true;
-  const auto Table = UpdateTable.empty() ? FirstTableAfterFrom(Expanded()) : UpdateTable;
-  if (Table.empty()) return;
-  TQuery Lookup("IdentityColumns");
-  Lookup.Connection(Connection)
+  const auto table = UpdateTable.empty() ? FirstTableAfterFrom(Expanded()) : UpdateTable;
+  if (table.empty()) return;
+  TQuery lookup("IdentityColumns");
+  lookup.Connection(Connection)
       .SQL({"select trim(RDB$FIELD_NAME) as NAME from RDB$RELATION_FIELDS",
             "where RDB$RELATION_NAME = :TABLE_NAME and RDB$IDENTITY_TYPE is not null"});
-  Lookup.SetParam("TABLE_NAME", Upper(Table), TFieldType::ftString);
-  for (Lookup.Open(); !Lookup.Eof(); Lookup.Next()) {
-    const auto& Column = std::get<std::string>(Lookup.Value(0));
-    for (auto& Field : Fields)
-      if (SameText(ColumnOf(Field), Column)) Field.ReadOnly = Field.AutoIncrement = true;
+  lookup.SetParam("TABLE_NAME", Upper(table), TFieldType::ftString);
+  for (lookup.Open(); !lookup.Eof(); lookup.Next()) {
+    const auto& column = std::get<std::string>(lookup.Value(0));
+    for (auto& field : Fields)
+      if (SameText(ColumnOf(field), column)) field.ReadOnly = field.AutoIncrement = true;
   }
 }
 
 void TQuery::ApplyUpdates() {
   if (FImpl->State == TDataSetState::dsInsert) Post();
   if (FImpl->Pending.empty()) return;
-  const auto Table =
+  const auto table =
       FImpl->UpdateTable.empty() ? FirstTableAfterFrom(Expanded()) : FImpl->UpdateTable;
-  if (!IsIdentifier(Table))
+  if (!IsIdentifier(table))
     throw EDatabaseError("Query '" + FImpl->Name + "' has no table to insert into");
-  auto& Connection = ConnectionOf(*FImpl);
-  auto& Physical = *Connection.Physical;
-  TFbHandle<ITransaction> Own;
-  if (!Connection.Transaction) Own = Physical.StartTransaction(false);
-  auto* Transaction = Own ? Own.Get() : Connection.Transaction.Get();
-  TFbStatus Status;
+  auto& connection = ConnectionOf(*FImpl);
+  auto& physical = *connection.Physical;
+  TFbHandle<ITransaction> own;
+  if (!connection.Transaction) own = physical.StartTransaction(false);
+  auto* transaction = own ? own.Get() : connection.Transaction.Get();
+  TFbStatus status;
   try {
-    for (const auto& Pending : FImpl->Pending) {
-      std::string Columns, Marks;
-      std::vector<const TValue*> Values;
-      for (std::size_t I = 0; I < FImpl->Fields.size(); ++I) {
-        const auto& Field = FImpl->Fields[I];
-        if (Field.ReadOnly || Field.AutoIncrement || !Pending.Assigned[I]) continue;
-        const auto Column = ColumnOf(Field);
-        if (!IsIdentifier(Column)) throw EDatabaseError("Invalid column name '" + Column + "'");
-        Columns += (Columns.empty() ? "" : ", ") + Column;
-        Marks += Marks.empty() ? "?" : ", ?";
-        Values.push_back(&Pending.Values[I]);
+    for (const auto& pending : FImpl->Pending) {
+      std::string columns, marks;
+      std::vector<const TValue*> values;
+      for (std::size_t i = 0; i < FImpl->Fields.size(); ++i) {
+        const auto& field = FImpl->Fields[i];
+        if (field.ReadOnly || field.AutoIncrement || !pending.Assigned[i]) continue;
+        const auto column = ColumnOf(field);
+        if (!IsIdentifier(column)) throw EDatabaseError("Invalid column name '" + column + "'");
+        columns += (columns.empty() ? "" : ", ") + column;
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(&pending.Values[i]);
       }
-      const auto Text = Columns.empty()
-                            ? "insert into " + Table + " default values"
-                            : "insert into " + Table + " (" + Columns + ") values (" + Marks + ")";
-      const auto Prepared = Physical.Prepare(Text, Transaction);
-      auto Input = BuildInput(Prepared->Input.Get(), Values, ContextOf(Physical, Transaction));
-      Prepared->Statement->execute(&Status, Transaction, Input.Meta.Get(), Input.Buffer.data(),
+      const auto text = columns.empty()
+                            ? "insert into " + table + " default values"
+                            : "insert into " + table + " (" + columns + ") values (" + marks + ")";
+      const auto prepared = physical.Prepare(text, transaction);
+      auto input = BuildInput(prepared->Input.Get(), values, ContextOf(physical, transaction));
+      prepared->Statement->execute(&status, transaction, input.Meta.Get(), input.Buffer.data(),
                                    nullptr, nullptr);
     }
-    if (Own) {
-      Own->commit(&Status);
-      Own.Release();
+    if (own) {
+      own->commit(&status);
+      own.Release();
     }
-  } catch (const EDatabaseError& E) {
-    if (E.ConnectionBroken) Physical.Broken = true;
-    throw;  // Own rolls back; the rows stay pending
+  } catch (const EDatabaseError& e) {
+    if (e.ConnectionBroken) physical.Broken = true;
+    throw;  // own rolls back; the rows stay pending
   }
   FImpl->Pending.clear();
 }

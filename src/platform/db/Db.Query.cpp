@@ -14,24 +14,24 @@ namespace {
 
 template <typename T>
 T* FindByName(std::vector<T>& AItems, std::string_view AName) {
-  const auto It = std::find_if(AItems.begin(), AItems.end(),
+  const auto it = std::find_if(AItems.begin(), AItems.end(),
                                [&](const T& AItem) { return SameText(AItem.Name, AName); });
-  return It == AItems.end() ? nullptr : &*It;
+  return it == AItems.end() ? nullptr : &*it;
 }
 
 std::vector<std::string> SplitNames(const std::string& AList) {
-  std::vector<std::string> Result;
-  std::size_t Start = 0;
-  while (Start <= AList.size()) {
-    auto End = AList.find(';', Start);
-    if (End == std::string::npos) End = AList.size();
-    auto Item = AList.substr(Start, End - Start);
-    const auto First = Item.find_first_not_of(" \t");
-    const auto Last = Item.find_last_not_of(" \t");
-    if (First != std::string::npos) Result.push_back(Item.substr(First, Last - First + 1));
-    Start = End + 1;
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start <= AList.size()) {
+    auto end = AList.find(';', start);
+    if (end == std::string::npos) end = AList.size();
+    auto item = AList.substr(start, end - start);
+    const auto first = item.find_first_not_of(" \t");
+    const auto last = item.find_last_not_of(" \t");
+    if (first != std::string::npos) result.push_back(item.substr(first, last - first + 1));
+    start = end + 1;
   }
-  return Result;
+  return result;
 }
 
 }  // namespace
@@ -39,72 +39,72 @@ std::vector<std::string> SplitNames(const std::string& AList) {
 // ---- TImpl: text, macros and parameters ----
 
 std::string TQuery::TImpl::Text() const {
-  std::string Result;
-  for (std::size_t I = 0; I < Lines.size(); ++I) {
-    if (I > 0) Result += '\n';
-    Result += Lines[I];
+  std::string result;
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    if (i > 0) result += '\n';
+    result += Lines[i];
   }
-  return Result;
+  return result;
 }
 
 std::string TQuery::TImpl::Expanded() const {
-  const auto Source = Text();
-  if (Macros.empty()) return Source;
-  std::string Result;
-  std::size_t Done = 0;
-  for (const auto& Marker : FindSqlMarkers(Source, '!')) {
-    Result.append(Source, Done, Marker.Pos - Done);
-    const auto It = std::find_if(Macros.begin(), Macros.end(),
-                                 [&](const TMacro& M) { return SameText(M.Name, Marker.Name); });
-    if (It != Macros.end()) Result += It->Value;
-    Done = Marker.Pos + Marker.Length;
+  const auto source = Text();
+  if (Macros.empty()) return source;
+  std::string result;
+  std::size_t done = 0;
+  for (const auto& marker : FindSqlMarkers(source, '!')) {
+    result.append(source, done, marker.Pos - done);
+    const auto it = std::find_if(Macros.begin(), Macros.end(),
+                                 [&](const TMacro& m) { return SameText(m.Name, marker.Name); });
+    if (it != Macros.end()) result += it->Value;
+    done = marker.Pos + marker.Length;
   }
-  Result.append(Source, Done);
-  return Result;
+  result.append(source, done);
+  return result;
 }
 
 std::string TQuery::TImpl::StatementText() const {
-  auto Result = Expanded();
-  const auto Window = FetchWindowClause(Fetch);
-  if (!Window.empty()) Result += "\n" + Window;
-  return Result;
+  auto result = Expanded();
+  const auto window = FetchWindowClause(Fetch);
+  if (!window.empty()) result += "\n" + window;
+  return result;
 }
 
 void TQuery::TImpl::DeriveMacros() {
-  std::vector<TMacro> Derived;
-  for (const auto& Marker : FindSqlMarkers(Text(), '!')) {
-    if (FindByName(Derived, Marker.Name)) continue;
-    const auto* Old = FindByName(Macros, Marker.Name);
-    Derived.push_back({Marker.Name, Old ? Old->Value : std::string()});
+  std::vector<TMacro> derived;
+  for (const auto& marker : FindSqlMarkers(Text(), '!')) {
+    if (FindByName(derived, marker.Name)) continue;
+    const auto* old = FindByName(Macros, marker.Name);
+    derived.push_back({marker.Name, old ? old->Value : std::string()});
   }
-  Macros = std::move(Derived);
+  Macros = std::move(derived);
 }
 
 void TQuery::TImpl::DeriveParams() const {
-  auto Source = Expanded();
-  if (ParamsDerived && Source == ParamsSource) return;
-  std::vector<TParam> Derived;
-  for (const auto& Marker : FindSqlMarkers(Source, ':')) {
-    if (FindByName(Derived, Marker.Name)) continue;
-    if (auto* Old = FindByName(Params, Marker.Name)) {
-      Derived.push_back(*Old);
-      Derived.back().Name = Marker.Name;
+  auto source = Expanded();
+  if (ParamsDerived && source == ParamsSource) return;
+  std::vector<TParam> derived;
+  for (const auto& marker : FindSqlMarkers(source, ':')) {
+    if (FindByName(derived, marker.Name)) continue;
+    if (auto* old = FindByName(Params, marker.Name)) {
+      derived.push_back(*old);
+      derived.back().Name = marker.Name;
     } else {
-      Derived.push_back(TParam{Marker.Name, TFieldType::ftUnknown, {}, false});
+      derived.push_back(TParam{marker.Name, TFieldType::ftUnknown, {}, false});
     }
   }
-  Params = std::move(Derived);
-  ParamsSource = std::move(Source);
+  Params = std::move(derived);
+  ParamsSource = std::move(source);
   ParamsDerived = true;
 }
 
 void TQuery::TImpl::Unlink() {
   if (Master) {
-    auto& Siblings = Master->FImpl->Details;
-    Siblings.erase(std::remove(Siblings.begin(), Siblings.end(), Self), Siblings.end());
+    auto& siblings = Master->FImpl->Details;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), Self), siblings.end());
     Master = nullptr;
   }
-  for (auto* Detail : Details) Detail->FImpl->Master = nullptr;
+  for (auto* detail : Details) detail->FImpl->Master = nullptr;
   Details.clear();
 }
 
@@ -169,9 +169,9 @@ bool TQuery::HasMacro(const std::string& AName) const {
 }
 
 TMacro& TQuery::MacroByName(const std::string& AName) {
-  auto* Macro = FindByName(FImpl->Macros, AName);
-  if (!Macro) throw std::invalid_argument("Macro '" + AName + "' not found");
-  return *Macro;
+  auto* macro = FindByName(FImpl->Macros, AName);
+  if (!macro) throw std::invalid_argument("Macro '" + AName + "' not found");
+  return *macro;
 }
 
 TQuery& TQuery::SetMacro(const std::string& AName, std::string AValue) {
@@ -191,16 +191,16 @@ TParam* TQuery::FindParam(const std::string& AName) {
 }
 
 TParam& TQuery::ParamByName(const std::string& AName) {
-  auto* Param = FindParam(AName);
-  if (!Param) throw std::invalid_argument("Parameter '" + AName + "' not found");
-  return *Param;
+  auto* param = FindParam(AName);
+  if (!param) throw std::invalid_argument("Parameter '" + AName + "' not found");
+  return *param;
 }
 
 TQuery& TQuery::SetParam(const std::string& AName, TValue AValue, TFieldType AType) {
-  auto& Param = ParamByName(AName);
-  Param.Value = std::move(AValue);
-  Param.DataType = AType;
-  Param.Assigned = true;
+  auto& param = ParamByName(AName);
+  param.Value = std::move(AValue);
+  param.DataType = AType;
+  param.Assigned = true;
   return *this;
 }
 
@@ -235,15 +235,15 @@ TFetchOptions& TQuery::FetchOptions() {
 TQuery& TQuery::MasterSource(TQuery* AMaster, const std::string& AMasterFields,
                              const std::string& ADetailParams) {
   FImpl->Unlink();
-  auto MasterFields = SplitNames(AMasterFields);
-  auto DetailParams = SplitNames(ADetailParams);
-  if (MasterFields.size() != DetailParams.size())
+  auto masterFields = SplitNames(AMasterFields);
+  auto detailParams = SplitNames(ADetailParams);
+  if (masterFields.size() != detailParams.size())
     throw std::invalid_argument("Master fields and detail parameters of '" + FImpl->Name +
                                 "' differ in number");
   if (AMaster == this) throw std::invalid_argument("A query cannot be its own master");
   FImpl->Master = AMaster;
-  FImpl->MasterFields = std::move(MasterFields);
-  FImpl->DetailParams = std::move(DetailParams);
+  FImpl->MasterFields = std::move(masterFields);
+  FImpl->DetailParams = std::move(detailParams);
   if (AMaster) AMaster->FImpl->Details.push_back(this);
   return *this;
 }
@@ -284,22 +284,22 @@ const TFieldDef& TQuery::Field(int AIndex) const {
 }
 
 int TQuery::FieldIndex(const std::string& AName) const {
-  for (std::size_t I = 0; I < FImpl->Fields.size(); ++I)
-    if (SameText(FImpl->Fields[I].Name, AName)) return static_cast<int>(I);
+  for (std::size_t i = 0; i < FImpl->Fields.size(); ++i)
+    if (SameText(FImpl->Fields[i].Name, AName)) return static_cast<int>(i);
   return -1;
 }
 
 const TValue& TQuery::Value(int AIndex) const {
   Field(AIndex);
-  static const TValue KNull;
-  const auto Index = static_cast<std::size_t>(AIndex);
-  return Index < FImpl->Row.size() ? FImpl->Row[Index] : KNull;
+  static const TValue kNull;
+  const auto index = static_cast<std::size_t>(AIndex);
+  return index < FImpl->Row.size() ? FImpl->Row[index] : kNull;
 }
 
 const TValue& TQuery::FieldValue(const std::string& AName) const {
-  const auto Index = FieldIndex(AName);
-  if (Index < 0) throw std::invalid_argument("Field '" + AName + "' not found");
-  return Value(Index);
+  const auto index = FieldIndex(AName);
+  if (index < 0) throw std::invalid_argument("Field '" + AName + "' not found");
+  return Value(index);
 }
 
 TQuery& TQuery::UpdateTableName(std::string ATable) {
@@ -319,21 +319,21 @@ void TQuery::Append() {
 
 void TQuery::SetFieldValue(const std::string& AName, TValue AValue) {
   if (FImpl->State != TDataSetState::dsInsert) throw std::logic_error("Dataset not in insert mode");
-  const auto Index = FieldIndex(AName);
-  if (Index < 0) throw std::invalid_argument("Field '" + AName + "' not found");
-  const auto& Def = FImpl->Fields[static_cast<std::size_t>(Index)];
-  if (Def.ReadOnly || Def.AutoIncrement)
-    throw std::logic_error("Field '" + Def.Name + "' cannot be modified");
-  FImpl->Row[static_cast<std::size_t>(Index)] = std::move(AValue);
-  FImpl->RowAssigned[static_cast<std::size_t>(Index)] = true;
+  const auto index = FieldIndex(AName);
+  if (index < 0) throw std::invalid_argument("Field '" + AName + "' not found");
+  const auto& def = FImpl->Fields[static_cast<std::size_t>(index)];
+  if (def.ReadOnly || def.AutoIncrement)
+    throw std::logic_error("Field '" + def.Name + "' cannot be modified");
+  FImpl->Row[static_cast<std::size_t>(index)] = std::move(AValue);
+  FImpl->RowAssigned[static_cast<std::size_t>(index)] = true;
 }
 
 void TQuery::Post() {
   if (FImpl->State != TDataSetState::dsInsert) return;
-  for (std::size_t I = 0; I < FImpl->Fields.size(); ++I) {
-    const auto& Def = FImpl->Fields[I];
-    if (Def.Required && !Def.ReadOnly && !Def.AutoIncrement && IsNull(FImpl->Row[I]))
-      throw std::invalid_argument("Field '" + Def.Name + "' must have a value");
+  for (std::size_t i = 0; i < FImpl->Fields.size(); ++i) {
+    const auto& def = FImpl->Fields[i];
+    if (def.Required && !def.ReadOnly && !def.AutoIncrement && IsNull(FImpl->Row[i]))
+      throw std::invalid_argument("Field '" + def.Name + "' must have a value");
   }
   FImpl->Pending.push_back({FImpl->Row, FImpl->RowAssigned});
   FImpl->State = TDataSetState::dsBrowse;

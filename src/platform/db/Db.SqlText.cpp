@@ -19,28 +19,28 @@ bool IsNameChar(char C) {
 // Offset just past the literal, identifier or comment that starts at APos, or APos when none
 // starts there.
 std::size_t SkipNonCode(std::string_view AText, std::size_t APos) {
-  const char C = AText[APos];
-  if (C == '\'' || C == '"') {
-    std::size_t I = APos + 1;
-    while (I < AText.size()) {
-      if (AText[I] == C) {
-        if (I + 1 < AText.size() && AText[I + 1] == C) {
-          I += 2;  // doubled quote inside
+  const char c = AText[APos];
+  if (c == '\'' || c == '"') {
+    std::size_t i = APos + 1;
+    while (i < AText.size()) {
+      if (AText[i] == c) {
+        if (i + 1 < AText.size() && AText[i + 1] == c) {
+          i += 2;  // doubled quote inside
           continue;
         }
-        return I + 1;
+        return i + 1;
       }
-      ++I;
+      ++i;
     }
     return AText.size();
   }
-  if (C == '-' && APos + 1 < AText.size() && AText[APos + 1] == '-') {
-    const auto End = AText.find('\n', APos);
-    return End == std::string_view::npos ? AText.size() : End + 1;
+  if (c == '-' && APos + 1 < AText.size() && AText[APos + 1] == '-') {
+    const auto end = AText.find('\n', APos);
+    return end == std::string_view::npos ? AText.size() : end + 1;
   }
-  if (C == '/' && APos + 1 < AText.size() && AText[APos + 1] == '*') {
-    const auto End = AText.find("*/", APos + 2);
-    return End == std::string_view::npos ? AText.size() : End + 2;
+  if (c == '/' && APos + 1 < AText.size() && AText[APos + 1] == '*') {
+    const auto end = AText.find("*/", APos + 2);
+    return end == std::string_view::npos ? AText.size() : end + 2;
   }
   return APos;
 }
@@ -48,73 +48,73 @@ std::size_t SkipNonCode(std::string_view AText, std::size_t APos) {
 // Calls AVisit(offset) for every character of code, skipping literals and comments.
 template <typename F>
 void ForEachCodeChar(std::string_view AText, F&& AVisit) {
-  std::size_t I = 0;
-  while (I < AText.size()) {
-    const auto Next = SkipNonCode(AText, I);
-    if (Next != I) {
-      I = Next;
+  std::size_t i = 0;
+  while (i < AText.size()) {
+    const auto next = SkipNonCode(AText, i);
+    if (next != i) {
+      i = next;
       continue;
     }
-    I = AVisit(I);
+    i = AVisit(i);
   }
 }
 
 }  // namespace
 
 std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix) {
-  std::vector<TSqlMarker> Result;
-  ForEachCodeChar(AText, [&](std::size_t I) -> std::size_t {
-    if (AText[I] != APrefix || I + 1 >= AText.size() || !IsNameStart(AText[I + 1])) return I + 1;
-    std::size_t End = I + 2;
-    while (End < AText.size() && IsNameChar(AText[End])) ++End;
-    Result.push_back({I, End - I, std::string(AText.substr(I + 1, End - I - 1))});
-    return End;
+  std::vector<TSqlMarker> result;
+  ForEachCodeChar(AText, [&](std::size_t i) -> std::size_t {
+    if (AText[i] != APrefix || i + 1 >= AText.size() || !IsNameStart(AText[i + 1])) return i + 1;
+    std::size_t end = i + 2;
+    while (end < AText.size() && IsNameChar(AText[end])) ++end;
+    result.push_back({i, end - i, std::string(AText.substr(i + 1, end - i - 1))});
+    return end;
   });
-  return Result;
+  return result;
 }
 
 std::string FetchWindowClause(const TFetchOptions& AOptions) {
-  const std::int64_t Max = AOptions.RecsMax;
-  const std::int64_t Skip = AOptions.RecsSkip;
-  if (Skip > 0) {
+  const std::int64_t max = AOptions.RecsMax;
+  const std::int64_t skip = AOptions.RecsSkip;
+  if (skip > 0) {
     // Without a maximum, skipping still applies: the window runs to the last row.
-    const std::int64_t Last = Max >= 0 ? Skip + Max : INT64_MAX;
-    return "ROWS " + std::to_string(Skip + 1) + " TO " + std::to_string(Last);
+    const std::int64_t last = max >= 0 ? skip + max : INT64_MAX;
+    return "ROWS " + std::to_string(skip + 1) + " TO " + std::to_string(last);
   }
-  if (Max >= 0) return "ROWS " + std::to_string(Max);
+  if (max >= 0) return "ROWS " + std::to_string(max);
   return "";
 }
 
 std::string FirstTableAfterFrom(std::string_view AText) {
-  std::string Result;
-  int Depth = 0;
-  bool AfterFrom = false;
-  ForEachCodeChar(AText, [&](std::size_t I) -> std::size_t {
-    if (!Result.empty()) return AText.size();
-    const char C = AText[I];
-    if (C == '(') ++Depth;
-    if (C == ')') --Depth;
-    if (C == '"' || !IsNameStart(C)) return I + 1;
-    std::size_t End = I;
-    while (End < AText.size() && IsNameChar(AText[End])) ++End;
-    const auto Word = AText.substr(I, End - I);
-    if (AfterFrom) {
-      Result = Upper(Word);
-    } else if (Depth == 0 && SameText(Word, "FROM") && (I == 0 || !IsNameChar(AText[I - 1]))) {
-      AfterFrom = true;
+  std::string result;
+  int depth = 0;
+  bool afterFrom = false;
+  ForEachCodeChar(AText, [&](std::size_t i) -> std::size_t {
+    if (!result.empty()) return AText.size();
+    const char c = AText[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == '"' || !IsNameStart(c)) return i + 1;
+    std::size_t end = i;
+    while (end < AText.size() && IsNameChar(AText[end])) ++end;
+    const auto word = AText.substr(i, end - i);
+    if (afterFrom) {
+      result = Upper(word);
+    } else if (depth == 0 && SameText(word, "FROM") && (i == 0 || !IsNameChar(AText[i - 1]))) {
+      afterFrom = true;
     }
-    return End;
+    return end;
   });
-  return Result;
+  return result;
 }
 
 namespace {
 
 std::string TrimText(std::string_view AText) {
-  const auto First = AText.find_first_not_of(" \t\r\n");
-  if (First == std::string_view::npos) return "";
-  const auto Last = AText.find_last_not_of(" \t\r\n");
-  return std::string(AText.substr(First, Last - First + 1));
+  const auto first = AText.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  const auto last = AText.find_last_not_of(" \t\r\n");
+  return std::string(AText.substr(first, last - first + 1));
 }
 
 bool StartsWithWords(std::string_view AText, std::string_view AWords) {
@@ -123,47 +123,47 @@ bool StartsWithWords(std::string_view AText, std::string_view AWords) {
 }
 
 bool IsOnlyComments(std::string_view AText) {
-  bool Code = false;
-  ForEachCodeChar(AText, [&](std::size_t I) -> std::size_t {
-    if (!IsSpace(AText[I])) Code = true;
-    return I + 1;
+  bool code = false;
+  ForEachCodeChar(AText, [&](std::size_t i) -> std::size_t {
+    if (!IsSpace(AText[i])) code = true;
+    return i + 1;
   });
-  return !Code;
+  return !code;
 }
 
 }  // namespace
 
 std::vector<std::string> SplitSqlScript(std::string_view AScript) {
-  std::vector<std::string> Result;
-  std::string Terminator = ";";
-  std::size_t Start = 0;
-  std::size_t I = 0;
-  while (I < AScript.size()) {
-    const auto Next = SkipNonCode(AScript, I);
-    if (Next != I) {
-      I = Next;
+  std::vector<std::string> result;
+  std::string terminator = ";";
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < AScript.size()) {
+    const auto next = SkipNonCode(AScript, i);
+    if (next != i) {
+      i = next;
       continue;
     }
-    if (AScript.compare(I, Terminator.size(), Terminator) != 0) {
-      ++I;
+    if (AScript.compare(i, terminator.size(), terminator) != 0) {
+      ++i;
       continue;
     }
-    const auto Statement = TrimText(AScript.substr(Start, I - Start));
-    I += Terminator.size();
-    Start = I;
-    if (StartsWithWords(Statement, "SET TERM")) {
-      Terminator = TrimText(std::string_view(Statement).substr(8));
+    const auto statement = TrimText(AScript.substr(start, i - start));
+    i += terminator.size();
+    start = i;
+    if (StartsWithWords(statement, "SET TERM")) {
+      terminator = TrimText(std::string_view(statement).substr(8));
       continue;
     }
-    if (StartsWithWords(Statement, "SET SQL DIALECT") || StartsWithWords(Statement, "SET NAMES") ||
-        SameText(Statement, "COMMIT") || SameText(Statement, "COMMIT WORK") ||
-        IsOnlyComments(Statement))
+    if (StartsWithWords(statement, "SET SQL DIALECT") || StartsWithWords(statement, "SET NAMES") ||
+        SameText(statement, "COMMIT") || SameText(statement, "COMMIT WORK") ||
+        IsOnlyComments(statement))
       continue;
-    Result.push_back(Statement);
+    result.push_back(statement);
   }
-  const auto Rest = TrimText(AScript.substr(Start));
-  if (!Rest.empty() && !IsOnlyComments(Rest)) Result.push_back(Rest);
-  return Result;
+  const auto rest = TrimText(AScript.substr(start));
+  if (!rest.empty() && !IsOnlyComments(rest)) result.push_back(rest);
+  return result;
 }
 
 }  // namespace vorn::platform

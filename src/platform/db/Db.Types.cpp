@@ -10,7 +10,7 @@ namespace vorn::platform {
 
 namespace {
 
-constexpr std::array<std::pair<TFieldType, std::string_view>, 29> KFieldTypeNames{{
+constexpr std::array<std::pair<TFieldType, std::string_view>, 29> kFieldTypeNames{{
     {TFieldType::ftUnknown, "ftUnknown"},     {TFieldType::ftString, "ftString"},
     {TFieldType::ftFixedChar, "ftFixedChar"}, {TFieldType::ftWideString, "ftWideString"},
     {TFieldType::ftSmallint, "ftSmallint"},   {TFieldType::ftShortint, "ftShortint"},
@@ -31,14 +31,14 @@ constexpr std::array<std::pair<TFieldType, std::string_view>, 29> KFieldTypeName
 }  // namespace
 
 TFieldType FieldTypeFromName(std::string_view AName) {
-  for (const auto& [Type, Name] : KFieldTypeNames)
-    if (SameText(Name, AName)) return Type;
+  for (const auto& [type, name] : kFieldTypeNames)
+    if (SameText(name, AName)) return type;
   return TFieldType::ftUnknown;
 }
 
 std::string_view FieldTypeName(TFieldType AType) {
-  for (const auto& [Type, Name] : KFieldTypeNames)
-    if (Type == AType) return Name;
+  for (const auto& [type, name] : kFieldTypeNames)
+    if (type == AType) return name;
   return "ftUnknown";
 }
 

@@ -14,20 +14,20 @@ using namespace Firebird;
 
 namespace {
 
-std::mutex GLibraryLock;
-std::string GChosenLibrary;
+std::mutex gLibraryLock;
+std::string gChosenLibrary;
 
 std::string ExecutableDir() {
-  std::error_code Ec;
-  const auto Exe = std::filesystem::read_symlink("/proc/self/exe", Ec);
-  return Ec ? std::string() : Exe.parent_path().string();
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
 }
 
 std::string DefaultLibrary() {
-  const auto Dir = ExecutableDir();
-  if (!Dir.empty()) {
-    const auto Beside = std::filesystem::path(Dir) / "libfbclient.so";
-    if (std::filesystem::exists(Beside)) return Beside.string();
+  const auto dir = ExecutableDir();
+  if (!dir.empty()) {
+    const auto beside = std::filesystem::path(dir) / "libfbclient.so";
+    if (std::filesystem::exists(beside)) return beside.string();
   }
   return "libfbclient.so.2";
 }
@@ -52,34 +52,34 @@ bool IsBrokenCode(intptr_t ACode) {
 }  // namespace
 
 void TFbClient::UseClientLibrary(const std::string& APath) {
-  std::lock_guard Lock(GLibraryLock);
-  GChosenLibrary = APath;
+  std::lock_guard lock(gLibraryLock);
+  gChosenLibrary = APath;
 }
 
 TFbClient& TFbClient::Instance() {
   // Never destroyed: pools that close at process exit still need the client after every
   // other static object is gone.
-  static TFbClient* const Client = new TFbClient();
-  return *Client;
+  static TFbClient* const kClient = new TFbClient();
+  return *kClient;
 }
 
 TFbClient::TFbClient() {
   {
-    std::lock_guard Lock(GLibraryLock);
-    FLibraryPath = GChosenLibrary.empty() ? DefaultLibrary() : GChosenLibrary;
+    std::lock_guard lock(gLibraryLock);
+    FLibraryPath = gChosenLibrary.empty() ? DefaultLibrary() : gChosenLibrary;
   }
   // The library stays loaded for the life of the process: its threads outlive any unload point.
-  void* Library = dlopen(FLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!Library)
+  void* library = dlopen(FLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library)
     throw EDatabaseError("Cannot load the Firebird client library " + FLibraryPath + ": " +
                          dlerror());
   using TGetMaster = IMaster* (*)();
-  auto GetMaster = reinterpret_cast<TGetMaster>(dlsym(Library, "fb_get_master_interface"));
-  if (!GetMaster)
+  auto getMaster = reinterpret_cast<TGetMaster>(dlsym(library, "fb_get_master_interface"));
+  if (!getMaster)
     throw EDatabaseError("The Firebird client library " + FLibraryPath +
                          " has no fb_get_master_interface");
-  FSqlCode = reinterpret_cast<long (*)(const intptr_t*)>(dlsym(Library, "isc_sqlcode"));
-  FMaster = GetMaster();
+  FSqlCode = reinterpret_cast<long (*)(const intptr_t*)>(dlsym(library, "isc_sqlcode"));
+  FMaster = getMaster();
   FProvider = FMaster->getDispatcher();
   FUtil = FMaster->getUtilInterface();
 }
@@ -100,26 +100,26 @@ void TFbStatus::checkException(TFbStatus* AStatus) {
 }
 
 EDatabaseError ErrorFromStatus(IStatus* AStatus) {
-  auto& Client = TFbClient::Instance();
-  std::array<char, 2048> Buffer{};
-  Client.Util()->formatStatus(Buffer.data(), static_cast<unsigned>(Buffer.size()), AStatus);
-  std::string Message(Buffer.data());
-  while (!Message.empty() && (Message.back() == '\n' || Message.back() == ' ')) Message.pop_back();
+  auto& client = TFbClient::Instance();
+  std::array<char, 2048> buffer{};
+  client.Util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), AStatus);
+  std::string message(buffer.data());
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
 
-  const intptr_t* Errors = AStatus->getErrors();
-  long Code = 0;
-  bool Broken = false;
+  const intptr_t* errors = AStatus->getErrors();
+  long code = 0;
+  bool broken = false;
   // The vector is a list of (argument kind, value) pairs; strings of kind isc_arg_cstring carry
   // a length first.
-  for (const intptr_t* P = Errors; *P != isc_arg_end;) {
-    const intptr_t Kind = P[0];
-    if (Kind == isc_arg_gds) {
-      if (Code == 0) Code = static_cast<long>(P[1]);
-      Broken = Broken || IsBrokenCode(P[1]);
+  for (const intptr_t* p = errors; *p != isc_arg_end;) {
+    const intptr_t kind = p[0];
+    if (kind == isc_arg_gds) {
+      if (code == 0) code = static_cast<long>(p[1]);
+      broken = broken || IsBrokenCode(p[1]);
     }
-    P += Kind == isc_arg_cstring ? 3 : 2;
+    p += kind == isc_arg_cstring ? 3 : 2;
   }
-  return EDatabaseError(Message, Code, Client.SqlCode(Errors), Broken);
+  return EDatabaseError(message, code, client.SqlCode(errors), broken);
 }
 
 namespace {
@@ -128,8 +128,8 @@ namespace {
 template <typename I, typename F>
 void FinishWith(I* AItem, F&& AClose) {
   try {
-    TFbStatus Status;
-    AClose(Status);
+    TFbStatus status;
+    AClose(status);
   } catch (...) {
     AItem->release();
   }
@@ -138,19 +138,19 @@ void FinishWith(I* AItem, F&& AClose) {
 }  // namespace
 
 void FbFinish(IAttachment* AItem) {
-  FinishWith(AItem, [&](TFbStatus& S) { AItem->detach(&S); });
+  FinishWith(AItem, [&](TFbStatus& s) { AItem->detach(&s); });
 }
 void FbFinish(ITransaction* AItem) {
-  FinishWith(AItem, [&](TFbStatus& S) { AItem->rollback(&S); });
+  FinishWith(AItem, [&](TFbStatus& s) { AItem->rollback(&s); });
 }
 void FbFinish(IStatement* AItem) {
-  FinishWith(AItem, [&](TFbStatus& S) { AItem->free(&S); });
+  FinishWith(AItem, [&](TFbStatus& s) { AItem->free(&s); });
 }
 void FbFinish(IResultSet* AItem) {
-  FinishWith(AItem, [&](TFbStatus& S) { AItem->close(&S); });
+  FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
 void FbFinish(IBlob* AItem) {
-  FinishWith(AItem, [&](TFbStatus& S) { AItem->close(&S); });
+  FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
 void FbFinish(IMessageMetadata* AItem) {
   AItem->release();

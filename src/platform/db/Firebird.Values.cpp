@@ -14,14 +14,14 @@ using namespace Firebird;
 
 namespace {
 
-constexpr unsigned KOctets = 1;  // character set of binary text columns
-constexpr unsigned KMaxVarying = 32765;
+constexpr unsigned kOctets = 1;  // character set of binary text columns
+constexpr unsigned kMaxVarying = 32765;
 
 template <typename T>
 T Load(const unsigned char* AData) {
-  T Value;
-  std::memcpy(&Value, AData, sizeof(T));
-  return Value;
+  T value;
+  std::memcpy(&value, AData, sizeof(T));
+  return value;
 }
 
 template <typename T>
@@ -32,24 +32,24 @@ void Store(unsigned char* AData, T AValue) {
 // An integer divided by an exact power of ten gives the double nearest the decimal value;
 // multiplying by the inexact 10^scale does not (113 * 0.01 is 1.1300000000000001).
 double Scaled(std::int64_t AValue, int AScale) {
-  static constexpr double KPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-  const auto Digits = static_cast<std::size_t>(-AScale);
-  const double Divisor = Digits < std::size(KPowers) ? KPowers[Digits] : std::pow(10.0, -AScale);
-  return static_cast<double>(AValue) / Divisor;
+  const auto digits = static_cast<std::size_t>(-AScale);
+  const double divisor = digits < std::size(kPowers) ? kPowers[digits] : std::pow(10.0, -AScale);
+  return static_cast<double>(AValue) / divisor;
 }
 
 TDate DecodeDate(ISC_DATE ADate) {
-  unsigned Y = 0, M = 0, D = 0;
-  TFbClient::Instance().Util()->decodeDate(ADate, &Y, &M, &D);
-  return {static_cast<int>(Y), static_cast<int>(M), static_cast<int>(D)};
+  unsigned y = 0, m = 0, d = 0;
+  TFbClient::Instance().Util()->decodeDate(ADate, &y, &m, &d);
+  return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
 // Firebird keeps times in 1/10000 s; the layer keeps milliseconds.
 TTime DecodeTime(ISC_TIME ATime) {
-  unsigned H = 0, M = 0, S = 0, F = 0;
-  TFbClient::Instance().Util()->decodeTime(ATime, &H, &M, &S, &F);
-  return {static_cast<int>(H), static_cast<int>(M), static_cast<int>(S), static_cast<int>(F / 10)};
+  unsigned h = 0, m = 0, s = 0, f = 0;
+  TFbClient::Instance().Util()->decodeTime(ATime, &h, &m, &s, &f);
+  return {static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10)};
 }
 
 ISC_DATE EncodeDate(const TDate& ADate) {
@@ -65,34 +65,34 @@ ISC_TIME EncodeTime(const TTime& ATime) {
 }
 
 std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
-  TFbStatus Status;
-  TFbHandle<IBlob> Blob(
-      AContext.Attachment->openBlob(&Status, AContext.Transaction, &AId, 0, nullptr));
-  std::string Data;
-  char Chunk[32768];
+  TFbStatus status;
+  TFbHandle<IBlob> blob(
+      AContext.Attachment->openBlob(&status, AContext.Transaction, &AId, 0, nullptr));
+  std::string data;
+  char chunk[32768];
   for (;;) {
-    unsigned Got = 0;
-    const int Result = Blob->getSegment(&Status, sizeof Chunk, Chunk, &Got);
-    if (Result == IStatus::RESULT_NO_DATA) break;
-    Data.append(Chunk, Got);
+    unsigned got = 0;
+    const int result = blob->getSegment(&status, sizeof chunk, chunk, &got);
+    if (result == IStatus::RESULT_NO_DATA) break;
+    data.append(chunk, got);
   }
-  Blob->close(&Status);
-  Blob.Release();
-  return Data;
+  blob->close(&status);
+  blob.Release();
+  return data;
 }
 
 ISC_QUAD WriteBlob(const std::string& AData, const TFbContext& AContext) {
-  TFbStatus Status;
-  ISC_QUAD Id{};
-  TFbHandle<IBlob> Blob(
-      AContext.Attachment->createBlob(&Status, AContext.Transaction, &Id, 0, nullptr));
-  for (std::size_t Done = 0; Done < AData.size(); Done += 32768) {
-    const auto Part = std::min<std::size_t>(32768, AData.size() - Done);
-    Blob->putSegment(&Status, static_cast<unsigned>(Part), AData.data() + Done);
+  TFbStatus status;
+  ISC_QUAD id{};
+  TFbHandle<IBlob> blob(
+      AContext.Attachment->createBlob(&status, AContext.Transaction, &id, 0, nullptr));
+  for (std::size_t done = 0; done < AData.size(); done += 32768) {
+    const auto part = std::min<std::size_t>(32768, AData.size() - done);
+    blob->putSegment(&status, static_cast<unsigned>(part), AData.data() + done);
   }
-  Blob->close(&Status);
-  Blob.Release();
-  return Id;
+  blob->close(&status);
+  blob.Release();
+  return id;
 }
 
 std::string TrimRight(std::string AText) {
@@ -103,130 +103,130 @@ std::string TrimRight(std::string AText) {
 }  // namespace
 
 TFieldDef TFbColumn::Def() const {
-  TFieldDef Result;
-  Result.Name = Alias;
-  Result.Origin = Relation.empty() || Field.empty() ? Field : Relation + "." + Field;
-  Result.Required = !Nullable;
-  const unsigned CharBytes = Charset == 4 ? 4 : (Charset == 3 ? 3 : 1);
+  TFieldDef result;
+  result.Name = Alias;
+  result.Origin = Relation.empty() || Field.empty() ? Field : Relation + "." + Field;
+  result.Required = !Nullable;
+  const unsigned charBytes = Charset == 4 ? 4 : (Charset == 3 ? 3 : 1);
   switch (Type) {
     case SQL_TEXT:
-      Result.DataType = Charset == KOctets ? TFieldType::ftBytes : TFieldType::ftFixedChar;
-      Result.Size = static_cast<int>(Length / CharBytes);
+      result.DataType = Charset == kOctets ? TFieldType::ftBytes : TFieldType::ftFixedChar;
+      result.Size = static_cast<int>(Length / charBytes);
       break;
     case SQL_VARYING:
-      Result.DataType = Charset == KOctets ? TFieldType::ftVarBytes : TFieldType::ftString;
-      Result.Size = static_cast<int>(Length / CharBytes);
+      result.DataType = Charset == kOctets ? TFieldType::ftVarBytes : TFieldType::ftString;
+      result.Size = static_cast<int>(Length / charBytes);
       break;
     case SQL_SHORT:
-      Result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint;
+      result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftSmallint;
       break;
     case SQL_LONG:
-      Result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger;
+      result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger;
       break;
     case SQL_INT64:
-      Result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint;
+      result.DataType = Scale < 0 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint;
       break;
     case SQL_FLOAT:
-      Result.DataType = TFieldType::ftSingle;
+      result.DataType = TFieldType::ftSingle;
       break;
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-      Result.DataType = TFieldType::ftFloat;
+      result.DataType = TFieldType::ftFloat;
       break;
     case SQL_TYPE_DATE:
-      Result.DataType = TFieldType::ftDate;
+      result.DataType = TFieldType::ftDate;
       break;
     case SQL_TYPE_TIME:
-      Result.DataType = TFieldType::ftTime;
+      result.DataType = TFieldType::ftTime;
       break;
     case SQL_TIMESTAMP:
-      Result.DataType = TFieldType::ftTimeStamp;
+      result.DataType = TFieldType::ftTimeStamp;
       break;
     case SQL_BOOLEAN:
-      Result.DataType = TFieldType::ftBoolean;
+      result.DataType = TFieldType::ftBoolean;
       break;
     case SQL_BLOB:
-      Result.DataType = SubType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+      result.DataType = SubType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
       break;
     default:
-      Result.DataType = TFieldType::ftUnknown;
+      result.DataType = TFieldType::ftUnknown;
   }
-  return Result;
+  return result;
 }
 
 std::vector<TFbColumn> DescribeColumns(IMessageMetadata* AMeta) {
-  std::vector<TFbColumn> Result;
-  if (!AMeta) return Result;
-  TFbStatus Status;
-  const unsigned Count = AMeta->getCount(&Status);
-  for (unsigned I = 0; I < Count; ++I) {
-    TFbColumn Column;
-    Column.Alias = AMeta->getAlias(&Status, I);
-    Column.Field = AMeta->getField(&Status, I);
-    Column.Relation = AMeta->getRelation(&Status, I);
-    Column.Type = AMeta->getType(&Status, I) & ~1u;
-    Column.SubType = AMeta->getSubType(&Status, I);
-    Column.Length = AMeta->getLength(&Status, I);
-    Column.Scale = AMeta->getScale(&Status, I);
-    Column.Charset = AMeta->getCharSet(&Status, I) & 0xFF;
-    Column.Offset = AMeta->getOffset(&Status, I);
-    Column.NullOffset = AMeta->getNullOffset(&Status, I);
-    Column.Nullable = AMeta->isNullable(&Status, I) != 0;
-    Result.push_back(std::move(Column));
+  std::vector<TFbColumn> result;
+  if (!AMeta) return result;
+  TFbStatus status;
+  const unsigned count = AMeta->getCount(&status);
+  for (unsigned i = 0; i < count; ++i) {
+    TFbColumn column;
+    column.Alias = AMeta->getAlias(&status, i);
+    column.Field = AMeta->getField(&status, i);
+    column.Relation = AMeta->getRelation(&status, i);
+    column.Type = AMeta->getType(&status, i) & ~1u;
+    column.SubType = AMeta->getSubType(&status, i);
+    column.Length = AMeta->getLength(&status, i);
+    column.Scale = AMeta->getScale(&status, i);
+    column.Charset = AMeta->getCharSet(&status, i) & 0xFF;
+    column.Offset = AMeta->getOffset(&status, i);
+    column.NullOffset = AMeta->getNullOffset(&status, i);
+    column.Nullable = AMeta->isNullable(&status, i) != 0;
+    result.push_back(std::move(column));
   }
-  return Result;
+  return result;
 }
 
 TValue ReadColumn(const TFbColumn& AColumn, const unsigned char* ABuffer,
                   const TFbContext& AContext) {
   if (Load<std::int16_t>(ABuffer + AColumn.NullOffset) != 0) return {};
-  const unsigned char* Data = ABuffer + AColumn.Offset;
+  const unsigned char* data = ABuffer + AColumn.Offset;
   switch (AColumn.Type) {
     case SQL_TEXT: {
-      const auto* Chars = reinterpret_cast<const char*>(Data);
-      if (AColumn.Charset == KOctets) return TBytes{std::string(Chars, AColumn.Length)};
-      return TrimRight(AContext.Charset->ToUtf8(std::string_view(Chars, AColumn.Length)));
+      const auto* chars = reinterpret_cast<const char*>(data);
+      if (AColumn.Charset == kOctets) return TBytes{std::string(chars, AColumn.Length)};
+      return TrimRight(AContext.Charset->ToUtf8(std::string_view(chars, AColumn.Length)));
     }
     case SQL_VARYING: {
-      const auto Length = Load<std::uint16_t>(Data);
-      const auto* Chars = reinterpret_cast<const char*>(Data + 2);
-      if (AColumn.Charset == KOctets) return TBytes{std::string(Chars, Length)};
-      return AContext.Charset->ToUtf8(std::string_view(Chars, Length));
+      const auto length = Load<std::uint16_t>(data);
+      const auto* chars = reinterpret_cast<const char*>(data + 2);
+      if (AColumn.Charset == kOctets) return TBytes{std::string(chars, length)};
+      return AContext.Charset->ToUtf8(std::string_view(chars, length));
     }
     case SQL_SHORT: {
-      const auto Value = Load<std::int16_t>(Data);
-      if (AColumn.Scale < 0) return Scaled(Value, AColumn.Scale);
-      return std::int32_t{Value};
+      const auto value = Load<std::int16_t>(data);
+      if (AColumn.Scale < 0) return Scaled(value, AColumn.Scale);
+      return std::int32_t{value};
     }
     case SQL_LONG: {
-      const auto Value = Load<std::int32_t>(Data);
-      if (AColumn.Scale < 0) return Scaled(Value, AColumn.Scale);
-      return Value;
+      const auto value = Load<std::int32_t>(data);
+      if (AColumn.Scale < 0) return Scaled(value, AColumn.Scale);
+      return value;
     }
     case SQL_INT64: {
-      const auto Value = Load<std::int64_t>(Data);
-      if (AColumn.Scale < 0) return Scaled(Value, AColumn.Scale);
-      return Value;
+      const auto value = Load<std::int64_t>(data);
+      if (AColumn.Scale < 0) return Scaled(value, AColumn.Scale);
+      return value;
     }
     case SQL_FLOAT:
-      return static_cast<double>(Load<float>(Data));
+      return static_cast<double>(Load<float>(data));
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-      return Load<double>(Data);
+      return Load<double>(data);
     case SQL_TYPE_DATE:
-      return DecodeDate(Load<ISC_DATE>(Data));
+      return DecodeDate(Load<ISC_DATE>(data));
     case SQL_TYPE_TIME:
-      return DecodeTime(Load<ISC_TIME>(Data));
+      return DecodeTime(Load<ISC_TIME>(data));
     case SQL_TIMESTAMP: {
-      const auto Stamp = Load<ISC_TIMESTAMP>(Data);
-      return TDateTime{DecodeDate(Stamp.timestamp_date), DecodeTime(Stamp.timestamp_time)};
+      const auto stamp = Load<ISC_TIMESTAMP>(data);
+      return TDateTime{DecodeDate(stamp.timestamp_date), DecodeTime(stamp.timestamp_time)};
     }
     case SQL_BOOLEAN:
-      return Load<unsigned char>(Data) != 0;
+      return Load<unsigned char>(data) != 0;
     case SQL_BLOB: {
-      auto Content = ReadBlob(Load<ISC_QUAD>(Data), AContext);
-      if (AColumn.SubType == 1) return AContext.Charset->ToUtf8(Content);
-      return TBytes{std::move(Content)};
+      auto content = ReadBlob(Load<ISC_QUAD>(data), AContext);
+      if (AColumn.SubType == 1) return AContext.Charset->ToUtf8(content);
+      return TBytes{std::move(content)};
     }
     case SQL_NULL:
       return {};
@@ -241,31 +241,31 @@ namespace {
 // The message type a value travels in.
 void DescribeInput(IMetadataBuilder* ABuilder, unsigned AIndex, const TFbColumn& ADescribed,
                    const TValue& AValue, const std::string& AWire, unsigned ACharset) {
-  TFbStatus Status;
-  const auto Set = [&](unsigned AType, unsigned ALength) {
-    ABuilder->setType(&Status, AIndex, AType | 1u);
-    ABuilder->setLength(&Status, AIndex, ALength);
-    ABuilder->setScale(&Status, AIndex, 0);
+  TFbStatus status;
+  const auto set = [&](unsigned AType, unsigned ALength) {
+    ABuilder->setType(&status, AIndex, AType | 1u);
+    ABuilder->setLength(&status, AIndex, ALength);
+    ABuilder->setScale(&status, AIndex, 0);
   };
-  if (std::holds_alternative<bool>(AValue)) return Set(SQL_BOOLEAN, 1);
-  if (std::holds_alternative<std::int32_t>(AValue)) return Set(SQL_LONG, 4);
-  if (std::holds_alternative<std::int64_t>(AValue)) return Set(SQL_INT64, 8);
-  if (std::holds_alternative<double>(AValue)) return Set(SQL_DOUBLE, 8);
-  if (std::holds_alternative<TDate>(AValue)) return Set(SQL_TYPE_DATE, sizeof(ISC_DATE));
-  if (std::holds_alternative<TTime>(AValue)) return Set(SQL_TYPE_TIME, sizeof(ISC_TIME));
-  if (std::holds_alternative<TDateTime>(AValue)) return Set(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+  if (std::holds_alternative<bool>(AValue)) return set(SQL_BOOLEAN, 1);
+  if (std::holds_alternative<std::int32_t>(AValue)) return set(SQL_LONG, 4);
+  if (std::holds_alternative<std::int64_t>(AValue)) return set(SQL_INT64, 8);
+  if (std::holds_alternative<double>(AValue)) return set(SQL_DOUBLE, 8);
+  if (std::holds_alternative<TDate>(AValue)) return set(SQL_TYPE_DATE, sizeof(ISC_DATE));
+  if (std::holds_alternative<TTime>(AValue)) return set(SQL_TYPE_TIME, sizeof(ISC_TIME));
+  if (std::holds_alternative<TDateTime>(AValue)) return set(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
   if (std::holds_alternative<std::string>(AValue) || std::holds_alternative<TBytes>(AValue)) {
     if (ADescribed.Type == SQL_BLOB) {
-      Set(SQL_BLOB, sizeof(ISC_QUAD));
-      ABuilder->setSubType(&Status, AIndex, ADescribed.SubType);
+      set(SQL_BLOB, sizeof(ISC_QUAD));
+      ABuilder->setSubType(&status, AIndex, ADescribed.SubType);
       return;
     }
-    if (AWire.size() > KMaxVarying)
+    if (AWire.size() > kMaxVarying)
       throw EDatabaseError("A parameter value of " + std::to_string(AWire.size()) +
                            " bytes is too long for a text parameter");
-    Set(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(1, AWire.size())));
-    const bool Binary = std::holds_alternative<TBytes>(AValue) || ADescribed.Charset == KOctets;
-    ABuilder->setCharSet(&Status, AIndex, Binary ? KOctets : ACharset);
+    set(SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(1, AWire.size())));
+    const bool binary = std::holds_alternative<TBytes>(AValue) || ADescribed.Charset == kOctets;
+    ABuilder->setCharSet(&status, AIndex, binary ? kOctets : ACharset);
   }
   // A null keeps the described type: only its null flag is sent.
 }
@@ -273,56 +273,56 @@ void DescribeInput(IMetadataBuilder* ABuilder, unsigned AIndex, const TFbColumn&
 void WriteInput(unsigned char* ABuffer, const TFbColumn& AColumn, const TValue& AValue,
                 const std::string& AWire, const TFbContext& AContext) {
   Store<std::int16_t>(ABuffer + AColumn.NullOffset, IsNull(AValue) ? -1 : 0);
-  unsigned char* Data = ABuffer + AColumn.Offset;
+  unsigned char* data = ABuffer + AColumn.Offset;
   if (IsNull(AValue)) return;
-  if (const auto* V = std::get_if<bool>(&AValue)) return Store<unsigned char>(Data, *V ? 1 : 0);
-  if (const auto* V = std::get_if<std::int32_t>(&AValue)) return Store(Data, *V);
-  if (const auto* V = std::get_if<std::int64_t>(&AValue)) return Store(Data, *V);
-  if (const auto* V = std::get_if<double>(&AValue)) return Store(Data, *V);
-  if (const auto* V = std::get_if<TDate>(&AValue)) return Store(Data, EncodeDate(*V));
-  if (const auto* V = std::get_if<TTime>(&AValue)) return Store(Data, EncodeTime(*V));
-  if (const auto* V = std::get_if<TDateTime>(&AValue))
-    return Store(Data, ISC_TIMESTAMP{EncodeDate(V->Date), EncodeTime(V->Time)});
-  if (AColumn.Type == SQL_BLOB) return Store(Data, WriteBlob(AWire, AContext));
-  Store(Data, static_cast<std::uint16_t>(AWire.size()));
-  std::memcpy(Data + 2, AWire.data(), AWire.size());
+  if (const auto* v = std::get_if<bool>(&AValue)) return Store<unsigned char>(data, *v ? 1 : 0);
+  if (const auto* v = std::get_if<std::int32_t>(&AValue)) return Store(data, *v);
+  if (const auto* v = std::get_if<std::int64_t>(&AValue)) return Store(data, *v);
+  if (const auto* v = std::get_if<double>(&AValue)) return Store(data, *v);
+  if (const auto* v = std::get_if<TDate>(&AValue)) return Store(data, EncodeDate(*v));
+  if (const auto* v = std::get_if<TTime>(&AValue)) return Store(data, EncodeTime(*v));
+  if (const auto* v = std::get_if<TDateTime>(&AValue))
+    return Store(data, ISC_TIMESTAMP{EncodeDate(v->Date), EncodeTime(v->Time)});
+  if (AColumn.Type == SQL_BLOB) return Store(data, WriteBlob(AWire, AContext));
+  Store(data, static_cast<std::uint16_t>(AWire.size()));
+  std::memcpy(data + 2, AWire.data(), AWire.size());
 }
 
 // The bytes a text or binary value travels as: text in the connection's character set.
 std::string WireText(const TValue& AValue, const TFbColumn& ADescribed,
                      const TFbContext& AContext) {
-  if (const auto* Bytes = std::get_if<TBytes>(&AValue)) return Bytes->Data;
-  const auto* Text = std::get_if<std::string>(&AValue);
-  if (!Text) return "";
-  if (ADescribed.Charset == KOctets || (ADescribed.Type == SQL_BLOB && ADescribed.SubType != 1))
-    return *Text;
-  return AContext.Charset->FromUtf8(*Text);
+  if (const auto* bytes = std::get_if<TBytes>(&AValue)) return bytes->Data;
+  const auto* text = std::get_if<std::string>(&AValue);
+  if (!text) return "";
+  if (ADescribed.Charset == kOctets || (ADescribed.Type == SQL_BLOB && ADescribed.SubType != 1))
+    return *text;
+  return AContext.Charset->FromUtf8(*text);
 }
 
 }  // namespace
 
 TFbInput BuildInput(IMessageMetadata* ADescribed, const std::vector<const TValue*>& AValues,
                     const TFbContext& AContext) {
-  TFbInput Input;
-  if (!ADescribed) return Input;
-  auto Described = DescribeColumns(ADescribed);
-  if (Described.size() != AValues.size())
-    throw EDatabaseError("The statement expects " + std::to_string(Described.size()) +
+  TFbInput input;
+  if (!ADescribed) return input;
+  auto described = DescribeColumns(ADescribed);
+  if (described.size() != AValues.size())
+    throw EDatabaseError("The statement expects " + std::to_string(described.size()) +
                          " parameters, " + std::to_string(AValues.size()) + " were given");
-  if (Described.empty()) return Input;
-  std::vector<std::string> Wire(AValues.size());
-  TFbStatus Status;
-  TFbHandle<IMetadataBuilder> Builder(ADescribed->getBuilder(&Status));
-  for (unsigned I = 0; I < AValues.size(); ++I) {
-    Wire[I] = WireText(*AValues[I], Described[I], AContext);
-    DescribeInput(Builder.Get(), I, Described[I], *AValues[I], Wire[I], AContext.Charset->Id());
+  if (described.empty()) return input;
+  std::vector<std::string> wire(AValues.size());
+  TFbStatus status;
+  TFbHandle<IMetadataBuilder> builder(ADescribed->getBuilder(&status));
+  for (unsigned i = 0; i < AValues.size(); ++i) {
+    wire[i] = WireText(*AValues[i], described[i], AContext);
+    DescribeInput(builder.Get(), i, described[i], *AValues[i], wire[i], AContext.Charset->Id());
   }
-  Input.Meta = TFbHandle<IMessageMetadata>(Builder->getMetadata(&Status));
-  Input.Buffer.assign(Input.Meta->getMessageLength(&Status), 0);
-  const auto Final = DescribeColumns(Input.Meta.Get());
-  for (unsigned I = 0; I < AValues.size(); ++I)
-    WriteInput(Input.Buffer.data(), Final[I], *AValues[I], Wire[I], AContext);
-  return Input;
+  input.Meta = TFbHandle<IMessageMetadata>(builder->getMetadata(&status));
+  input.Buffer.assign(input.Meta->getMessageLength(&status), 0);
+  const auto final = DescribeColumns(input.Meta.Get());
+  for (unsigned i = 0; i < AValues.size(); ++i)
+    WriteInput(input.Buffer.data(), final[i], *AValues[i], wire[i], AContext);
+  return input;
 }
 
 // ---- Declared field types ----
@@ -335,58 +335,58 @@ namespace {
 }
 
 std::string TwoDigits(int AValue) {
-  char Buffer[16];
-  std::snprintf(Buffer, sizeof Buffer, "%02d", AValue);
-  return Buffer;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", AValue);
+  return buffer;
 }
 
 std::string AsText(const TValue& AValue) {
-  if (const auto* V = std::get_if<std::string>(&AValue)) return *V;
-  if (const auto* V = std::get_if<bool>(&AValue)) return *V ? "True" : "False";
-  if (const auto* V = std::get_if<std::int32_t>(&AValue)) return std::to_string(*V);
-  if (const auto* V = std::get_if<std::int64_t>(&AValue)) return std::to_string(*V);
-  if (const auto* V = std::get_if<double>(&AValue)) {
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, "%.15g", *V);
-    return Buffer;
+  if (const auto* v = std::get_if<std::string>(&AValue)) return *v;
+  if (const auto* v = std::get_if<bool>(&AValue)) return *v ? "True" : "False";
+  if (const auto* v = std::get_if<std::int32_t>(&AValue)) return std::to_string(*v);
+  if (const auto* v = std::get_if<std::int64_t>(&AValue)) return std::to_string(*v);
+  if (const auto* v = std::get_if<double>(&AValue)) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", *v);
+    return buffer;
   }
-  if (const auto* V = std::get_if<TBytes>(&AValue)) return V->Data;
-  const auto Date = [](const TDate& D) {
-    return std::to_string(D.Year) + "-" + TwoDigits(D.Month) + "-" + TwoDigits(D.Day);
+  if (const auto* v = std::get_if<TBytes>(&AValue)) return v->Data;
+  const auto date = [](const TDate& d) {
+    return std::to_string(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
   };
-  const auto Time = [](const TTime& T) {
-    return TwoDigits(T.Hour) + ":" + TwoDigits(T.Minute) + ":" + TwoDigits(T.Second);
+  const auto time = [](const TTime& t) {
+    return TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute) + ":" + TwoDigits(t.Second);
   };
-  if (const auto* V = std::get_if<TDate>(&AValue)) return Date(*V);
-  if (const auto* V = std::get_if<TTime>(&AValue)) return Time(*V);
-  if (const auto* V = std::get_if<TDateTime>(&AValue)) return Date(V->Date) + " " + Time(V->Time);
+  if (const auto* v = std::get_if<TDate>(&AValue)) return date(*v);
+  if (const auto* v = std::get_if<TTime>(&AValue)) return time(*v);
+  if (const auto* v = std::get_if<TDateTime>(&AValue)) return date(v->Date) + " " + time(v->Time);
   return "";
 }
 
 bool AsInt64(const TValue& AValue, std::int64_t& AOut) {
-  if (const auto* V = std::get_if<std::int32_t>(&AValue)) return AOut = *V, true;
-  if (const auto* V = std::get_if<std::int64_t>(&AValue)) return AOut = *V, true;
-  if (const auto* V = std::get_if<bool>(&AValue)) return AOut = *V ? 1 : 0, true;
-  if (const auto* V = std::get_if<double>(&AValue)) {
-    if (!std::isfinite(*V) || std::fabs(*V) > 9.2e18) return false;
-    return AOut = static_cast<std::int64_t>(std::llround(*V)), true;
+  if (const auto* v = std::get_if<std::int32_t>(&AValue)) return AOut = *v, true;
+  if (const auto* v = std::get_if<std::int64_t>(&AValue)) return AOut = *v, true;
+  if (const auto* v = std::get_if<bool>(&AValue)) return AOut = *v ? 1 : 0, true;
+  if (const auto* v = std::get_if<double>(&AValue)) {
+    if (!std::isfinite(*v) || std::fabs(*v) > 9.2e18) return false;
+    return AOut = static_cast<std::int64_t>(std::llround(*v)), true;
   }
-  if (const auto* V = std::get_if<std::string>(&AValue)) {
-    const auto* End = V->data() + V->size();
-    return std::from_chars(V->data(), End, AOut).ptr == End && !V->empty();
+  if (const auto* v = std::get_if<std::string>(&AValue)) {
+    const auto* end = v->data() + v->size();
+    return std::from_chars(v->data(), end, AOut).ptr == end && !v->empty();
   }
   return false;
 }
 
 bool AsDouble(const TValue& AValue, double& AOut) {
-  if (const auto* V = std::get_if<double>(&AValue)) return AOut = *V, true;
-  if (const auto* V = std::get_if<std::string>(&AValue)) {
-    const auto* End = V->data() + V->size();
-    return std::from_chars(V->data(), End, AOut).ptr == End && !V->empty();
+  if (const auto* v = std::get_if<double>(&AValue)) return AOut = *v, true;
+  if (const auto* v = std::get_if<std::string>(&AValue)) {
+    const auto* end = v->data() + v->size();
+    return std::from_chars(v->data(), end, AOut).ptr == end && !v->empty();
   }
-  std::int64_t Whole = 0;
-  if (!AsInt64(AValue, Whole)) return false;
-  AOut = static_cast<double>(Whole);
+  std::int64_t whole = 0;
+  if (!AsInt64(AValue, whole)) return false;
+  AOut = static_cast<double>(whole);
   return true;
 }
 
@@ -409,17 +409,17 @@ TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& A
     case TFieldType::ftWord:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc: {
-      std::int64_t Value = 0;
-      if (!AsInt64(AValue, Value) || Value < std::numeric_limits<std::int32_t>::min() ||
-          Value > std::numeric_limits<std::int32_t>::max())
+      std::int64_t value = 0;
+      if (!AsInt64(AValue, value) || value < std::numeric_limits<std::int32_t>::min() ||
+          value > std::numeric_limits<std::int32_t>::max())
         CannotConvert(AFieldName, AType);
-      return static_cast<std::int32_t>(Value);
+      return static_cast<std::int32_t>(value);
     }
     case TFieldType::ftLongWord:
     case TFieldType::ftLargeint: {
-      std::int64_t Value = 0;
-      if (!AsInt64(AValue, Value)) CannotConvert(AFieldName, AType);
-      return Value;
+      std::int64_t value = 0;
+      if (!AsInt64(AValue, value)) CannotConvert(AFieldName, AType);
+      return value;
     }
     case TFieldType::ftFloat:
     case TFieldType::ftSingle:
@@ -427,38 +427,38 @@ TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& A
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd: {
-      double Value = 0;
-      if (!AsDouble(AValue, Value)) CannotConvert(AFieldName, AType);
-      return Value;
+      double value = 0;
+      if (!AsDouble(AValue, value)) CannotConvert(AFieldName, AType);
+      return value;
     }
     case TFieldType::ftBoolean: {
-      if (const auto* V = std::get_if<bool>(&AValue)) return *V;
-      if (const auto* V = std::get_if<std::string>(&AValue)) {
-        if (*V == "S" || *V == "T" || *V == "1" || *V == "True" || *V == "true") return true;
-        if (*V == "N" || *V == "F" || *V == "0" || *V == "False" || *V == "false") return false;
+      if (const auto* v = std::get_if<bool>(&AValue)) return *v;
+      if (const auto* v = std::get_if<std::string>(&AValue)) {
+        if (*v == "S" || *v == "T" || *v == "1" || *v == "True" || *v == "true") return true;
+        if (*v == "N" || *v == "F" || *v == "0" || *v == "False" || *v == "false") return false;
         CannotConvert(AFieldName, AType);
       }
-      std::int64_t Value = 0;
-      if (!AsInt64(AValue, Value)) CannotConvert(AFieldName, AType);
-      return Value != 0;
+      std::int64_t value = 0;
+      if (!AsInt64(AValue, value)) CannotConvert(AFieldName, AType);
+      return value != 0;
     }
     case TFieldType::ftDate:
-      if (const auto* V = std::get_if<TDateTime>(&AValue)) return V->Date;
+      if (const auto* v = std::get_if<TDateTime>(&AValue)) return v->Date;
       if (std::holds_alternative<TDate>(AValue)) return AValue;
       CannotConvert(AFieldName, AType);
     case TFieldType::ftTime:
-      if (const auto* V = std::get_if<TDateTime>(&AValue)) return V->Time;
+      if (const auto* v = std::get_if<TDateTime>(&AValue)) return v->Time;
       if (std::holds_alternative<TTime>(AValue)) return AValue;
       CannotConvert(AFieldName, AType);
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
-      if (const auto* V = std::get_if<TDate>(&AValue)) return TDateTime{*V, TTime{}};
+      if (const auto* v = std::get_if<TDate>(&AValue)) return TDateTime{*v, TTime{}};
       if (std::holds_alternative<TDateTime>(AValue)) return AValue;
       CannotConvert(AFieldName, AType);
     case TFieldType::ftBytes:
     case TFieldType::ftVarBytes:
     case TFieldType::ftBlob:
-      if (const auto* V = std::get_if<std::string>(&AValue)) return TBytes{*V};
+      if (const auto* v = std::get_if<std::string>(&AValue)) return TBytes{*v};
       if (std::holds_alternative<TBytes>(AValue)) return AValue;
       CannotConvert(AFieldName, AType);
     case TFieldType::ftUnknown:

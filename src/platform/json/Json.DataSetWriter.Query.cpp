@@ -23,8 +23,8 @@ class TQueryRows final : public IRowSource {
 
   IRowSource& Detail(int AIndex) override {
     if (FDetails.empty())
-      for (TQuery* Detail : FQuery.Details())
-        FDetails.push_back(std::make_unique<TQueryRows>(*Detail));
+      for (TQuery* detail : FQuery.Details())
+        FDetails.push_back(std::make_unique<TQueryRows>(*detail));
     return *FDetails.at(AIndex);
   }
 
@@ -36,13 +36,13 @@ class TQueryRows final : public IRowSource {
 }  // namespace
 
 void ToJsonArray(TQuery& AQuery, std::string& AOut) {
-  TQueryRows Rows(AQuery);
-  ToJsonArray(static_cast<IRowSource&>(Rows), AOut);
+  TQueryRows rows(AQuery);
+  ToJsonArray(static_cast<IRowSource&>(rows), AOut);
 }
 
 void ToJsonObject(TQuery& AQuery, std::string& AOut) {
-  TQueryRows Rows(AQuery);
-  ToJsonObject(static_cast<IRowSource&>(Rows), AOut);
+  TQueryRows rows(AQuery);
+  ToJsonObject(static_cast<IRowSource&>(rows), AOut);
 }
 
 }  // namespace vorn::platform

@@ -89,28 +89,28 @@ EForm SingleFieldForm(TFieldType AType) {
 }
 
 void AppendDigits(std::string& AOut, int AValue, int AWidth) {
-  char Buffer[16];
-  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, AValue < 0 ? -AValue : AValue);
-  (void)Error;
+  char buffer[16];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue < 0 ? -AValue : AValue);
+  (void)error;
   if (AValue < 0) AOut += '-';
-  for (auto Length = End - Buffer; Length < AWidth; ++Length) AOut += '0';
-  AOut.append(Buffer, End);
+  for (auto length = end - buffer; length < AWidth; ++length) AOut += '0';
+  AOut.append(buffer, end);
 }
 
 template <typename T>
 void AppendInteger(std::string& AOut, T AValue) {
-  char Buffer[24];
-  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, AValue);
-  (void)Error;
-  AOut.append(Buffer, End);
+  char buffer[24];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+  (void)error;
+  AOut.append(buffer, end);
 }
 
 void AppendHex(std::string& AOut, std::string_view AData) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   AOut += '"';
-  for (unsigned char Byte : AData) {
-    AOut += Digits[Byte >> 4];
-    AOut += Digits[Byte & 0x0F];
+  for (unsigned char byte : AData) {
+    AOut += kDigits[byte >> 4];
+    AOut += kDigits[byte & 0x0F];
   }
   AOut += '"';
 }
@@ -118,18 +118,18 @@ void AppendHex(std::string& AOut, std::string_view AData) {
 void AppendBase64(std::string& AOut, std::string_view AData) {
   namespace base64 = boost::beast::detail::base64;
   AOut += '"';
-  const auto Start = AOut.size();
-  AOut.resize(Start + base64::encoded_size(AData.size()));
-  const auto Written = base64::encode(AOut.data() + Start, AData.data(), AData.size());
-  AOut.resize(Start + Written);
+  const auto start = AOut.size();
+  AOut.resize(start + base64::encoded_size(AData.size()));
+  const auto written = base64::encode(AOut.data() + start, AData.data(), AData.size());
+  AOut.resize(start + written);
   AOut += '"';
 }
 
 // Dates, times and date-times as one date-time: a date at midnight, a time on the zero date.
 std::optional<TDateTime> StampOf(const TValue& AValue) {
-  if (auto* Stamp = std::get_if<TDateTime>(&AValue)) return *Stamp;
-  if (auto* Date = std::get_if<TDate>(&AValue)) return TDateTime{*Date, {}};
-  if (auto* Time = std::get_if<TTime>(&AValue)) return TDateTime{{}, *Time};
+  if (auto* stamp = std::get_if<TDateTime>(&AValue)) return *stamp;
+  if (auto* date = std::get_if<TDate>(&AValue)) return TDateTime{*date, {}};
+  if (auto* time = std::get_if<TTime>(&AValue)) return TDateTime{{}, *time};
   return std::nullopt;
 }
 
@@ -141,50 +141,50 @@ void Quoted(std::string& AOut, TWrite AWrite) {
 }
 
 const std::string* BytesOf(const TValue& AValue) {
-  if (auto* Bytes = std::get_if<TBytes>(&AValue)) return &Bytes->Data;
+  if (auto* bytes = std::get_if<TBytes>(&AValue)) return &bytes->Data;
   return std::get_if<std::string>(&AValue);
 }
 
 void AppendValue(std::string& AOut, const TFieldDef& AField, const TValue& AValue, EForm AForm) {
   switch (AForm) {
     case EForm::Text:
-      if (auto* Text = std::get_if<std::string>(&AValue)) return AppendJsonString(AOut, *Text);
-      if (auto* Int = std::get_if<std::int32_t>(&AValue))
-        return Quoted(AOut, [&] { AppendInteger(AOut, *Int); });
-      if (auto* Big = std::get_if<std::int64_t>(&AValue))
-        return Quoted(AOut, [&] { AppendInteger(AOut, *Big); });
+      if (auto* text = std::get_if<std::string>(&AValue)) return AppendJsonString(AOut, *text);
+      if (auto* integer = std::get_if<std::int32_t>(&AValue))
+        return Quoted(AOut, [&] { AppendInteger(AOut, *integer); });
+      if (auto* big = std::get_if<std::int64_t>(&AValue))
+        return Quoted(AOut, [&] { AppendInteger(AOut, *big); });
       break;
     case EForm::Integer:
-      if (auto* Int = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *Int);
-      if (auto* Big = std::get_if<std::int64_t>(&AValue)) return AppendInteger(AOut, *Big);
-      if (auto* Real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *Real);
+      if (auto* integer = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *integer);
+      if (auto* big = std::get_if<std::int64_t>(&AValue)) return AppendInteger(AOut, *big);
+      if (auto* real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *real);
       break;
     case EForm::Float:
-      if (auto* Real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *Real);
-      if (auto* Int = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *Int);
-      if (auto* Big = std::get_if<std::int64_t>(&AValue))
-        return AppendJsonNumber(AOut, double(*Big));
+      if (auto* real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *real);
+      if (auto* integer = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *integer);
+      if (auto* big = std::get_if<std::int64_t>(&AValue))
+        return AppendJsonNumber(AOut, double(*big));
       break;
     case EForm::Boolean:
-      if (auto* Flag = std::get_if<bool>(&AValue)) {
-        AOut += *Flag ? "true" : "false";
+      if (auto* flag = std::get_if<bool>(&AValue)) {
+        AOut += *flag ? "true" : "false";
         return;
       }
       break;
     case EForm::Date:
-      if (auto Stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDate(AOut, Stamp->Date); });
+      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDate(AOut, stamp->Date); });
       break;
     case EForm::Time:
-      if (auto Stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendTime(AOut, Stamp->Time); });
+      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendTime(AOut, stamp->Time); });
       break;
     case EForm::DateTime:
-      if (auto Stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDateTime(AOut, *Stamp); });
+      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDateTime(AOut, *stamp); });
       break;
     case EForm::Hex:
-      if (auto* Data = BytesOf(AValue)) return AppendHex(AOut, *Data);
+      if (auto* data = BytesOf(AValue)) return AppendHex(AOut, *data);
       break;
     case EForm::Base64:
-      if (auto* Data = BytesOf(AValue)) return AppendBase64(AOut, *Data);
+      if (auto* data = BytesOf(AValue)) return AppendBase64(AOut, *data);
       break;
     case EForm::None:
       ThrowNoType(AField);
@@ -218,8 +218,8 @@ void AppendNullForm(std::string& AOut, EForm AForm) {
 }
 
 bool HasVisibleField(const IRowSource& ASource) {
-  for (int I = 0; I < ASource.FieldCount(); ++I)
-    if (ASource.Field(I).Visible) return true;
+  for (int i = 0; i < ASource.FieldCount(); ++i)
+    if (ASource.Field(i).Visible) return true;
   return false;
 }
 
@@ -233,8 +233,8 @@ class TWriter {
     if (ASource.FieldCount() == 1)
       BareValues(ASource);
     else
-      for (bool First = true; !ASource.Eof(); ASource.Next(), First = false) {
-        if (!First) FOut += ',';
+      for (bool first = true; !ASource.Eof(); ASource.Next(), first = false) {
+        if (!first) FOut += ',';
         Record(ASource);
         Grow();
       }
@@ -243,28 +243,28 @@ class TWriter {
 
   void Record(IRowSource& ASource) {
     FOut += '{';
-    bool First = true;
-    const std::vector<std::string>& Keys = MemberKeys(ASource);
-    for (int I = 0; I < ASource.FieldCount(); ++I) {
-      const TFieldDef& Field = ASource.Field(I);
-      if (!Field.Visible) continue;
-      if (!First) FOut += ',';
-      First = false;
-      FOut += Keys[static_cast<std::size_t>(I)];
-      const TValue& Value = ASource.Value(I);
-      if (IsNull(Value))
+    bool first = true;
+    const std::vector<std::string>& keys = MemberKeys(ASource);
+    for (int i = 0; i < ASource.FieldCount(); ++i) {
+      const TFieldDef& field = ASource.Field(i);
+      if (!field.Visible) continue;
+      if (!first) FOut += ',';
+      first = false;
+      FOut += keys[static_cast<std::size_t>(i)];
+      const TValue& value = ASource.Value(i);
+      if (IsNull(value))
         FOut += "null";
       else
-        AppendValue(FOut, Field, Value, RecordForm(Field.DataType));
+        AppendValue(FOut, field, value, RecordForm(field.DataType));
     }
-    for (int I = 0; I < ASource.DetailCount(); ++I) {
-      IRowSource& Detail = ASource.Detail(I);
-      if (Detail.Eof() || !HasVisibleField(Detail)) continue;
-      Member(First, DetailName(Detail));
+    for (int i = 0; i < ASource.DetailCount(); ++i) {
+      IRowSource& detail = ASource.Detail(i);
+      if (detail.Eof() || !HasVisibleField(detail)) continue;
+      Member(first, DetailName(detail));
       FOut += '[';
-      for (bool FirstRow = true; !Detail.Eof(); Detail.Next(), FirstRow = false) {
-        if (!FirstRow) FOut += ',';
-        Record(Detail);
+      for (bool firstRow = true; !detail.Eof(); detail.Next(), firstRow = false) {
+        if (!firstRow) FOut += ',';
+        Record(detail);
       }
       FOut += ']';
     }
@@ -273,16 +273,16 @@ class TWriter {
 
  private:
   void BareValues(IRowSource& ASource) {
-    const TFieldDef& Field = ASource.Field(0);
-    const EForm Form = SingleFieldForm(Field.DataType);
-    if (Form == EForm::None) ThrowNoType(Field);
-    for (bool First = true; !ASource.Eof(); ASource.Next(), First = false) {
-      if (!First) FOut += ',';
-      const TValue& Value = ASource.Value(0);
-      if (IsNull(Value))
-        AppendNullForm(FOut, Form);
+    const TFieldDef& field = ASource.Field(0);
+    const EForm form = SingleFieldForm(field.DataType);
+    if (form == EForm::None) ThrowNoType(field);
+    for (bool first = true; !ASource.Eof(); ASource.Next(), first = false) {
+      if (!first) FOut += ',';
+      const TValue& value = ASource.Value(0);
+      if (IsNull(value))
+        AppendNullForm(FOut, form);
       else
-        AppendValue(FOut, Field, Value, Form);
+        AppendValue(FOut, field, value, form);
     }
   }
 
@@ -295,30 +295,30 @@ class TWriter {
 
   // Large answers grow their text fourfold rather than twofold: fewer copies of what was written.
   void Grow() {
-    constexpr std::size_t KSlack = 64 * 1024;
-    if (FOut.capacity() - FOut.size() < KSlack) FOut.reserve(4 * FOut.capacity() + KSlack);
+    constexpr std::size_t kSlack = 64 * 1024;
+    if (FOut.capacity() - FOut.size() < kSlack) FOut.reserve(4 * FOut.capacity() + kSlack);
   }
 
   // The quoted member names of a source's fields with their ":", made once per answer rather than
   // once per row.
   const std::vector<std::string>& MemberKeys(const IRowSource& ASource) {
-    for (auto& [Source, Keys] : FKeys)
-      if (Source == &ASource) return Keys;
-    std::vector<std::string> Keys;
-    for (int I = 0; I < ASource.FieldCount(); ++I) {
-      std::string Key;
-      AppendJsonString(Key, JsonMemberName(ASource.Field(I).Name));
-      Key += ':';
-      Keys.push_back(std::move(Key));
+    for (auto& [source, keys] : FKeys)
+      if (source == &ASource) return keys;
+    std::vector<std::string> keys;
+    for (int i = 0; i < ASource.FieldCount(); ++i) {
+      std::string key;
+      AppendJsonString(key, JsonMemberName(ASource.Field(i).Name));
+      key += ':';
+      keys.push_back(std::move(key));
     }
-    FKeys.emplace_back(&ASource, std::move(Keys));
+    FKeys.emplace_back(&ASource, std::move(keys));
     return FKeys.back().second;
   }
 
   std::string DetailName(const IRowSource& ADetail) {
     if (!ADetail.Name().empty()) return DetailArrayName(ADetail.Name());
-    for (auto& [Source, Name] : FUnnamed)
-      if (Source == &ADetail) return Name;
+    for (auto& [source, name] : FUnnamed)
+      if (source == &ADetail) return name;
     FUnnamed.emplace_back(&ADetail,
                           "dataset_name_not_defined_" + std::to_string(FUnnamed.size() + 1));
     return FUnnamed.back().second;
@@ -332,38 +332,38 @@ class TWriter {
 
 // Length of the well-formed UTF-8 sequence at the start of AText, 0 when it is not one.
 std::size_t Utf8SequenceLength(std::string_view AText) {
-  const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
-  const unsigned char Lead = Byte(0);
-  std::size_t Length;
-  unsigned char Low = 0x80, High = 0xBF;  // range of the second byte
-  if (Lead >= 0xC2 && Lead <= 0xDF)
-    Length = 2;
-  else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    Length = 3;
-    if (Lead == 0xE0) Low = 0xA0;   // overlong
-    if (Lead == 0xED) High = 0x9F;  // surrogates
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    Length = 4;
-    if (Lead == 0xF0) Low = 0x90;   // overlong
-    if (Lead == 0xF4) High = 0x8F;  // above U+10FFFF
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(AText[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
   } else
     return 0;
-  if (AText.size() < Length || Byte(1) < Low || Byte(1) > High) return 0;
-  for (std::size_t I = 2; I < Length; ++I)
-    if (Byte(I) < 0x80 || Byte(I) > 0xBF) return 0;
-  return Length;
+  if (AText.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
 }
 
 }  // namespace
 
 std::string JsonMemberName(std::string_view AFieldName) {
-  std::string Name;
-  Name.reserve(AFieldName.size());
-  for (char C : AFieldName) {
-    if (C == ' ') continue;
-    Name += (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C;
+  std::string name;
+  name.reserve(AFieldName.size());
+  for (char c : AFieldName) {
+    if (c == ' ') continue;
+    name += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
   }
-  return Name;
+  return name;
 }
 
 std::string DetailArrayName(std::string_view ADataSetName) {
@@ -375,22 +375,22 @@ std::string DetailArrayName(std::string_view ADataSetName) {
 }
 
 void AppendJsonString(std::string& AOut, std::string_view AText) {
-  static constexpr char Hex[] = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789abcdef";
   AOut += '"';
   while (!AText.empty()) {
-    const unsigned char C = AText.front();
-    if (C >= 0x80) {
-      const std::size_t Length = Utf8SequenceLength(AText);
-      if (Length == 0) {
+    const unsigned char c = AText.front();
+    if (c >= 0x80) {
+      const std::size_t length = Utf8SequenceLength(AText);
+      if (length == 0) {
         AOut += "\xEF\xBF\xBD";  // a byte that is no UTF-8 becomes U+FFFD
         AText.remove_prefix(1);
       } else {
-        AOut.append(AText.substr(0, Length));
-        AText.remove_prefix(Length);
+        AOut.append(AText.substr(0, length));
+        AText.remove_prefix(length);
       }
       continue;
     }
-    switch (C) {
+    switch (c) {
       case '"':
         AOut += "\\\"";
         break;
@@ -413,12 +413,12 @@ void AppendJsonString(std::string& AOut, std::string_view AText) {
         AOut += "\\t";
         break;
       default:
-        if (C < 0x20) {
+        if (c < 0x20) {
           AOut += "\\u00";
-          AOut += Hex[C >> 4];
-          AOut += Hex[C & 0x0F];
+          AOut += kHex[c >> 4];
+          AOut += kHex[c & 0x0F];
         } else
-          AOut += char(C);
+          AOut += char(c);
     }
     AText.remove_prefix(1);
   }
@@ -430,10 +430,10 @@ void AppendJsonNumber(std::string& AOut, double AValue) {
     AOut += "null";  // JSON has no infinities or NaN
     return;
   }
-  char Buffer[32];
-  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, AValue);
-  (void)Error;
-  AOut.append(Buffer, End);
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+  (void)error;
+  AOut.append(buffer, end);
 }
 
 void AppendDate(std::string& AOut, const TDate& ADate) {

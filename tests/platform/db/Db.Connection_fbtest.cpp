@@ -11,190 +11,190 @@ namespace {
 class TPoolTest : public DbTest {
  protected:
   void TearDown() override {
-    Manager().Remove(KName);
+    Manager().Remove(kName);
     Manager().SetAcquireTimeoutMs(30000);
   }
 
   static TDbConnectionManager& Manager() { return TDbConnectionManager::Instance(); }
 
   void Define(TConnectionParams AExtra = {}) {
-    Manager().DefineOnce(KName, [&] {
-      TConnectionDefinition Def;
-      Def.Params = Bed->AccountingParams(KYear);
-      Def.Params.emplace_back("Pooled", "True");
-      for (auto& Line : AExtra) Def.Params.push_back(Line);
-      return Def;
+    Manager().DefineOnce(kName, [&] {
+      TConnectionDefinition def;
+      def.Params = Bed->AccountingParams(kYear);
+      def.Params.emplace_back("Pooled", "True");
+      for (auto& line : AExtra) def.Params.push_back(line);
+      return def;
     });
   }
 
   std::int64_t AttachmentId(TDbConnection& AConnection) {
-    TQuery Query;
-    Query.Connection(&AConnection).SQL({"select current_connection from rdb$database"});
-    Query.Open();
-    return std::get<std::int64_t>(Query.Value(0));
+    TQuery query;
+    query.Connection(&AConnection).SQL({"select current_connection from rdb$database"});
+    query.Open();
+    return std::get<std::int64_t>(query.Value(0));
   }
 
   void KillAttachment(std::int64_t AId) {
-    Bed->Exec(KYear,
+    Bed->Exec(kYear,
               "delete from mon$attachments where mon$attachment_id = " + std::to_string(AId));
   }
 
-  static constexpr const char* KName = "POOL_TEST";
+  static constexpr const char* kName = "POOL_TEST";
 };
 
 TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
   Define();
-  std::int64_t FirstId = 0;
-  for (int I = 0; I < 3; ++I) {
-    TDbConnection Borrower;
-    Borrower.ConnectionDefName(KName);
-    Borrower.Open();
-    const auto Id = AttachmentId(Borrower);
-    if (I == 0) FirstId = Id;
-    EXPECT_EQ(Id, FirstId);
+  std::int64_t firstId = 0;
+  for (int i = 0; i < 3; ++i) {
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName);
+    borrower.Open();
+    const auto id = AttachmentId(borrower);
+    if (i == 0) firstId = id;
+    EXPECT_EQ(id, firstId);
   }
-  auto Stats = Manager().Stats(KName);
-  EXPECT_EQ(Stats.Opened, 1);
-  EXPECT_EQ(Stats.Idle, 1);
+  auto stats = Manager().Stats(kName);
+  EXPECT_EQ(stats.Opened, 1);
+  EXPECT_EQ(stats.Idle, 1);
 
-  TDbConnection A, B;
-  A.ConnectionDefName(KName).Open();
-  B.ConnectionDefName(KName).Open();
-  EXPECT_NE(AttachmentId(A), AttachmentId(B));
-  Stats = Manager().Stats(KName);
-  EXPECT_EQ(Stats.Open, 2);
-  EXPECT_EQ(Stats.Idle, 0);
-  A.Close();
-  B.Close();
-  EXPECT_EQ(Manager().Stats(KName).Idle, 2);
+  TDbConnection a, b;
+  a.ConnectionDefName(kName).Open();
+  b.ConnectionDefName(kName).Open();
+  EXPECT_NE(AttachmentId(a), AttachmentId(b));
+  stats = Manager().Stats(kName);
+  EXPECT_EQ(stats.Open, 2);
+  EXPECT_EQ(stats.Idle, 0);
+  a.Close();
+  b.Close();
+  EXPECT_EQ(Manager().Stats(kName).Idle, 2);
 }
 
 TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOnly) {
   Define();
-  const auto Count = [&](TDbConnection& AOn, const std::string& ASql) {
-    TQuery Monitor;
-    Monitor.Connection(&AOn).SQL({ASql});
+  const auto count = [&](TDbConnection& AOn, const std::string& ASql) {
+    TQuery monitor;
+    monitor.Connection(&AOn).SQL({ASql});
     // What reaches the server has "?" where the parameter was.
-    if (Monitor.FindParam("TEXT"))
-      Monitor.SetParam("TEXT", std::string("select 42 from rdb$database where 1 = ?"),
+    if (monitor.FindParam("TEXT"))
+      monitor.SetParam("TEXT", std::string("select 42 from rdb$database where 1 = ?"),
                        TFieldType::ftString);
-    Monitor.Open();
-    return std::get<std::int64_t>(Monitor.Value(0));
+    monitor.Open();
+    return std::get<std::int64_t>(monitor.Value(0));
   };
-  const std::string Prepared =
+  const std::string prepared =
       "select count(*) from mon$statements where mon$attachment_id = current_connection "
       "and cast(mon$sql_text as varchar(200)) = :TEXT";
-  for (int I = 0; I < 3; ++I) {
-    TDbConnection Borrower;
-    Borrower.ConnectionDefName(KName).Open();
-    TQuery Query;
-    Query.Connection(&Borrower).SQL({"select 42 from rdb$database where 1 = :ONE"});
-    Query.SetParam("ONE", std::int32_t{1}, TFieldType::ftInteger);
-    Query.Open();
-    EXPECT_EQ(Query.Value(0), TValue{std::int32_t{42}});
-    Query.Close();
-    EXPECT_EQ(Count(Borrower, Prepared), 1) << "round " << I;
+  for (int i = 0; i < 3; ++i) {
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName).Open();
+    TQuery query;
+    query.Connection(&borrower).SQL({"select 42 from rdb$database where 1 = :ONE"});
+    query.SetParam("ONE", std::int32_t{1}, TFieldType::ftInteger);
+    query.Open();
+    EXPECT_EQ(query.Value(0), TValue{std::int32_t{42}});
+    query.Close();
+    EXPECT_EQ(count(borrower, prepared), 1) << "round " << i;
   }
-  EXPECT_EQ(Manager().Stats(KName).Opened, 1);
+  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 
   // While a query reads, its transaction is read-only and read committed; it ends with the rows.
-  TDbConnection Borrower;
-  Borrower.ConnectionDefName(KName).Open();
-  TQuery Reading;
-  Reading.Connection(&Borrower).SQL({"select 1 from rdb$types"});
-  Reading.Open();
-  const std::string Transactions =
+  TDbConnection borrower;
+  borrower.ConnectionDefName(kName).Open();
+  TQuery reading;
+  reading.Connection(&borrower).SQL({"select 1 from rdb$types"});
+  reading.Open();
+  const std::string transactions =
       "select count(*) from mon$transactions where mon$attachment_id = current_connection";
-  EXPECT_EQ(Count(Borrower,
-                  Transactions + " and (mon$read_only = 0 or mon$isolation_mode not in (2, 3))"),
+  EXPECT_EQ(count(borrower,
+                  transactions + " and (mon$read_only = 0 or mon$isolation_mode not in (2, 3))"),
             0);
-  EXPECT_EQ(Count(Borrower, Transactions), 2);  // the reading query's and the monitor's own
-  while (!Reading.Eof()) Reading.Next();
-  EXPECT_EQ(Count(Borrower, Transactions), 1);
+  EXPECT_EQ(count(borrower, transactions), 2);  // the reading query's and the monitor's own
+  while (!reading.Eof()) reading.Next();
+  EXPECT_EQ(count(borrower, transactions), 1);
 }
 
 TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
   Define();
-  std::int64_t Id = 0;
+  std::int64_t id = 0;
   {
-    TDbConnection Borrower;
-    Borrower.ConnectionDefName(KName).Open();
-    Id = AttachmentId(Borrower);
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName).Open();
+    id = AttachmentId(borrower);
   }
-  KillAttachment(Id);  // idle in the pool meanwhile
-  TDbConnection Borrower;
-  Borrower.ConnectionDefName(KName).Open();
-  EXPECT_NE(AttachmentId(Borrower), Id);
-  EXPECT_EQ(Manager().Stats(KName).Opened, 2);
+  KillAttachment(id);  // idle in the pool meanwhile
+  TDbConnection borrower;
+  borrower.ConnectionDefName(kName).Open();
+  EXPECT_NE(AttachmentId(borrower), id);
+  EXPECT_EQ(Manager().Stats(kName).Opened, 2);
 
   // Dropped while borrowed, outside a transaction: the next statement reconnects.
-  KillAttachment(AttachmentId(Borrower));
-  EXPECT_NO_THROW(AttachmentId(Borrower));
-  EXPECT_EQ(Manager().Stats(KName).Open, 1);
+  KillAttachment(AttachmentId(borrower));
+  EXPECT_NO_THROW(AttachmentId(borrower));
+  EXPECT_EQ(Manager().Stats(kName).Open, 1);
 }
 
 TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
   Define({{"POOL_MaximumItems", "1"}});
   Manager().SetAcquireTimeoutMs(300);
-  TDbConnection Holder;
-  Holder.ConnectionDefName(KName).Open();
-  TDbConnection Waiter;
-  Waiter.ConnectionDefName(KName);
+  TDbConnection holder;
+  holder.ConnectionDefName(kName).Open();
+  TDbConnection waiter;
+  waiter.ConnectionDefName(kName);
   try {
-    Waiter.Open();
+    waiter.Open();
     FAIL() << "a second connection beyond the maximum";
-  } catch (const EDatabaseError& E) {
-    EXPECT_NE(std::string(E.what()).find("No free connection in the pool of 'POOL_TEST'"),
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("No free connection in the pool of 'POOL_TEST'"),
               std::string::npos)
-        << E.what();
+        << e.what();
   }
   // A connection returned while someone waits goes to the waiter.
   Manager().SetAcquireTimeoutMs(10000);
-  std::thread Releaser([&] {
+  std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Holder.Close();
+    holder.Close();
   });
-  EXPECT_NO_THROW(Waiter.Open());
-  Releaser.join();
-  EXPECT_EQ(Manager().Stats(KName).Opened, 1);
+  EXPECT_NO_THROW(waiter.Open());
+  releaser.join();
+  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 }
 
 TEST_F(TPoolTest, IdleConnectionsExpire) {
   Define({{"POOL_ExpireTimeout", "200"}, {"POOL_CleanupTimeout", "100"}});
   {
-    TDbConnection Borrower;
-    Borrower.ConnectionDefName(KName).Open();
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName).Open();
   }
-  ASSERT_EQ(Manager().Stats(KName).Idle, 1);
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Manager().Stats(KName).Open > 0 && std::chrono::steady_clock::now() < Deadline)
+  ASSERT_EQ(Manager().Stats(kName).Idle, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Manager().Stats(kName).Open > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Manager().Stats(KName).Open, 0);
+  EXPECT_EQ(Manager().Stats(kName).Open, 0);
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
   EXPECT_THROW(
       Manager().DefineOnce(
-          KName, []() -> TConnectionDefinition { throw std::runtime_error("settings missing"); }),
+          kName, []() -> TConnectionDefinition { throw std::runtime_error("settings missing"); }),
       std::runtime_error);
-  EXPECT_FALSE(Manager().IsDefined(KName));
+  EXPECT_FALSE(Manager().IsDefined(kName));
 
-  std::atomic<int> Made{0};
-  std::vector<std::thread> Callers;
-  for (int I = 0; I < 8; ++I)
-    Callers.emplace_back([&] {
-      Manager().DefineOnce(KName, [&] {
-        ++Made;
+  std::atomic<int> made{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i)
+    callers.emplace_back([&] {
+      Manager().DefineOnce(kName, [&] {
+        ++made;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        TConnectionDefinition Def;
-        Def.Params = Bed->AccountingParams(KYear);
-        return Def;
+        TConnectionDefinition def;
+        def.Params = Bed->AccountingParams(kYear);
+        return def;
       });
     });
-  for (auto& Caller : Callers) Caller.join();
-  EXPECT_EQ(Made.load(), 1);
-  ASSERT_TRUE(Manager().IsDefined(KName));
-  EXPECT_EQ(Manager().Find(KName)->Name, KName);
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(made.load(), 1);
+  ASSERT_TRUE(Manager().IsDefined(kName));
+  EXPECT_EQ(Manager().Find(kName)->Name, kName);
 }
 
 TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
@@ -203,27 +203,27 @@ TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
     std::string Value;
     const char* Words;
   };
-  const std::vector<TCase> Cases{
+  const std::vector<TCase> cases{
       {"Password", "wrong", "login"},
       {"Port", "1", "network"},
       {"Database", Bed->Folder() + "/ARQ2031/VORN2031.FDB", "error while trying to open file"},
   };
-  for (const auto& Case : Cases) {
-    auto Params = Bed->AccountingParams(KYear);
-    for (auto& [Key, Value] : Params)
-      if (Key == Case.Key) Value = Case.Value;
-    TDbConnection Failing;
-    Failing.Params(Params);
+  for (const auto& c : cases) {
+    auto params = Bed->AccountingParams(kYear);
+    for (auto& [key, value] : params)
+      if (key == c.Key) value = c.Value;
+    TDbConnection failing;
+    failing.Params(params);
     try {
-      Failing.Open();
-      FAIL() << Case.Key;
-    } catch (const EDatabaseError& E) {
-      std::string Lower = E.what();
-      for (auto& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      EXPECT_NE(Lower.find(Case.Words), std::string::npos) << E.what();
-      EXPECT_NE(E.Code, 0) << Case.Key;
+      failing.Open();
+      FAIL() << c.Key;
+    } catch (const EDatabaseError& e) {
+      std::string lower = e.what();
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_NE(lower.find(c.Words), std::string::npos) << e.what();
+      EXPECT_NE(e.Code, 0) << c.Key;
     }
-    EXPECT_FALSE(Failing.Connected());
+    EXPECT_FALSE(failing.Connected());
   }
 }
 

@@ -9,17 +9,17 @@ namespace vorn::platform {
 namespace {
 
 std::vector<std::string> ParamNames(TQuery& AQuery) {
-  std::vector<std::string> Names;
-  for (const auto& Param : AQuery.Params()) Names.push_back(Param.Name);
-  return Names;
+  std::vector<std::string> names;
+  for (const auto& param : AQuery.Params()) names.push_back(param.Name);
+  return names;
 }
 
 TFieldDef Def(std::string AName, TFieldType AType = TFieldType::ftString, bool AInKey = false) {
-  TFieldDef Result;
-  Result.Name = std::move(AName);
-  Result.DataType = AType;
-  Result.InKey = AInKey;
-  return Result;
+  TFieldDef result;
+  result.Name = std::move(AName);
+  result.DataType = AType;
+  result.InKey = AInKey;
+  return result;
 }
 
 struct TParamCase {
@@ -28,7 +28,7 @@ struct TParamCase {
 };
 
 TEST(QueryParams, OnlyMarkersInCodeCountAndRepeatsAreOneParameter) {
-  const std::vector<TParamCase> Cases{
+  const std::vector<TParamCase> cases{
       {"select * from T where A = :Alpha and B = :beta", {"Alpha", "beta"}},
       {"where A = :x or B = :X or C = :x", {"x"}},
       {"where A = ':no' and B = :yes", {"yes"}},
@@ -41,73 +41,73 @@ TEST(QueryParams, OnlyMarkersInCodeCountAndRepeatsAreOneParameter) {
       {"where A = 'unterminated :no", {}},
       {"select 1 /* unterminated :no", {}},
   };
-  for (const auto& Case : Cases) {
-    TQuery Query;
-    Query.SQL({Case.Text});
-    EXPECT_EQ(ParamNames(Query), Case.Expected) << Case.Text;
+  for (const auto& c : cases) {
+    TQuery query;
+    query.SQL({c.Text});
+    EXPECT_EQ(ParamNames(query), c.Expected) << c.Text;
   }
 }
 
 TEST(QueryParams, ValuesSurviveTextChangesWhileTheParameterRemains) {
-  TQuery Query;
-  Query.SQL({"select * from T", "where A = :A"});
-  Query.SetParam("a", std::int32_t{7}, TFieldType::ftInteger);
-  Query.AddLine("and B = :B");
-  ASSERT_EQ(ParamNames(Query), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(Query.ParamByName("A").Value, TValue{std::int32_t{7}});
-  EXPECT_TRUE(Query.ParamByName("A").Assigned);
-  EXPECT_FALSE(Query.ParamByName("B").Assigned);
-  EXPECT_TRUE(IsNull(Query.ParamByName("B").Value));
+  TQuery query;
+  query.SQL({"select * from T", "where A = :A"});
+  query.SetParam("a", std::int32_t{7}, TFieldType::ftInteger);
+  query.AddLine("and B = :B");
+  ASSERT_EQ(ParamNames(query), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(query.ParamByName("A").Value, TValue{std::int32_t{7}});
+  EXPECT_TRUE(query.ParamByName("A").Assigned);
+  EXPECT_FALSE(query.ParamByName("B").Assigned);
+  EXPECT_TRUE(IsNull(query.ParamByName("B").Value));
 
   // A parameter that leaves the text loses its value; coming back, it starts unassigned.
-  Query.SQL({"select * from T", "where B = :B"});
-  EXPECT_EQ(Query.FindParam("A"), nullptr);
-  Query.SQL({"select * from T", "where A = :A"});
-  EXPECT_FALSE(Query.ParamByName("A").Assigned);
+  query.SQL({"select * from T", "where B = :B"});
+  EXPECT_EQ(query.FindParam("A"), nullptr);
+  query.SQL({"select * from T", "where A = :A"});
+  EXPECT_FALSE(query.ParamByName("A").Assigned);
 }
 
 TEST(QueryParams, UnknownNamesAreErrorsNamingThem) {
-  TQuery Query;
-  Query.SQL({"select * from T where A = :A"});
+  TQuery query;
+  query.SQL({"select * from T where A = :A"});
   try {
-    Query.ParamByName("Nope");
+    query.ParamByName("Nope");
     FAIL();
-  } catch (const std::exception& E) {
-    EXPECT_STREQ(E.what(), "Parameter 'Nope' not found");
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Parameter 'Nope' not found");
   }
-  EXPECT_THROW(Query.SetParam("Nope", {}, TFieldType::ftString), std::exception);
-  EXPECT_THROW(Query.MacroByName("filters"), std::exception);
+  EXPECT_THROW(query.SetParam("Nope", {}, TFieldType::ftString), std::exception);
+  EXPECT_THROW(query.MacroByName("filters"), std::exception);
 }
 
 TEST(QueryMacros, MacrosAreSubstitutedRawAndTheirParametersDerivedFromTheResult) {
-  TQuery Query;
-  Query.SQL(
+  TQuery query;
+  query.SQL(
       {"select * from T E", "where 1 = 1 !FILTERS", "and A <> '!literal' -- !comment", "!sort"});
-  ASSERT_EQ(Query.Macros().size(), 2u);
-  EXPECT_TRUE(Query.HasMacro("filters"));
-  EXPECT_TRUE(Query.HasMacro("SORT"));
-  EXPECT_FALSE(Query.HasMacro("literal"));
-  EXPECT_EQ(Query.Expanded(), "select * from T E\nwhere 1 = 1 \nand A <> '!literal' -- !comment\n");
+  ASSERT_EQ(query.Macros().size(), 2u);
+  EXPECT_TRUE(query.HasMacro("filters"));
+  EXPECT_TRUE(query.HasMacro("SORT"));
+  EXPECT_FALSE(query.HasMacro("literal"));
+  EXPECT_EQ(query.Expanded(), "select * from T E\nwhere 1 = 1 \nand A <> '!literal' -- !comment\n");
   // "!=" is the not-equal operator, never a macro.
-  Query.SQL({"select * from T where A != 1 and B !=2"});
-  EXPECT_TRUE(Query.Macros().empty());
+  query.SQL({"select * from T where A != 1 and B !=2"});
+  EXPECT_TRUE(query.Macros().empty());
 }
 
 TEST(QueryMacros, ParametersFollowMacroValuesAndKeepTheirValues) {
-  TQuery Query;
-  Query.SQL({"select * from T where K = :K !filters"});
-  Query.SetParam("K", std::int32_t{1}, TFieldType::ftInteger);
-  Query.SetMacro("filters", "and E.A = :P_0");
-  Query.SetParam("P_0", std::string("x"), TFieldType::ftString);
+  TQuery query;
+  query.SQL({"select * from T where K = :K !filters"});
+  query.SetParam("K", std::int32_t{1}, TFieldType::ftInteger);
+  query.SetMacro("filters", "and E.A = :P_0");
+  query.SetParam("P_0", std::string("x"), TFieldType::ftString);
   // Set through the reference too: the parameters follow the next time they are read.
-  Query.MacroByName("FILTERS").Value += " and E.B != :P_1";
-  EXPECT_EQ(ParamNames(Query), (std::vector<std::string>{"K", "P_0", "P_1"}));
-  EXPECT_EQ(Query.ParamByName("P_0").Value, TValue{std::string("x")});
-  EXPECT_EQ(Query.Expanded(), "select * from T where K = :K and E.A = :P_0 and E.B != :P_1");
+  query.MacroByName("FILTERS").Value += " and E.B != :P_1";
+  EXPECT_EQ(ParamNames(query), (std::vector<std::string>{"K", "P_0", "P_1"}));
+  EXPECT_EQ(query.ParamByName("P_0").Value, TValue{std::string("x")});
+  EXPECT_EQ(query.Expanded(), "select * from T where K = :K and E.A = :P_0 and E.B != :P_1");
 
   // The macro value survives a text change that keeps the macro.
-  Query.AddLine("order by 1");
-  EXPECT_EQ(Query.MacroByName("filters").Value, "and E.A = :P_0 and E.B != :P_1");
+  query.AddLine("order by 1");
+  EXPECT_EQ(query.MacroByName("filters").Value, "and E.A = :P_0 and E.B != :P_1");
 }
 
 TEST(QueryFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
@@ -115,7 +115,7 @@ TEST(QueryFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
     int RecsMax, RecsSkip;
     std::string Clause;
   };
-  const std::vector<TCase> Cases{
+  const std::vector<TCase> cases{
       {-1, 0, ""},
       {50, 0, "ROWS 50"},
       {0, 0, "ROWS 0"},
@@ -124,59 +124,59 @@ TEST(QueryFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
       {-1, 5, "ROWS 6 TO 9223372036854775807"},
       {2147483647, 2147483647, "ROWS 2147483648 TO 4294967294"},
   };
-  for (const auto& Case : Cases) {
-    TQuery Query;
-    Query.SQL({"select * from T", "-- trailing comment"});
-    Query.FetchOptions().RecsMax = Case.RecsMax;
-    Query.FetchOptions().RecsSkip = Case.RecsSkip;
-    const std::string Expected =
-        "select * from T\n-- trailing comment" + (Case.Clause.empty() ? "" : "\n" + Case.Clause);
-    EXPECT_EQ(Query.StatementText(), Expected) << Case.RecsMax << "," << Case.RecsSkip;
+  for (const auto& c : cases) {
+    TQuery query;
+    query.SQL({"select * from T", "-- trailing comment"});
+    query.FetchOptions().RecsMax = c.RecsMax;
+    query.FetchOptions().RecsSkip = c.RecsSkip;
+    const std::string expected =
+        "select * from T\n-- trailing comment" + (c.Clause.empty() ? "" : "\n" + c.Clause);
+    EXPECT_EQ(query.StatementText(), expected) << c.RecsMax << "," << c.RecsSkip;
   }
 }
 
 TEST(QueryFields, DeclaredFieldsAreFoundWithoutRegardToCaseAndNamesAreUnique) {
-  TQuery Query;
-  Query.AddField(Def("PKEMP", TFieldType::ftInteger, true))
+  TQuery query;
+  query.AddField(Def("PKEMP", TFieldType::ftInteger, true))
       .AddField(Def("VADEM", TFieldType::ftFloat));
-  ASSERT_NE(Query.FindFieldDef("pkemp"), nullptr);
-  EXPECT_TRUE(Query.FindFieldDef("pkemp")->InKey);
-  EXPECT_EQ(Query.FindFieldDef("nope"), nullptr);
-  EXPECT_THROW(Query.AddField(Def("Vadem")), std::invalid_argument);
-  EXPECT_EQ(Query.FieldCount(), 0);  // result fields exist only once open
-  EXPECT_THROW(Query.FieldValue("PKEMP"), std::exception);
+  ASSERT_NE(query.FindFieldDef("pkemp"), nullptr);
+  EXPECT_TRUE(query.FindFieldDef("pkemp")->InKey);
+  EXPECT_EQ(query.FindFieldDef("nope"), nullptr);
+  EXPECT_THROW(query.AddField(Def("Vadem")), std::invalid_argument);
+  EXPECT_EQ(query.FieldCount(), 0);  // result fields exist only once open
+  EXPECT_THROW(query.FieldValue("PKEMP"), std::exception);
 }
 
 TEST(QueryMasterDetail, LinksAreDroppedWhenEitherSideGoes) {
-  auto Master = std::make_unique<TQuery>("qryEmpenho");
+  auto master = std::make_unique<TQuery>("qryEmpenho");
   {
-    TQuery Detail("qryLiquidacoes");
-    Detail.MasterSource(Master.get(), "PKEMP", "PKEMP");
-    TQuery Other("qryPagamentos");
-    Other.MasterSource(Master.get(), "PKEMP", "PKEMP");
-    EXPECT_EQ(Master->Details(), (std::vector<TQuery*>{&Detail, &Other}));
-    EXPECT_EQ(Detail.Master(), Master.get());
+    TQuery detail("qryLiquidacoes");
+    detail.MasterSource(master.get(), "PKEMP", "PKEMP");
+    TQuery other("qryPagamentos");
+    other.MasterSource(master.get(), "PKEMP", "PKEMP");
+    EXPECT_EQ(master->Details(), (std::vector<TQuery*>{&detail, &other}));
+    EXPECT_EQ(detail.Master(), master.get());
   }
-  EXPECT_TRUE(Master->Details().empty());
+  EXPECT_TRUE(master->Details().empty());
 
-  TQuery Detail("qryParcelas");
-  Detail.MasterSource(Master.get(), "A; B", "P1;P2");
-  Master.reset();
-  EXPECT_EQ(Detail.Master(), nullptr);
-  EXPECT_THROW(Detail.MasterSource(&Detail, "A", "A"), std::invalid_argument);
-  TQuery Other;
-  EXPECT_THROW(Detail.MasterSource(&Other, "A;B", "A"), std::invalid_argument);
+  TQuery detail("qryParcelas");
+  detail.MasterSource(master.get(), "A; B", "P1;P2");
+  master.reset();
+  EXPECT_EQ(detail.Master(), nullptr);
+  EXPECT_THROW(detail.MasterSource(&detail, "A", "A"), std::invalid_argument);
+  TQuery other;
+  EXPECT_THROW(detail.MasterSource(&other, "A;B", "A"), std::invalid_argument);
 }
 
 TEST(QueryUpdateTable, TheDefaultIsTheFirstTableAfterATopLevelFrom) {
-  const std::vector<std::pair<std::string, std::string>> Cases{
+  const std::vector<std::pair<std::string, std::string>> cases{
       {"select A from DESFOR_AUT_APP where 1 = 0", "DESFOR_AUT_APP"},
       {"select (select max(X) from OTHER) as M, A\nFROM desfor D", "DESFOR"},
       {"select 'from NOPE' as S -- from NOPE2\n from REAL1", "REAL1"},
       {"select A.FROMAGE from T", "T"},
       {"select 1", ""},
   };
-  for (const auto& [Text, Table] : Cases) EXPECT_EQ(FirstTableAfterFrom(Text), Table) << Text;
+  for (const auto& [text, table] : cases) EXPECT_EQ(FirstTableAfterFrom(text), table) << text;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace vorn::platform {
 namespace {
 
 TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
-  const auto Statements = SplitSqlScript(R"(
+  const auto statements = SplitSqlScript(R"(
     SET SQL DIALECT 3;
     create table A (S varchar(5) default ';');  -- a comment; with a semicolon
     /* block; comment */
@@ -19,26 +19,26 @@ TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
     set term ; ^
     select 1 from rdb$database
   )");
-  ASSERT_EQ(Statements.size(), 4u);
-  EXPECT_EQ(Statements[0], "create table A (S varchar(5) default ';')");
-  EXPECT_TRUE(Statements[1].ends_with("insert into A values ('x;y')")) << Statements[1];
-  EXPECT_EQ(Statements[2], "create trigger T for A before insert as begin new.S = 'a;b'; end");
-  EXPECT_EQ(Statements[3], "select 1 from rdb$database");
+  ASSERT_EQ(statements.size(), 4u);
+  EXPECT_EQ(statements[0], "create table A (S varchar(5) default ';')");
+  EXPECT_TRUE(statements[1].ends_with("insert into A values ('x;y')")) << statements[1];
+  EXPECT_EQ(statements[2], "create trigger T for A before insert as begin new.S = 'a;b'; end");
+  EXPECT_EQ(statements[3], "select 1 from rdb$database");
 }
 
 TEST(Charset, Win1252TextConvertsBothWaysAndRefusesWhatItCannotHold) {
-  const auto Win = TCharset::FromName("win1252");
-  const std::string Utf8 = "Ação € “ok” Œ";
-  const std::string Bytes = "A\xE7\xE3o \x80 \x93ok\x94 \x8C";
-  EXPECT_EQ(Win.FromUtf8(Utf8), Bytes);
-  EXPECT_EQ(Win.ToUtf8(Bytes), Utf8);
-  EXPECT_THROW(Win.FromUtf8("snow ☃"), EDatabaseError);
-  EXPECT_THROW(Win.FromUtf8("bad \xC3"), EDatabaseError);
+  const auto win = TCharset::FromName("win1252");
+  const std::string utf8 = "Ação € “ok” Œ";
+  const std::string bytes = "A\xE7\xE3o \x80 \x93ok\x94 \x8C";
+  EXPECT_EQ(win.FromUtf8(utf8), bytes);
+  EXPECT_EQ(win.ToUtf8(bytes), utf8);
+  EXPECT_THROW(win.FromUtf8("snow ☃"), EDatabaseError);
+  EXPECT_THROW(win.FromUtf8("bad \xC3"), EDatabaseError);
 
   // Columns without a character set may hold either; bytes that are not UTF-8 read as 1252.
-  const auto None = TCharset::FromName("");
-  EXPECT_EQ(None.ToUtf8("Ação"), "Ação");
-  EXPECT_EQ(None.ToUtf8("A\xE7\xE3o"), "Ação");
+  const auto none = TCharset::FromName("");
+  EXPECT_EQ(none.ToUtf8("Ação"), "Ação");
+  EXPECT_EQ(none.ToUtf8("A\xE7\xE3o"), "Ação");
   EXPECT_EQ(TCharset::FromName("utf8").Id(), 4u);
   EXPECT_THROW(TCharset::FromName("KOI8R"), EDatabaseError);
 }

@@ -13,20 +13,20 @@ namespace vorn::platform {
 
 class DbTest : public ::testing::Test {
  protected:
-  static constexpr int KYear = 2024;
+  static constexpr int kYear = 2024;
 
   void SetUp() override {
     if (!test::FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
-    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
-    Connection.Params(Bed->AccountingParams(KYear));
+    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
+    Connection.Params(Bed->AccountingParams(kYear));
   }
 
   // Opens ALines on the test's connection.
   std::unique_ptr<TQuery> OpenQuery(std::vector<std::string> ALines) {
-    auto Query = std::make_unique<TQuery>();
-    Query->Connection(&Connection).SQL(std::move(ALines));
-    Query->Open();
-    return Query;
+    auto query = std::make_unique<TQuery>();
+    query->Connection(&Connection).SQL(std::move(ALines));
+    query->Open();
+    return query;
   }
 
   std::unique_ptr<test::FbTestBed> Bed;

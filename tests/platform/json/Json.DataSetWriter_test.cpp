@@ -16,11 +16,11 @@ using enum TFieldType;
 using TRow = std::vector<TValue>;
 
 TFieldDef Def(std::string AName, TFieldType AType, bool AVisible = true) {
-  TFieldDef Field;
-  Field.Name = std::move(AName);
-  Field.DataType = AType;
-  Field.Visible = AVisible;
-  return Field;
+  TFieldDef field;
+  field.Name = std::move(AName);
+  field.DataType = AType;
+  field.Visible = AVisible;
+  return field;
 }
 
 // A result held in memory. A detail shows the rows given for the master's current row; moving
@@ -48,7 +48,7 @@ class TRows final : public IRowSource {
   bool Eof() const override { return FPos >= FRows.size(); }
   void Next() override {
     ++FPos;
-    for (TRows* Detail : FDetails) Detail->Show(FPos);
+    for (TRows* detail : FDetails) detail->Show(FPos);
   }
   int DetailCount() const override { return static_cast<int>(FDetails.size()); }
   IRowSource& Detail(int AIndex) override { return *FDetails.at(AIndex); }
@@ -57,7 +57,7 @@ class TRows final : public IRowSource {
   void Show(std::size_t AMasterRow) {
     FRows = AMasterRow < FPerMaster.size() ? FPerMaster[AMasterRow] : std::vector<TRow>{};
     FPos = 0;
-    for (TRows* Detail : FDetails) Detail->Show(0);
+    for (TRows* detail : FDetails) detail->Show(0);
   }
 
   std::string FName;
@@ -69,56 +69,56 @@ class TRows final : public IRowSource {
 };
 
 std::string Array(IRowSource& ASource) {
-  std::string Out;
-  ToJsonArray(ASource, Out);
-  return Out;
+  std::string out;
+  ToJsonArray(ASource, out);
+  return out;
 }
 
 std::string Object(IRowSource& ASource) {
-  std::string Out;
-  ToJsonObject(ASource, Out);
-  return Out;
+  std::string out;
+  ToJsonObject(ASource, out);
+  return out;
 }
 
 std::string Repeat(const std::string& AText, int ATimes) {
-  std::string Out;
-  for (int I = 0; I < ATimes; ++I) Out += AText;
-  return Out;
+  std::string out;
+  for (int i = 0; i < ATimes; ++i) out += AText;
+  return out;
 }
 
 std::string ErrorOf(IRowSource& ASource) {
   try {
     Array(ASource);
-  } catch (const std::runtime_error& E) {
-    return E.what();
+  } catch (const std::runtime_error& e) {
+    return e.what();
   }
   return "no error";
 }
 
 TEST(JsonDataSetWriter, RecordKeepsVisibleFieldsInOrderWithNullsAndPlainMemberNames) {
-  TRows Rows("qry",
+  TRows rows("qry",
              {Def("ID", ftInteger), Def("NOME", ftString), Def("SECRET", ftString, false),
               Def("DT", ftDate), Def("Valor Pago", ftFloat)},
              {{std::int32_t{7}, TValue{}, std::string("x"), TDate{2024, 1, 31}, 10.5}});
-  EXPECT_EQ(Object(Rows), R"({"id":7,"nome":null,"dt":"2024-01-31","valorpago":10.5})");
+  EXPECT_EQ(Object(rows), R"({"id":7,"nome":null,"dt":"2024-01-31","valorpago":10.5})");
 }
 
 TEST(JsonDataSetWriter, EmptyResultsGiveEmptyArrayAndEmptyObject) {
-  TRows List("qry", {Def("A", ftInteger), Def("B", ftString)});
-  TRows Single("qry", {Def("A", ftString)});
-  EXPECT_EQ(Array(List), "[]");
-  EXPECT_EQ(Array(Single), "[]");
-  EXPECT_EQ(Object(List), "{}");
+  TRows list("qry", {Def("A", ftInteger), Def("B", ftString)});
+  TRows single("qry", {Def("A", ftString)});
+  EXPECT_EQ(Array(list), "[]");
+  EXPECT_EQ(Array(single), "[]");
+  EXPECT_EQ(Object(list), "{}");
 }
 
 TEST(JsonDataSetWriter, EveryTypeHasItsForm) {
-  const std::string Bytes("\x00\xAB\xFF", 3);
-  const std::string LongBlob(100, '\x7F');  // long enough for a MIME encoder to break the line
+  const std::string bytes("\x00\xAB\xFF", 3);
+  const std::string longBlob(100, '\x7F');  // long enough for a MIME encoder to break the line
   struct TCase {
     TFieldType Type;
     TValue Value;
     std::string Json;
-  } Cases[] = {
+  } cases[] = {
       {ftSmallint, std::int32_t{-3}, "-3"},
       {ftLargeint, std::int64_t{9007199254740993}, "9007199254740993"},
       {ftAutoInc, std::int32_t{12}, "12"},
@@ -133,10 +133,10 @@ TEST(JsonDataSetWriter, EveryTypeHasItsForm) {
       {ftTime, TTime{9, 7, 5, 12}, R"("09:07:05.012")"},
       {ftDateTime, TDateTime{{2024, 3, 5}, {14, 7, 9, 120}}, R"("2024-03-05T14:07:09.120Z")"},
       {ftTimeStamp, TDate{999, 1, 2}, R"("0999-01-02T00:00:00.000Z")"},
-      {ftBytes, TBytes{Bytes}, R"("00ABFF")"},
+      {ftBytes, TBytes{bytes}, R"("00ABFF")"},
       {ftVarBytes, TBytes{""}, R"("")"},
       {ftBlob, TBytes{"hello"}, R"("aGVsbG8=")"},
-      {ftBlob, TBytes{LongBlob}, "\"" + Repeat("f39/", 33) + "fw==\""},
+      {ftBlob, TBytes{longBlob}, "\"" + Repeat("f39/", 33) + "fw==\""},
       {ftFixedChar, std::string("AB"), R"("AB")"},
       {ftMemo, std::string("a\"b\\c\nd\te\x01"), R"("a\"b\\c\nd\te\u0001")"},
       {ftWideMemo, std::string("N\xC3\xA3o \xE2\x82\xAC"), "\"N\xC3\xA3o \xE2\x82\xAC\""},
@@ -144,23 +144,23 @@ TEST(JsonDataSetWriter, EveryTypeHasItsForm) {
        "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD end\""},
       {ftDateTime, TValue{}, "null"},
   };
-  for (const auto& Case : Cases) {
-    TRows Rows("qry", {Def("V", Case.Type), Def("K", ftInteger)}, {{Case.Value, std::int32_t{1}}});
-    const std::string Json = Object(Rows);
-    EXPECT_EQ(Json, R"({"v":)" + Case.Json + R"(,"k":1})") << FieldTypeName(Case.Type);
-    EXPECT_NO_THROW(boost::json::parse(Json)) << Json;  // also proves the text is valid UTF-8
+  for (const auto& c : cases) {
+    TRows rows("qry", {Def("V", c.Type), Def("K", ftInteger)}, {{c.Value, std::int32_t{1}}});
+    const std::string json = Object(rows);
+    EXPECT_EQ(json, R"({"v":)" + c.Json + R"(,"k":1})") << FieldTypeName(c.Type);
+    EXPECT_NO_THROW(boost::json::parse(json)) << json;  // also proves the text is valid UTF-8
   }
 }
 
 TEST(JsonDataSetWriter, NumbersReadBackToTheSameDouble) {
-  const double Values[] = {0.1 + 0.2, 1e-300, 123456789.123, -2.5e22, 5e-324, 1.0 / 3};
-  std::vector<TRow> Rows;
-  for (double Value : Values) Rows.push_back({Value, std::int32_t{0}});
-  TRows Source("qry", {Def("V", ftFloat), Def("K", ftInteger)}, Rows);
-  const auto Parsed = boost::json::parse(Array(Source)).as_array();
-  ASSERT_EQ(Parsed.size(), std::size(Values));
-  for (std::size_t I = 0; I < Parsed.size(); ++I)
-    EXPECT_EQ(boost::json::value_to<double>(Parsed[I].at("v")), Values[I]);
+  const double values[] = {0.1 + 0.2, 1e-300, 123456789.123, -2.5e22, 5e-324, 1.0 / 3};
+  std::vector<TRow> rows;
+  for (double value : values) rows.push_back({value, std::int32_t{0}});
+  TRows source("qry", {Def("V", ftFloat), Def("K", ftInteger)}, rows);
+  const auto parsed = boost::json::parse(Array(source)).as_array();
+  ASSERT_EQ(parsed.size(), std::size(values));
+  for (std::size_t i = 0; i < parsed.size(); ++i)
+    EXPECT_EQ(boost::json::value_to<double>(parsed[i].at("v")), values[i]);
 }
 
 TEST(JsonDataSetWriter, OneFieldListHoldsBareValuesAndNullsAsTheFieldsEmptyValue) {
@@ -168,7 +168,7 @@ TEST(JsonDataSetWriter, OneFieldListHoldsBareValuesAndNullsAsTheFieldsEmptyValue
     TFieldType Type;
     TValue Value;
     std::string Json;
-  } Cases[] = {
+  } cases[] = {
       {ftString, std::string("A"), R"(["A",""])"},
       {ftAutoInc, std::int32_t{7}, R"(["7",""])"},
       {ftInteger, std::int32_t{7}, "[7,0]"},
@@ -179,52 +179,52 @@ TEST(JsonDataSetWriter, OneFieldListHoldsBareValuesAndNullsAsTheFieldsEmptyValue
       {ftDateTime, TDateTime{}, R"(["1899-12-30T00:00:00.000Z","1899-12-30T00:00:00.000Z"])"},
       {ftBlob, TBytes{"hi"}, R"(["aGk=",""])"},
   };
-  for (const auto& Case : Cases) {
-    TRows Rows("qry", {Def("NOME", Case.Type)}, {{Case.Value}, {TValue{}}});
-    EXPECT_EQ(Array(Rows), Case.Json) << FieldTypeName(Case.Type);
+  for (const auto& c : cases) {
+    TRows rows("qry", {Def("NOME", c.Type)}, {{c.Value}, {TValue{}}});
+    EXPECT_EQ(Array(rows), c.Json) << FieldTypeName(c.Type);
   }
 }
 
 TEST(JsonDataSetWriter, TypesWithoutAnAnswerFormFail) {
-  const std::string Message = "Cannot find type for field \"nome_x\"";
-  for (TFieldType Type : {ftFixedChar, ftWord, ftByte, ftExtended, ftUnknown}) {
-    TRows Single("qry", {Def("NOME_X", Type)}, {{std::string("A")}});
-    EXPECT_EQ(ErrorOf(Single), Message) << "one-field list of " << FieldTypeName(Type);
+  const std::string message = "Cannot find type for field \"nome_x\"";
+  for (TFieldType type : {ftFixedChar, ftWord, ftByte, ftExtended, ftUnknown}) {
+    TRows single("qry", {Def("NOME_X", type)}, {{std::string("A")}});
+    EXPECT_EQ(ErrorOf(single), message) << "one-field list of " << FieldTypeName(type);
   }
-  TRows Record("qry", {Def("ID", ftInteger), Def("NOME_X", ftUnknown)}, {{std::int32_t{1}, 1.0}});
-  EXPECT_EQ(ErrorOf(Record), Message);
+  TRows record("qry", {Def("ID", ftInteger), Def("NOME_X", ftUnknown)}, {{std::int32_t{1}, 1.0}});
+  EXPECT_EQ(ErrorOf(record), message);
 }
 
 TEST(JsonDataSetWriter, DetailsNestPerMasterRowOnlyWhenTheyHaveRowsAndVisibleFields) {
-  TRows Master("qryEmpenho", {Def("PKEMP", ftInteger), Def("NOTE", ftString)},
+  TRows master("qryEmpenho", {Def("PKEMP", ftInteger), Def("NOTE", ftString)},
                {{std::int32_t{1}, std::string("a")}, {std::int32_t{2}, std::string("b")}});
-  TRows Liquidacoes("qryLiquidacoes", {Def("NUMERO", ftInteger)});
-  Liquidacoes.PerMasterRow({{{std::int32_t{10}}, {std::int32_t{11}}}, {}});
-  TRows Itens("mtItens Pagos", {Def("ITEM", ftInteger), Def("Q", ftFloat)});
-  Itens.PerMasterRow({{}, {{std::int32_t{5}, 1.5}}});
-  TRows Hidden("qryHidden", {Def("X", ftInteger, false)});
-  Hidden.PerMasterRow({{{std::int32_t{1}}}, {{std::int32_t{1}}}});
-  TRows Unnamed("", {Def("U", ftString)});
-  Unnamed.PerMasterRow({{{std::string("u1")}}, {{std::string("u2")}}});
-  Master.AddDetail(Liquidacoes).AddDetail(Itens).AddDetail(Hidden).AddDetail(Unnamed);
+  TRows liquidacoes("qryLiquidacoes", {Def("NUMERO", ftInteger)});
+  liquidacoes.PerMasterRow({{{std::int32_t{10}}, {std::int32_t{11}}}, {}});
+  TRows itens("mtItens Pagos", {Def("ITEM", ftInteger), Def("Q", ftFloat)});
+  itens.PerMasterRow({{}, {{std::int32_t{5}, 1.5}}});
+  TRows hidden("qryHidden", {Def("X", ftInteger, false)});
+  hidden.PerMasterRow({{{std::int32_t{1}}}, {{std::int32_t{1}}}});
+  TRows unnamed("", {Def("U", ftString)});
+  unnamed.PerMasterRow({{{std::string("u1")}}, {{std::string("u2")}}});
+  master.AddDetail(liquidacoes).AddDetail(itens).AddDetail(hidden).AddDetail(unnamed);
 
-  EXPECT_EQ(Array(Master), R"([{"pkemp":1,"note":"a","liquidacoes":[{"numero":10},{"numero":11}],)"
+  EXPECT_EQ(Array(master), R"([{"pkemp":1,"note":"a","liquidacoes":[{"numero":10},{"numero":11}],)"
                            R"("dataset_name_not_defined_1":[{"u":"u1"}]},)"
                            R"({"pkemp":2,"note":"b","itenspagos":[{"item":5,"q":1.5}],)"
                            R"("dataset_name_not_defined_1":[{"u":"u2"}]}])");
 }
 
 TEST(JsonDataSetWriter, DetailAnswerIsTheCurrentRecordWithItsNestedDetails) {
-  TRows Master("qryEmpenho", {Def("PKEMP", ftInteger), Def("V", ftFloat)},
+  TRows master("qryEmpenho", {Def("PKEMP", ftInteger), Def("V", ftFloat)},
                {{std::int32_t{1}, 2.0}});
-  TRows Parcelas("qryParcelas", {Def("PARCELA", ftInteger), Def("V", ftFloat)});
-  Parcelas.PerMasterRow({{{std::int32_t{1}, 1.0}}});
-  TRows Notas("", {Def("NOTA", ftString), Def("SERIE", ftString)});
-  Notas.PerMasterRow({{{std::string("N1"), TValue{}}}});
-  TRows Vazia("", {Def("X", ftString), Def("Y", ftString)});
-  Parcelas.AddDetail(Vazia).AddDetail(Notas);
-  Master.AddDetail(Parcelas);
-  EXPECT_EQ(Object(Master), R"({"pkemp":1,"v":2,"parcelas":[{"parcela":1,"v":1,)"
+  TRows parcelas("qryParcelas", {Def("PARCELA", ftInteger), Def("V", ftFloat)});
+  parcelas.PerMasterRow({{{std::int32_t{1}, 1.0}}});
+  TRows notas("", {Def("NOTA", ftString), Def("SERIE", ftString)});
+  notas.PerMasterRow({{{std::string("N1"), TValue{}}}});
+  TRows vazia("", {Def("X", ftString), Def("Y", ftString)});
+  parcelas.AddDetail(vazia).AddDetail(notas);
+  master.AddDetail(parcelas);
+  EXPECT_EQ(Object(master), R"({"pkemp":1,"v":2,"parcelas":[{"parcela":1,"v":1,)"
                             R"("dataset_name_not_defined_1":[{"nota":"N1","serie":null}]}]})");
 }
 
