@@ -3,10 +3,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
+
+// Polls APredicate until it holds or ten seconds have passed; returns its last value.
+template <typename TPredicate>
+bool Eventually(TPredicate APredicate) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!APredicate() && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return APredicate();
+}
 
 class TPoolTest : public DbTest {
  protected:
@@ -151,7 +163,7 @@ TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
   // A connection returned while someone waits goes to the waiter.
   Manager().SetAcquireTimeoutMs(10000);
   std::thread Releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Eventually([] { return Manager().Stats(KName).Waiting == 1; }));
     Holder.Close();
   });
   EXPECT_NO_THROW(Waiter.Open());
@@ -166,10 +178,7 @@ TEST_F(TPoolTest, IdleConnectionsExpire) {
     Borrower.ConnectionDefName(KName).Open();
   }
   ASSERT_EQ(Manager().Stats(KName).Idle, 1);
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Manager().Stats(KName).Open > 0 && std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Manager().Stats(KName).Open, 0);
+  EXPECT_TRUE(Eventually([] { return Manager().Stats(KName).Open == 0; }));
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
@@ -179,13 +188,17 @@ TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
       std::runtime_error);
   EXPECT_FALSE(Manager().IsDefined(KName));
 
+  // The definition is made only once every caller has come to ask for it.
+  constexpr int KCallers = 8;
+  std::latch Arrived(KCallers);
   std::atomic<int> Made{0};
   std::vector<std::thread> Callers;
-  for (int I = 0; I < 8; ++I)
+  for (int I = 0; I < KCallers; ++I)
     Callers.emplace_back([&] {
+      Arrived.count_down();
       Manager().DefineOnce(KName, [&] {
         ++Made;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Arrived.wait();
         TConnectionDefinition Def;
         Def.Params = Bed->AccountingParams(KYear);
         return Def;
@@ -228,4 +241,4 @@ TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test
