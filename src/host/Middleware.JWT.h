@@ -19,19 +19,12 @@ namespace vorn {
 platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
                           int ASystemId);
 
-// The pieces of the middleware, exposed for tests.
+// The pieces of the middleware that unload, the tests and the fuzz targets reach.
 namespace jwt {
 
 // True when APath matches one of the public paths: ":name" segments match any run of characters
 // other than "/", and one trailing "/" on either side does not matter; case-sensitive.
 bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APublicPaths);
-
-// The authorization text built from the raw "_token" cookie value of the Cookie header, for a
-// request to APath. Answers 400 "Invalid Token" (by throwing EHttpInterrupted after filling
-// AResponse) when the cookie's JSON object lacks the key the path wants and the path is not
-// public; raises std::runtime_error when the cookie holds JSON that is not an object.
-std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_view APath,
-                                    bool APublic, platform::THttpResponse& AResponse);
 
 // The payload of an authorization text ("bearer <header>.<payload>.<signature>"); empty when the
 // token does not have three parts or its payload is not JSON; raises when it is JSON that is not
