@@ -1,6 +1,5 @@
 #include "Middleware.JWT.h"
 
-#include "Http.Client.h"
 #include "Services.Base.Context.h"
 #include "Text.h"
 
@@ -93,7 +92,6 @@ struct TJWTSettings {
   std::string Address;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
-  ~TJWTSettings() { Clear(); }
   void Clear() {
     Address.clear();
     PublicPaths.clear();
@@ -130,7 +128,7 @@ std::string AuthorizationOf(const THttpRequest& ARequest, std::string_view APath
 
 // Has the authentication service confirm the token; returns normally only on 204.
 void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
-             const std::string& AAuthorization) {
+             const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
   const TJWTSettings& settings = Settings();
   platform::THttpClientRequest call;
   call.Url = settings.Address +
@@ -139,7 +137,7 @@ void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
   call.Headers = {{"Authorization", AAuthorization}};
   platform::THttpClientResponse answer;
   try {
-    answer = platform::THttpClient::Send(call);
+    answer = AConfirmation(call);
   } catch (const platform::EHttpClientError& e) {
     AnswerError(AResponse, 500, e.what());
   }
@@ -156,15 +154,15 @@ struct TSessionScope {
   ~TSessionScope() { Request.Session.reset(); }
 };
 
-void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext) {
+void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext,
+            const TTokenConfirmation& AConfirmation) {
   const std::string path = ARequest.Path.empty() ? "/" : ARequest.Path;
   const bool isPublic = jwt::IsPublicPath(path, Settings().PublicPaths);
-
   const std::string authorization = AuthorizationOf(ARequest, path, isPublic, AResponse);
 
   if (!isPublic) {
     if (Trim(authorization).empty()) AnswerError(AResponse, 401, "Token not found");
-    Confirm(ARequest, AResponse, authorization);
+    Confirm(ARequest, AResponse, authorization, AConfirmation);
   }
 
   TSessionScope scope{ARequest};
@@ -215,12 +213,15 @@ void ClearSettings() {
 }  // namespace jwt
 
 platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
-                          int ASystemId) {
+                          int ASystemId, TTokenConfirmation AConfirmation) {
   TJWTSettings& settings = Settings();
   settings.Address = AAddress;
   settings.PublicPaths = APublicPaths;
   settings.SystemId = ASystemId;
-  return &Handle;
+  return [confirmation = std::move(AConfirmation)](THttpRequest& ARequest, THttpResponse& AResponse,
+                                                   const platform::TNext& ANext) {
+    Handle(ARequest, AResponse, ANext, confirmation);
+  };
 }
 
 }  // namespace vorn

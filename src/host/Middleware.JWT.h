@@ -3,10 +3,12 @@
 // has the authentication service confirm it, and attaches the token's payload to the request as
 // its Session while the rest of the chain runs. One list of public paths passes without a token.
 
+#include "Http.Client.h"
 #include "Http.Types.h"
 
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,10 +16,18 @@
 
 namespace vorn {
 
+// Sends the token confirmation to the authentication service and returns its answer; raises
+// platform::EHttpClientError when no answer arrives or its status lies outside 200-299, as
+// platform::THttpClient::Send (the one start-up uses) does.
+using TTokenConfirmation =
+    std::function<platform::THttpClientResponse(const platform::THttpClientRequest&)>;
+
 // Stores the address (ending with "/"), the public paths and the system identifier for every
-// request (a second call replaces them) and returns the middleware. Call during start-up only.
+// request (a second call replaces them) and returns the middleware, which confirms tokens through
+// AConfirmation. Call during start-up only.
 platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
-                          int ASystemId);
+                          int ASystemId,
+                          TTokenConfirmation AConfirmation = &platform::THttpClient::Send);
 
 // The pieces of the middleware that unload, the tests and the fuzz targets reach.
 namespace jwt {
