@@ -5,6 +5,7 @@
 
 #include "FuzzInput.h"
 #include "Middleware.JWT.h"
+#include "Services.Base.Context.h"
 
 #include <exception>
 
@@ -51,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   request.Headers = {{"Authorization", header}, {"Cookie", "_token=" + cookie}};
   ThroughMiddleware(middleware, request);
 
-  platform::THttpResponse response;
   try {
-    ThroughDecoder(jwt::AuthorizationFromCookie(cookie, path, true, response));
+    if (auto decoded = ReadTokenCookie(request)) ThroughDecoder(decoded->Text);
   } catch (const std::exception&) {
   }
   ThroughDecoder(header);

@@ -37,8 +37,8 @@ TConnectionSettings TConnectionVORN::SettingsFrom(const boost::json::object& ASe
 
 std::string TConnectionVORN::ConnectionDefName() {
   const auto name = "VORN_Pooled_" + FExercicio;
-  static const TPooledDefinitionKind kKind{"usuarioVorn", "WKVNLXG3", "senhaVorn",
-                                           "mulk",        "WIN1252",  "3"};
+  static const TPooledDefinitionKind kKind{kVornUserKey,         kVornDefaultUser, kVornPasswordKey,
+                                           kVornDefaultPassword, "WIN1252",        "3"};
   return DefinePooled(
       name, kKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
 }

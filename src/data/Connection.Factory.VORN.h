@@ -5,6 +5,13 @@
 
 namespace vorn {
 
+// The login of the accounting databases: the settings keys of user and password, and the values
+// taken when the settings leave them out. The pooled definitions and the connection test use it.
+inline constexpr const char* kVornUserKey = "usuarioVorn";
+inline constexpr const char* kVornDefaultUser = "WKVNLXG3";
+inline constexpr const char* kVornPasswordKey = "senhaVorn";
+inline constexpr const char* kVornDefaultPassword = "mulk";
+
 class TConnectionVORN : public IConnection {
  public:
   const std::string& Exercicio() const { return FExercicio; }

@@ -1,13 +1,12 @@
 #include "Middleware.JWT.h"
 
-#include "Http.Client.h"
+#include "Services.Base.Context.h"
 #include "Text.h"
 
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-#include <boost/url/pct_string_view.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -93,7 +92,6 @@ struct TJWTSettings {
   std::string Address;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
-  ~TJWTSettings() { Clear(); }
   void Clear() {
     Address.clear();
     PublicPaths.clear();
@@ -112,20 +110,25 @@ TJWTSettings& Settings() {
   throw EHttpInterrupted{};
 }
 
-std::string UrlDecode(std::string_view AText) {
-  auto encoded = boost::urls::make_pct_string_view(AText);
-  if (!encoded) throw std::runtime_error("The _token cookie is not validly URL-encoded");
-  return encoded->decode();
-}
-
-std::string TextOf(const boost::json::value& AValue) {
-  if (AValue.is_string()) return std::string(AValue.get_string());
-  return boost::json::serialize(AValue);
+// The Authorization header trimmed, else the text built from the "_token" cookie; empty when the
+// request has neither. Answers 400 "Invalid Token" when the cookie's JSON object lacks the key the
+// path wants and the path is not public.
+std::string AuthorizationOf(const THttpRequest& ARequest, std::string_view APath, bool APublic,
+                            THttpResponse& AResponse) {
+  std::string header(Trim(ARequest.Header("Authorization")));
+  if (!header.empty()) return header;
+  const std::optional<TTokenCookie> cookie = ReadTokenCookie(ARequest);
+  if (!cookie) return {};
+  if (!cookie->Object) return "bearer " + cookie->Text;
+  const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
+  const std::optional<std::string> token = cookie->Key(key);
+  if (!token && !APublic) AnswerError(AResponse, 400, "Invalid Token");
+  return "bearer " + token.value_or("");
 }
 
 // Has the authentication service confirm the token; returns normally only on 204.
 void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
-             const std::string& AAuthorization) {
+             const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
   const TJWTSettings& settings = Settings();
   platform::THttpClientRequest call;
   call.Url = settings.Address +
@@ -134,7 +137,7 @@ void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
   call.Headers = {{"Authorization", AAuthorization}};
   platform::THttpClientResponse answer;
   try {
-    answer = platform::THttpClient::Send(call);
+    answer = AConfirmation(call);
   } catch (const platform::EHttpClientError& e) {
     AnswerError(AResponse, 500, e.what());
   }
@@ -151,23 +154,15 @@ struct TSessionScope {
   ~TSessionScope() { Request.Session.reset(); }
 };
 
-void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext) {
+void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext,
+            const TTokenConfirmation& AConfirmation) {
   const std::string path = ARequest.Path.empty() ? "/" : ARequest.Path;
   const bool isPublic = jwt::IsPublicPath(path, Settings().PublicPaths);
-
-  std::string authorization(Trim(ARequest.Header("Authorization")));
-  if (authorization.empty()) {
-    if (auto cookie = ARequest.Cookie("_token")) {
-      std::string_view value = *cookie;
-      value = value.substr(0, value.find('='));
-      if (!value.empty())
-        authorization = jwt::AuthorizationFromCookie(value, path, isPublic, AResponse);
-    }
-  }
+  const std::string authorization = AuthorizationOf(ARequest, path, isPublic, AResponse);
 
   if (!isPublic) {
     if (Trim(authorization).empty()) AnswerError(AResponse, 401, "Token not found");
-    Confirm(ARequest, AResponse, authorization);
+    Confirm(ARequest, AResponse, authorization, AConfirmation);
   }
 
   TSessionScope scope{ARequest};
@@ -184,22 +179,6 @@ bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APubli
   for (const auto& publicPath : APublicPaths)
     if (TPathPattern(publicPath).Matches(path)) return true;
   return false;
-}
-
-std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_view APath,
-                                    bool APublic, THttpResponse& AResponse) {
-  const std::string decoded = UrlDecode(ARawCookie);
-  boost::system::error_code ec;
-  boost::json::value parsed = boost::json::parse(decoded, ec);
-  if (ec) return "bearer " + decoded;
-  if (!parsed.is_object())
-    throw std::runtime_error("The _token cookie does not hold a JSON object");
-
-  const auto& object = parsed.get_object();
-  const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
-  const boost::json::value* member = object.if_contains(key);
-  if (!member && !APublic) AnswerError(AResponse, 400, "Invalid Token");
-  return "bearer " + (member ? TextOf(*member) : std::string());
 }
 
 std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization) {
@@ -234,12 +213,15 @@ void ClearSettings() {
 }  // namespace jwt
 
 platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
-                          int ASystemId) {
+                          int ASystemId, TTokenConfirmation AConfirmation) {
   TJWTSettings& settings = Settings();
   settings.Address = AAddress;
   settings.PublicPaths = APublicPaths;
   settings.SystemId = ASystemId;
-  return &Handle;
+  return [confirmation = std::move(AConfirmation)](THttpRequest& ARequest, THttpResponse& AResponse,
+                                                   const platform::TNext& ANext) {
+    Handle(ARequest, AResponse, ANext, confirmation);
+  };
 }
 
 }  // namespace vorn

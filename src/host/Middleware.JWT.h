@@ -3,10 +3,12 @@
 // has the authentication service confirm it, and attaches the token's payload to the request as
 // its Session while the rest of the chain runs. One list of public paths passes without a token.
 
+#include "Http.Client.h"
 #include "Http.Types.h"
 
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,24 +16,25 @@
 
 namespace vorn {
 
-// Stores the address (ending with "/"), the public paths and the system identifier for every
-// request (a second call replaces them) and returns the middleware. Call during start-up only.
-platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
-                          int ASystemId);
+// Sends the token confirmation to the authentication service and returns its answer; raises
+// platform::EHttpClientError when no answer arrives or its status lies outside 200-299, as
+// platform::THttpClient::Send (the one start-up uses) does.
+using TTokenConfirmation =
+    std::function<platform::THttpClientResponse(const platform::THttpClientRequest&)>;
 
-// The pieces of the middleware, exposed for tests.
+// Stores the address (ending with "/"), the public paths and the system identifier for every
+// request (a second call replaces them) and returns the middleware, which confirms tokens through
+// AConfirmation. Call during start-up only.
+platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
+                          int ASystemId,
+                          TTokenConfirmation AConfirmation = &platform::THttpClient::Send);
+
+// The pieces of the middleware that unload, the tests and the fuzz targets reach.
 namespace jwt {
 
 // True when APath matches one of the public paths: ":name" segments match any run of characters
 // other than "/", and one trailing "/" on either side does not matter; case-sensitive.
 bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APublicPaths);
-
-// The authorization text built from the raw "_token" cookie value of the Cookie header, for a
-// request to APath. Answers 400 "Invalid Token" (by throwing EHttpInterrupted after filling
-// AResponse) when the cookie's JSON object lacks the key the path wants and the path is not
-// public; raises std::runtime_error when the cookie holds JSON that is not an object.
-std::string AuthorizationFromCookie(std::string_view ARawCookie, std::string_view APath,
-                                    bool APublic, platform::THttpResponse& AResponse);
 
 // The payload of an authorization text ("bearer <header>.<payload>.<signature>"); empty when the
 // token does not have three parts or its payload is not JSON; raises when it is JSON that is not

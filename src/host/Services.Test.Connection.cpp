@@ -1,5 +1,6 @@
 #include "Services.Test.Connection.h"
 
+#include "Connection.Factory.VORN.h"
 #include "Db.Connection.h"
 #include "Http.Types.h"
 #include "Json.Text.h"
@@ -48,16 +49,17 @@ void TServiceTestConnection::Test(boost::json::object AParams) {
     throw platform::EHttpError(403, "Servidor não permitido para o teste de conexão: " + server);
 
   platform::TDbConnection connection;
-  connection.Params({{"DriverID", "FB"},
-                     {"Server", server},
-                     {"Port", port},
-                     {"Database", database},
-                     {"User_Name", TSettings::Text(settings, "usuarioVorn", "WKVNLXG3")},
-                     {"Password", TSettings::Text(settings, "senhaVorn", "mulk")},
-                     {"Pooled", "False"},
-                     {"Protocol", "TCPIP"},
-                     {"CharacterSet", "WIN1252"},
-                     {"SQLDialect", "3"}});
+  connection.Params(
+      {{"DriverID", "FB"},
+       {"Server", server},
+       {"Port", port},
+       {"Database", database},
+       {"User_Name", TSettings::Text(settings, kVornUserKey, kVornDefaultUser)},
+       {"Password", TSettings::Text(settings, kVornPasswordKey, kVornDefaultPassword)},
+       {"Pooled", "False"},
+       {"Protocol", "TCPIP"},
+       {"CharacterSet", "WIN1252"},
+       {"SQLDialect", "3"}});
   connection.Open();
   connection.Close();
 }

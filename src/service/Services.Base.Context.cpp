@@ -4,7 +4,6 @@
 #include "Text.h"
 
 #include <boost/json/parse.hpp>
-#include <boost/url/decode_view.hpp>
 #include <boost/url/pct_string_view.hpp>
 
 #include <algorithm>
@@ -12,27 +11,6 @@
 
 namespace vorn {
 namespace {
-
-// A cookie value with its %XX escapes decoded; a value that is not valid percent-encoding is
-// taken as it is.
-std::string UrlDecode(const std::string& AValue) {
-  auto encoded = boost::urls::make_pct_string_view(AValue);
-  if (!encoded) return AValue;
-  boost::urls::decode_view decoded = **encoded;
-  return std::string(decoded.begin(), decoded.end());
-}
-
-// The "access_key" of a "_token" cookie holding a JSON object; empty for text that is not JSON.
-std::string AccessKeyOfCookie(const platform::THttpRequest& ARequest) {
-  auto cookie = ARequest.Cookie("_token");
-  if (!cookie) return {};
-  boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(UrlDecode(*cookie), ec);
-  if (ec) return {};
-  if (!value.is_object()) throw std::runtime_error("The \"_token\" cookie is not a JSON object");
-  const auto* key = value.as_object().if_contains("access_key");
-  return key ? platform::JsonText(*key) : std::string();
-}
 
 std::int64_t IntegerMember(const boost::json::object& AObject, std::string_view AName) {
   const auto* v = AObject.if_contains(AName);
@@ -57,11 +35,37 @@ std::int64_t IntegerMember(const boost::json::object& AObject, std::string_view 
 
 }  // namespace
 
+std::optional<std::string> TTokenCookie::Key(std::string_view AKey) const {
+  const boost::json::value* member = Object ? Object->if_contains(AKey) : nullptr;
+  if (!member) return std::nullopt;
+  return platform::JsonText(*member);
+}
+
+std::optional<TTokenCookie> ReadTokenCookie(const platform::THttpRequest& ARequest) {
+  std::optional<std::string> cookie = ARequest.Cookie("_token");
+  if (!cookie) return std::nullopt;
+  const std::string_view value = std::string_view(*cookie).substr(0, cookie->find('='));
+  auto encoded = boost::urls::make_pct_string_view(value);
+  if (value.empty() || !encoded) return std::nullopt;
+
+  TTokenCookie result;
+  result.Text = encoded->decode();
+  boost::system::error_code ec;
+  boost::json::value parsed = boost::json::parse(result.Text, ec);
+  if (ec) return result;
+  if (!parsed.is_object()) throw std::runtime_error("The \"_token\" cookie is not a JSON object");
+  result.Object = std::move(parsed.get_object());
+  return result;
+}
+
 TServiceBaseContext::TServiceBaseContext(platform::THttpRequest& ARequest) : FRequest(ARequest) {
   for (const auto& [name, value] : ARequest.QueryParams) FQueryParams[name] = value;
   for (const auto& [name, value] : ARequest.Headers) FHeaders.emplace(name, value);
   FAuthorization = ARequest.Header("Authorization");
-  if (platform::IsBlank(FAuthorization)) FAuthorization = AccessKeyOfCookie(ARequest);
+  if (platform::IsBlank(FAuthorization)) {
+    const std::optional<TTokenCookie> cookie = ReadTokenCookie(ARequest);
+    FAuthorization = cookie ? cookie->Key("access_key").value_or("") : "";
+  }
   if (platform::Lower(FAuthorization).find("bearer") == std::string::npos)
     FAuthorization = "bearer " + FAuthorization;
   if (ARequest.Session) FPayload = *ARequest.Session;

@@ -5,9 +5,7 @@
 
 #include <stdexcept>
 
-using vorn::TBaseURL;
-using vorn::test::TTempSettings;
-
+namespace vorn::test {
 namespace {
 
 TEST(BaseURL, ServiceAddressesFromTheBaseSettings) {
@@ -49,3 +47,4 @@ TEST(BaseURL, MissingOrBrokenSettingsFileReachesTheCaller) {
 }
 
 }  // namespace
+}  // namespace vorn::test

@@ -25,8 +25,8 @@ class TestConnectionFbTest : public ::testing::Test {
   std::string FHost = Env("VORN_TEST_FB_HOST"), FPort = Env("VORN_TEST_FB_PORT"),
               FPassword = Env("VORN_TEST_FB_PASSWORD");
   fs::path FFile;
-  test::TTempSettings FSettings;
-  test::TTestConnectionRouter FRouter;
+  TTempSettings FSettings;
+  TTestConnectionRouter FRouter;
 
   void SetUp() override {
     if (FHost.empty() || Env("VORN_TEST_FB_DATA").empty()) GTEST_SKIP() << "no Firebird server";
@@ -77,20 +77,20 @@ TEST_F(TestConnectionFbTest, FailedConnectionsAnswer500WithTheClientsMessage) {
   EXPECT_FALSE(boost::json::parse(refused.Body).at("error").as_string().empty());
 }
 
-TEST_F(TestConnectionFbTest, OverHttpWithAConfirmedToken) {
-  test::THostStack host;
-  const std::string json = "Content-Type: application/json\r\n";
-  auto connected = host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json,
-                             Body(FFile.string()));
+TEST_F(TestConnectionFbTest, ThroughThePipelineWithAConfirmedToken) {
+  THostStack host;
+  const platform::THeaderList headers = {THostStack::Bearer(),
+                                         {"Content-Type", "application/json"}};
+  auto connected = host.Send("POST", "/api/vorn/test/connection", headers, Body(FFile.string()));
   EXPECT_EQ(connected.Status, 204) << connected.Body;
   EXPECT_TRUE(connected.Body.empty());
 
-  auto elsewhere = host.Send("POST", "/api/vorn/test/connection", test::THostStack::Bearer() + json,
+  auto elsewhere = host.Send("POST", "/api/vorn/test/connection", headers,
                              R"({"server": "203.0.113.7", "port": "3050", "database": "/x.fdb"})");
   EXPECT_EQ(elsewhere.Status, 403);
   EXPECT_EQ(boost::json::parse(elsewhere.Body).at("error"),
             "Servidor não permitido para o teste de conexão: 203.0.113.7");
-  EXPECT_EQ(host.Auth.Requests("/api/auth/authorize").size(), 2u);
+  EXPECT_EQ(host.Auth.Calls().size(), 2u);
 }
 
 }  // namespace

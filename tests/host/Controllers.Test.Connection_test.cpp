@@ -14,8 +14,8 @@ std::string ErrorOf(const platform::THttpResponse& AResponse) {
 }
 
 TEST(TestConnectionController, MissingMembersAreNamed) {
-  test::TTempSettings settings(R"({"servidorVorn": "127.0.0.1"})");
-  test::TTestConnectionRouter router;
+  TTempSettings settings(R"({"servidorVorn": "127.0.0.1"})");
+  TTestConnectionRouter router;
   const std::pair<std::string, std::string> cases[] = {
       {R"({"port": "3050", "database": "/x.fdb"})", "Value 'server' not found"},
       {R"({"server": "127.0.0.1", "database": "/x.fdb"})", "Value 'port' not found"},
@@ -36,10 +36,10 @@ TEST(TestConnectionController, MissingMembersAreNamed) {
 
 TEST(TestConnectionController, ServersTheSettingsDoNotNameAreRefusedWithoutAConnection) {
   // Something listening where a refused connection test would go, counting connections.
-  test::TAuthStandIn listener;
+  TAuthStandIn listener;
   const std::string port = std::to_string(listener.Port());
-  test::TTempSettings settings;
-  test::TTestConnectionRouter router;
+  TTempSettings settings;
+  TTestConnectionRouter router;
   const std::pair<std::string, std::string> cases[] = {
       {R"({"servidorVorn": "127.0.0.1", "servidorFluxo": "10.0.0.9"})", "localhost"},
       {R"({"servidorVorn": "db.interno", "servidoresTesteConexao": ["10.0.0.9"]})", "127.0.0.1"},

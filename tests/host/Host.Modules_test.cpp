@@ -25,9 +25,9 @@ platform::THttpResponse Call(THost& AHost, const char* AMethod, const char* APat
 }
 
 TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
-  test::TAuthStandIn auth;
-  test::TTempSettings settings(R"({"urlBase": ")" + auth.BaseUrl() +
-                               R"(", "origensPermitidas": ["http://app.local"]})");
+  TAuthStandIn auth;
+  TTempSettings settings(R"({"urlBase": ")" + auth.BaseUrl() +
+                         R"(", "origensPermitidas": ["http://app.local"]})");
   const auto logs =
       std::filesystem::temp_directory_path() / ("vorn-modules-" + std::to_string(::getpid()));
   TRoutesOptions options;
@@ -41,7 +41,7 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), "http://APP.local");
   EXPECT_EQ(Call(*host, "OPTIONS", "/api/vorn/qualquer").Status, 204);
 
-  const platform::THeaderList token = {{"Authorization", "Bearer " + test::Token("{}")}};
+  const platform::THeaderList token = {{"Authorization", "Bearer " + Token("{}")}};
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/log", token).Status, 200);
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", token).Status, 404);
   auto missing = Call(*host, "POST", "/api/vorn/test/connection", token);

@@ -1,4 +1,4 @@
-// The token, cross-origin and diagnostic pieces over real HTTP on loopback.
+// The token, cross-origin and diagnostic pieces in the order start-up chains them.
 #include "HostStack.h"
 
 #include <gtest/gtest.h>
@@ -10,90 +10,97 @@
 namespace vorn::test {
 namespace {
 
-using test::THostStack;
-
-boost::json::value Json(const test::TRawAnswer& AAnswer) {
+boost::json::value Json(const platform::THttpResponse& AAnswer) {
   return boost::json::parse(AAnswer.Body);
 }
 
-const std::string kOrigin = std::string("Origin: ") + test::kAllowedOrigin + "\r\n";
+const platform::THeaderList::value_type kOrigin{"Origin", kAllowedOrigin};
+const platform::THeaderList::value_type kJson{"Content-Type", "application/json"};
 
 TEST(HostPipeline, PingIsPublicAndNeedsNoConfirmation) {
   THostStack host;
-  for (const char* target : {"/api/vorn/ping", "/api/vorn/ping/"}) {
-    auto answer = host.Send("GET", target);
-    EXPECT_EQ(answer.Status, 200) << target;
-    EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=UTF-8");
+  for (const char* path : {"/api/vorn/ping", "/api/vorn/ping/"}) {
+    auto answer = host.Send("GET", path);
+    EXPECT_EQ(answer.Status, 200) << path;
+    EXPECT_EQ(answer.ContentType, "application/json; charset=UTF-8");
     EXPECT_EQ(Json(answer).at("serverStatus"), "online");
   }
-  EXPECT_EQ(host.Send("GET", "/api/vorn/ping", THostStack::Bearer()).Status, 200);
-  EXPECT_TRUE(host.Auth.Requests().empty());
+  EXPECT_EQ(host.Send("GET", "/api/vorn/ping", {THostStack::Bearer()}).Status, 200);
+  EXPECT_TRUE(host.Auth.Calls().empty());
   EXPECT_EQ(host.Send("GET", "/api/vorn/Ping").Status, 401);
 }
 
 TEST(HostPipeline, TokenCheckComesBeforeRouting) {
   THostStack host;
-  for (const auto& [method, target] :
+  for (const auto& [method, path] :
        std::vector<std::pair<std::string, std::string>>{{"GET", "/api/vorn/nada"},
                                                         {"GET", "/api/vorn/log"},
                                                         {"POST", "/api/vorn/test/connection"},
                                                         {"GET", "/outside/the/prefix"}}) {
-    auto answer = host.Send(method, target);
-    EXPECT_EQ(answer.Status, 401) << target;
+    auto answer = host.Send(method, path);
+    EXPECT_EQ(answer.Status, 401) << path;
     EXPECT_EQ(Json(answer), boost::json::parse(R"({"error":"Token not found"})"));
   }
-  EXPECT_TRUE(host.Auth.Requests().empty());
+  EXPECT_TRUE(host.Auth.Calls().empty());
 
-  auto unknown = host.Send("GET", "/api/vorn/nada", THostStack::Bearer());
+  auto unknown = host.Send("GET", "/api/vorn/nada", {THostStack::Bearer()});
   EXPECT_EQ(unknown.Status, 404);
   EXPECT_EQ(unknown.Body, "Not Found");
-  auto wrongMethod = host.Send("DELETE", "/api/vorn/log", THostStack::Bearer());
+  auto wrongMethod = host.Send("DELETE", "/api/vorn/log", {THostStack::Bearer()});
   EXPECT_EQ(wrongMethod.Status, 405);
-  EXPECT_EQ(host.Auth.Requests().size(), 2u);
+  EXPECT_EQ(host.Auth.Calls().size(), 2u);
 }
 
 TEST(HostPipeline, CookieTokenOnGetAndPost) {
   THostStack host;
-  const std::string cookie =
-      "Cookie: theme=dark; "
-      "_token=%7B%22access_key%22%3A%22a.b.c%22%2C%22refresh_key%22%3A%22r%22%7D\r\n";
-  EXPECT_EQ(host.Send("GET", "/api/vorn/log", cookie).Status, 200);
+  const platform::THeaderList::value_type cookie{
+      "Cookie",
+      "theme=dark; _token=%7B%22access_key%22%3A%22a.b.c%22%2C%22refresh_key%22%3A%22r%22%7D"};
+  EXPECT_EQ(host.Send("GET", "/api/vorn/log", {cookie}).Status, 200);
   // The connection test then fails for its missing members: the token passed.
-  auto post = host.Send("POST", "/api/vorn/test/connection",
-                        cookie + "Content-Type: application/json\r\n", "{}");
+  auto post = host.Send("POST", "/api/vorn/test/connection", {cookie, kJson}, "{}");
   EXPECT_EQ(post.Status, 500);
   EXPECT_EQ(Json(post), boost::json::parse(R"({"error":"Value 'server' not found"})"));
 
-  auto calls = host.Auth.Requests("/api/auth/authorize");
+  const auto& calls = host.Auth.Calls();
   ASSERT_EQ(calls.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(calls[i].Target, i == 0 ? "/api/auth/authorize?validar-chave=N&id-system=7"
-                                      : "/api/auth/authorize?validar-chave=S&id-system=7");
-    EXPECT_EQ(calls[i].Header("Authorization"), "bearer a.b.c");
+    EXPECT_EQ(calls[i].Url,
+              std::string(kAuthUrl) + (i == 0 ? "authorize?validar-chave=N&id-system=7"
+                                              : "authorize?validar-chave=S&id-system=7"));
+    EXPECT_EQ(calls[i].Headers, (platform::THeaderList{{"Authorization", "bearer a.b.c"}}));
   }
 
-  auto refresh =
-      host.Send("GET", "/api/vorn/refresh", "Cookie: _token=%7B%22access_key%22%3A%22a%22%7D\r\n");
+  auto refresh = host.Send("GET", "/api/vorn/refresh",
+                           {{"Cookie", "_token=%7B%22access_key%22%3A%22a%22%7D"}});
   EXPECT_EQ(refresh.Status, 400);
   EXPECT_EQ(Json(refresh), boost::json::parse(R"({"error":"Invalid Token"})"));
+
+  // A cookie that cannot be decoded carries no token.
+  auto broken = host.Send("GET", "/api/vorn/log",
+                          {{"Cookie", "_token=%7B%22access_key%22%3A%22a.b.c%22%7D%"}, kOrigin});
+  EXPECT_EQ(broken.Status, 401);
+  EXPECT_EQ(Json(broken), boost::json::parse(R"({"error":"Token not found"})"));
+  EXPECT_EQ(broken.Header("Access-Control-Allow-Origin"), kAllowedOrigin);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST(HostPipeline, ServiceAnswersReachTheClient) {
   THostStack host;
   host.Auth.Refuse();
-  auto refused = host.Send("GET", "/api/vorn/log", THostStack::Bearer() + kOrigin);
+  auto refused = host.Send("GET", "/api/vorn/log", {THostStack::Bearer(), kOrigin});
   EXPECT_EQ(refused.Status, 500);
   EXPECT_EQ(Json(refused), boost::json::parse(R"({"error":"HTTP/1.1 401 Unauthorized"})"));
-  EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+  EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), kAllowedOrigin);
 
   host.Auth.AnswerOk(R"({"mensagem":"senha expirada"})", "application/problem+json");
-  auto passed = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  auto passed = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()});
   EXPECT_EQ(passed.Status, 200);
   EXPECT_EQ(passed.Body, R"({"mensagem":"senha expirada"})");
-  EXPECT_EQ(passed.Header("Content-Type"), "application/problem+json");
+  EXPECT_EQ(passed.ContentType, "application/problem+json");
 
   host.Auth.Down();
-  auto down = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  auto down = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()});
   EXPECT_EQ(down.Status, 500);
   EXPECT_FALSE(Json(down).at("error").as_string().empty());
 }
@@ -101,31 +108,31 @@ TEST(HostPipeline, ServiceAnswersReachTheClient) {
 TEST(HostPipeline, CrossOriginHeadersOnEveryAnswerAndPreflightWithoutToken) {
   THostStack host;
   auto preflight = host.Send("OPTIONS", "/api/vorn/empenhos",
-                             kOrigin + "Access-Control-Request-Method: GET\r\n");
+                             {kOrigin, {"Access-Control-Request-Method", "GET"}});
   EXPECT_EQ(preflight.Status, 204);
   EXPECT_TRUE(preflight.Body.empty());
-  EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+  EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), kAllowedOrigin);
   EXPECT_EQ(preflight.Header("Access-Control-Allow-Credentials"), "true");
   EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"),
             "GET, POST, PUT, DELETE, PATCH, OPTIONS");
   EXPECT_NE(preflight.Header("Access-Control-Allow-Headers").find("x-username"), std::string::npos);
 
-  auto unauthorized = host.Send("GET", "/api/vorn/empenhos", kOrigin);
+  auto unauthorized = host.Send("GET", "/api/vorn/empenhos", {kOrigin});
   EXPECT_EQ(unauthorized.Status, 401);
-  EXPECT_EQ(unauthorized.Header("Access-Control-Allow-Origin"), test::kAllowedOrigin);
+  EXPECT_EQ(unauthorized.Header("Access-Control-Allow-Origin"), kAllowedOrigin);
   EXPECT_EQ(unauthorized.Header("Access-Control-Allow-Credentials"), "true");
 
-  auto stranger = host.Send("GET", "/api/vorn/ping", "Origin: https://evil.example\r\n");
+  auto stranger = host.Send("GET", "/api/vorn/ping", {{"Origin", "https://evil.example"}});
   EXPECT_EQ(stranger.Status, 200);
-  EXPECT_EQ(stranger.Header("Access-Control-Allow-Origin"), "");
+  EXPECT_FALSE(stranger.HasHeader("Access-Control-Allow-Origin"));
   EXPECT_EQ(stranger.Header("Access-Control-Allow-Credentials"), "true");
 
   // Invalid JSON is answered before the cross-origin middleware runs.
-  auto invalid = host.Send("POST", "/api/vorn/test/connection",
-                           kOrigin + "Content-Type: application/json\r\n", "{oops");
+  auto invalid = host.Send("POST", "/api/vorn/test/connection", {kOrigin, kJson}, "{oops");
   EXPECT_EQ(invalid.Status, 400);
   EXPECT_EQ(invalid.Body, "Invalid JSON");
-  EXPECT_EQ(invalid.Header("Access-Control-Allow-Credentials"), "");
+  EXPECT_FALSE(invalid.HasHeader("Access-Control-Allow-Credentials"));
+  EXPECT_TRUE(host.Auth.Calls().empty());
 }
 
 TEST(HostPipeline, LogListingAndDownload) {
@@ -137,29 +144,21 @@ TEST(HostPipeline, LogListingAndDownload) {
   THostStack host(root.string());
   const std::string folder = (root / "logs").string() + "/";
 
-  auto listing = host.Send("GET", "/api/vorn/log", THostStack::Bearer());
+  auto listing = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()});
   EXPECT_EQ(listing.Status, 200);
   EXPECT_EQ(Json(listing), boost::json::parse(R"([{"name":"access_vorn_2026-03-01.log","path":")" +
                                               folder + R"("}])"));
 
-  auto file = host.Send("GET", "/api/vorn/log?file=" + folder + "access_vorn_2026-03-01.log",
-                        THostStack::Bearer());
+  auto file = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()}, "",
+                        {{"file", folder + "access_vorn_2026-03-01.log"}});
   EXPECT_EQ(file.Status, 200);
   EXPECT_EQ(file.Body, "127.0.0.1 [01/março/2026] ok\n");
 
-  auto traversal = host.Send("GET", "/api/vorn/log?file=" + folder + "..%2F..%2F..%2Fetc%2Fpasswd",
-                             THostStack::Bearer());
+  auto traversal = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()}, "",
+                             {{"file", folder + "../../../etc/passwd"}});
   EXPECT_EQ(traversal.Status, 404);
   EXPECT_TRUE(traversal.Body.empty());
   fs::remove_all(root);
-}
-
-TEST(HostPipeline, ConfirmationCallsReuseTheWorkersConnections) {
-  THostStack host("/nonexistent-vorn-logs", 2);
-  for (int i = 0; i < 20; ++i)
-    ASSERT_EQ(host.Send("GET", "/api/vorn/nada", THostStack::Bearer()).Status, 404);
-  EXPECT_EQ(host.Auth.Requests("/api/auth/authorize").size(), 20u);
-  EXPECT_LE(host.Auth.ConnectionsAccepted(), 2);  // at most one per request worker
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+// Start-up with the service's cross-origin and token middlewares (the token confirmed by a
+// stand-in) and small stand-ins of the other modules that record when they run.
+#include "ConfirmationStandIn.h"
 #include "Host.Routes.h"
+#include "Middleware.CORS.h"
+#include "Middleware.JWT.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
@@ -7,48 +12,34 @@
 
 #include <filesystem>
 
-using namespace vorn;
-using vorn::platform::THttpRequest;
-using vorn::platform::THttpResponse;
-using vorn::platform::TNext;
-
+namespace vorn::test {
 namespace {
 
-// Small stand-ins of the cross-origin and token middlewares, with the behaviour the chain
-// order matters for: OPTIONS answered by the first, requests without a token stopped by the
-// second unless the path is public.
+using platform::THttpRequest;
+using platform::THttpResponse;
+
+constexpr const char* kOrigin = "http://app.local";
+
 struct StartupFixture : ::testing::Test {
   std::vector<std::string> Steps;
-  std::string AuthUrl;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
-  vorn::test::TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
+  TConfirmationStandIn Auth;
+  TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
   std::filesystem::path LogFolder = Settings.Folder() / "logs";
 
   TStartupModules Modules() {
     TStartupModules m;
     m.Cors = [this] {
       Steps.push_back("cors");
-      return [](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
-        AResponse.SetHeader("Access-Control-Allow-Origin", "*");
-        if (ARequest.Method != "OPTIONS") return ANext();
-        AResponse.Status = 204;
-        throw platform::EHttpInterrupted();
-      };
+      return CORS({kOrigin});
     };
     m.ConfigureSerializer = [this] { Steps.push_back("serializer"); };
     m.Jwt = [this](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
       Steps.push_back("jwt");
-      AuthUrl = AUrl;
       PublicPaths = APublic;
       SystemId = AId;
-      return [APublic](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
-        if (ARequest.Path == APublic.front() || ARequest.Header("Authorization") == "Bearer ok")
-          return ANext();
-        AResponse.Status = 401;
-        AResponse.SendJson(R"({"error":"Token not found"})");
-        throw platform::EHttpInterrupted();
-      };
+      return JWT(AUrl, APublic, AId, Auth.Confirmation());
     };
     for (const char* name : {"contas", "contratos", "empenhos"})
       m.Controllers.push_back([this, name](platform::TRouter& ARouter) {
@@ -91,6 +82,7 @@ struct StartupFixture : ::testing::Test {
   }
 };
 
+// Every call comes from the allowed origin.
 THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
                    platform::THeaderList AHeaders = {}, std::string ABody = "") {
   THttpRequest request;
@@ -98,6 +90,7 @@ THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
   request.Path = APath;
   request.Version = "HTTP/1.1";
   request.Headers = std::move(AHeaders);
+  request.Headers.emplace_back("Origin", kOrigin);
   request.Body = std::move(ABody);
   return AHost.Router.Handle(request);
 }
@@ -107,9 +100,13 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
                                              "empenhos", "generic log", "generic ping", "driver",
                                              "notifier", "listen", "driver released"}));
-  EXPECT_EQ(AuthUrl, "http://auth.local:8301/quorvale/api/auth/");
   EXPECT_EQ(PublicPaths, std::vector<std::string>{"/api/vorn/ping"});
   EXPECT_EQ(SystemId, 7);
+  // The token middleware calls the address start-up computed from the settings.
+  EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", {{"Authorization", "Bearer ok"}}).Status, 404);
+  ASSERT_EQ(Auth.Calls().size(), 1u);
+  EXPECT_EQ(Auth.Calls()[0].Url,
+            "http://auth.local:8301/quorvale/api/auth/authorize?validar-chave=N&id-system=7");
   Steps.clear();
   host.reset();
   EXPECT_EQ(Steps, (std::vector<std::string>{"unload notifier", "unload status"}));
@@ -174,10 +171,12 @@ TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
     THttpResponse answer = Call(*host, c.Method, c.Path, c.Headers, c.Body);
     EXPECT_EQ(answer.Status, c.Status) << c.Name;
     EXPECT_EQ(answer.Body, c.Answer) << c.Name;
-    EXPECT_EQ(answer.HasHeader("Access-Control-Allow-Origin"), c.Cors) << c.Name;
+    EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), c.Cors ? kOrigin : "") << c.Name;
   }
   THttpResponse json = Call(*host, "GET", "/api/vorn/empenhos", {{"Authorization", "Bearer ok"}});
   EXPECT_EQ(json.ContentType, "application/json; charset=UTF-8");
+  // Only the requests with a token to a path that is not public reached the confirmation.
+  EXPECT_EQ(Auth.Calls().size(), 3u);
 }
 
 TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
@@ -202,3 +201,4 @@ TEST_F(StartupFixture, ListenFailureStillReleasesTheDriverAndUnloads) {
 }
 
 }  // namespace
+}  // namespace vorn::test

@@ -1,16 +1,15 @@
 #pragma once
 // The request pipeline as start-up assembles it (JSON body, exceptions, cross-origin, access
-// token; the access logger left out), with the diagnostic routes, served over loopback by the
-// real HTTP server, and a stand-in authentication service behind the token middleware.
+// token; the access logger left out) with the diagnostic routes, called through the router's
+// transport-free entry point, with a confirmation stand-in behind the token middleware.
 
-#include "AuthStandIn.h"
+#include "ConfirmationStandIn.h"
 #include "Controllers.Test.Connection.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
-#include "Http.Server.h"
-#include "LoopbackClient.h"
+#include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "Services.Base.h"
@@ -18,59 +17,53 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <utility>
 
 namespace vorn::test {
 
 inline constexpr const char* kAllowedOrigin = "http://localhost:4200";
 
+using TQueryParams = std::vector<std::pair<std::string, std::string>>;
+
 class THostStack {
  public:
-  explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs", int AThreads = 4) {
+  explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs") {
     FRouter.SetPrefix("/api/vorn");
     FRouter.Use(platform::JsonBody())
         .Use(platform::HandleException(ServiceErrorStatus))
         .Use(CORS({kAllowedOrigin}))
-        .Use(JWT(Auth.AuthUrl(), {"/api/vorn/ping"}, 7));
+        .Use(JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation()));
     Controllers::Test::Connection::Registry(FRouter);
     TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
     TGenericPingController::New()->Registry(FRouter, "ping");
-
-    platform::TServerOptions options;
-    options.Address = "127.0.0.1";
-    options.Port = 0;
-    options.Threads = AThreads;
-    FServer = std::make_unique<platform::THttpServer>(
-        options, [this](platform::THttpRequest& ARequest) { return FRouter.Handle(ARequest); });
-    FServer->Start();
-  }
-  ~THostStack() { FServer->Stop(); }
-
-  // One request on a fresh connection. AHeaders: "Name: value\r\n" lines.
-  TRawAnswer Send(const std::string& AMethod, const std::string& ATarget,
-                  const std::string& AHeaders = "", const std::string& ABody = "") {
-    std::string text = AMethod + " " + ATarget +
-                       " HTTP/1.1\r\nHost: vorn\r\nConnection: close\r\n" + AHeaders +
-                       "Content-Length: " + std::to_string(ABody.size()) + "\r\n\r\n" + ABody;
-    auto answer = RawExchange(FServer->Port(), text);
-    if (!answer) {
-      ADD_FAILURE() << "no answer to " << AMethod << " " << ATarget;
-      return {};
-    }
-    EXPECT_EQ(answer->Header("Access-Control-Expose-Headers"), "") << AMethod << " " << ATarget;
-    return *answer;
   }
 
-  static std::string Bearer() {
-    return "Authorization: Bearer " + Token(R"({"sub":"1"})") + "\r\n";
+  // One request, as the transport hands it over: APath decoded, AQuery decoded.
+  platform::THttpResponse Send(std::string AMethod, std::string APath,
+                               platform::THeaderList AHeaders = {}, std::string ABody = "",
+                               TQueryParams AQuery = {}) const {
+    platform::THttpRequest request;
+    request.Method = std::move(AMethod);
+    request.Path = std::move(APath);
+    request.Version = "HTTP/1.1";
+    request.Headers = std::move(AHeaders);
+    request.Body = std::move(ABody);
+    request.QueryParams = std::move(AQuery);
+    platform::THttpResponse response = FRouter.Handle(request);
+    EXPECT_FALSE(response.HasHeader("Access-Control-Expose-Headers"))
+        << request.Method << " " << request.Path;
+    return response;
   }
 
-  TAuthStandIn Auth;
+  static platform::THeaderList::value_type Bearer() {
+    return {"Authorization", "Bearer " + Token(R"({"sub":"1"})")};
+  }
+
+  TConfirmationStandIn Auth;
 
  private:
   platform::TRouter FRouter;
-  std::unique_ptr<platform::THttpServer> FServer;
 };
 
 }  // namespace vorn::test

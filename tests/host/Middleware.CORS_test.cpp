@@ -1,4 +1,4 @@
-#include "AuthStandIn.h"
+#include "ConfirmationStandIn.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "TempSettings.h"
@@ -88,9 +88,9 @@ TEST(CORSMiddleware, PreflightIsAnsweredWith204AndStops) {
 }
 
 TEST(CORSMiddleware, TokenRefusalStillCarriesTheHeaders) {
-  test::TAuthStandIn auth;
+  TConfirmationStandIn auth;
   auto cors = CORS({"http://localhost:4200"});
-  auto jwt = JWT(auth.AuthUrl(), {"/api/vorn/ping"}, 7);
+  auto jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, auth.Confirmation());
   THttpRequest request = Request("GET", {{"Origin", "http://localhost:4200"}});
   THttpResponse response;
   EXPECT_THROW(cors(request, response, [&] { jwt(request, response, [] {}); }),
@@ -98,13 +98,8 @@ TEST(CORSMiddleware, TokenRefusalStillCarriesTheHeaders) {
   EXPECT_EQ(response.Status, 401);
   EXPECT_EQ(response.Header("Access-Control-Allow-Origin"), "http://localhost:4200");
   ExpectFixedHeaders(response);
+  EXPECT_TRUE(auth.Calls().empty());
 }
-
-}  // namespace
-}  // namespace vorn::test
-
-namespace vorn::test {
-namespace {
 
 TEST(CORSMiddleware, AllowedOriginsComeFromTheSettingsOnceAtCreation) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -115,7 +110,7 @@ TEST(CORSMiddleware, AllowedOriginsComeFromTheSettingsOnceAtCreation) {
       {R"({"origensPermitidas": null})", {}},
       {R"({})", {}},
   };
-  test::TTempSettings settings;
+  TTempSettings settings;
   for (const auto& [text, origins] : cases) {
     settings.Write(text);
     EXPECT_EQ(ReadAllowedOrigins(), origins) << text;

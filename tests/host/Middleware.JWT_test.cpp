@@ -1,4 +1,6 @@
-#include "AuthStandIn.h"
+// The token middleware on its own, transport-free: the confirmation stand-in takes the place
+// of the authentication service.
+#include "ConfirmationStandIn.h"
 #include "Middleware.JWT.h"
 #include "TestTokens.h"
 
@@ -11,9 +13,6 @@ namespace {
 
 using platform::THttpRequest;
 using platform::THttpResponse;
-
-using test::Base64Url;
-using test::Token;
 
 // What one request did in the middleware.
 struct TOutcome {
@@ -28,8 +27,8 @@ struct TOutcome {
 
 class JWTMiddlewareTest : public ::testing::Test {
  protected:
-  test::TAuthStandIn FAuth;
-  platform::TMiddleware FMiddleware = JWT(FAuth.AuthUrl(), {"/api/vorn/ping"}, 7);
+  TConfirmationStandIn FAuth;
+  platform::TMiddleware FMiddleware = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, FAuth.Confirmation());
 
   TOutcome Run(std::string AMethod, std::string APath, platform::THeaderList AHeaders = {}) {
     THttpRequest request;
@@ -51,7 +50,7 @@ class JWTMiddlewareTest : public ::testing::Test {
     return outcome;
   }
 
-  std::vector<test::TStandInRequest> Calls() const { return FAuth.Requests("/api/auth/authorize"); }
+  const std::vector<platform::THttpClientRequest>& Calls() const { return FAuth.Calls(); }
 };
 
 TEST(JWTPublicPath, MatchesByTheTrailingSlashAndWildcardRules) {
@@ -99,7 +98,7 @@ TEST_F(JWTMiddlewareTest, PublicPathPassesWithoutTokenAndWithoutConfirmation) {
   EXPECT_TRUE(out.NextCalled);
   ASSERT_NE(out.Session, nullptr);
   EXPECT_EQ(out.Session->at("sub"), "7");
-  EXPECT_TRUE(FAuth.Requests().empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(JWTMiddlewareTest, MissingTokenOnOtherPathsAnswers401WithoutConfirmation) {
@@ -123,7 +122,7 @@ TEST_F(JWTMiddlewareTest, MissingTokenOnOtherPathsAnswers401WithoutConfirmation)
   }
   TOutcome post = Run("POST", "/api/vorn/test/connection");
   EXPECT_EQ(post.Response.Status, 401);
-  EXPECT_TRUE(FAuth.Requests().empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(JWTMiddlewareTest, ConfirmationCallCarriesMethodFlagSystemAndHeaderAsFound) {
@@ -133,15 +132,14 @@ TEST_F(JWTMiddlewareTest, ConfirmationCallCarriesMethodFlagSystemAndHeaderAsFoun
         Run(method, "/api/vorn/empenhos", {{"authorization", "  BeArEr " + token + " "}});
     EXPECT_TRUE(out.NextCalled) << method;
   }
-  auto calls = Calls();
+  const auto& calls = Calls();
   ASSERT_EQ(calls.size(), 4u);
   const char* flags[] = {"N", "S", "S", "S"};
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].Method, "GET");
-    using TQuery = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(calls[i].Query, (TQuery{{"validar-chave", flags[i]}, {"id-system", "7"}}));
-    EXPECT_EQ(calls[i].Header("Authorization"), "BeArEr " + token);
-    EXPECT_EQ(calls[i].Header("Content-Type"), "application/json");
+    EXPECT_EQ(calls[i].Url,
+              std::string(kAuthUrl) + "authorize?validar-chave=" + flags[i] + "&id-system=7");
+    EXPECT_EQ(calls[i].Headers, (platform::THeaderList{{"Authorization", "BeArEr " + token}}));
     EXPECT_TRUE(calls[i].Body.empty());
   }
 }
@@ -161,22 +159,24 @@ TEST_F(JWTMiddlewareTest, CookieFormsBuildTheAuthorizationText) {
       {"GET", "/api/vorn/empenhos", "_token=plain%20token", "bearer plain token", "N"},
       {"GET", "/api/vorn/empenhos", "_token=abc.def==", "bearer abc.def", "N"},
       {"GET", "/api/vorn/empenhos", "_token=%7B%22access_key%22%3A5%7D", "bearer 5", "N"},
+      {"GET", "/api/vorn/empenhos", "_token=%7B%22access_key%22%3Anull%7D", "bearer ", "N"},
   };
   for (const auto& c : cases) {
-    FAuth.ClearRecords();
+    FAuth.ClearCalls();
     TOutcome out = Run(c.Method, c.Path, {{"Cookie", c.Cookie}});
     EXPECT_TRUE(out.NextCalled) << c.Cookie << " " << out.Error;
-    auto calls = Calls();
+    const auto& calls = Calls();
     ASSERT_EQ(calls.size(), 1u) << c.Cookie;
-    EXPECT_EQ(calls[0].Header("Authorization"), c.Sent);
-    EXPECT_EQ(calls[0].Query.at(0).second, c.Flag);
+    EXPECT_EQ(calls[0].Headers, (platform::THeaderList{{"Authorization", c.Sent}}));
+    EXPECT_EQ(calls[0].Url,
+              std::string(kAuthUrl) + "authorize?validar-chave=" + c.Flag + "&id-system=7");
   }
 
   // The Authorization header wins over the cookie.
-  FAuth.ClearRecords();
+  FAuth.ClearCalls();
   Run("GET", "/api/vorn/empenhos", {{"Cookie", "_token=" + both}, {"Authorization", "Bearer h"}});
   ASSERT_EQ(Calls().size(), 1u);
-  EXPECT_EQ(Calls()[0].Header("Authorization"), "Bearer h");
+  EXPECT_EQ(Calls()[0].Headers, (platform::THeaderList{{"Authorization", "Bearer h"}}));
 }
 
 TEST_F(JWTMiddlewareTest, CookieObjectWithoutTheWantedKey) {
@@ -185,12 +185,32 @@ TEST_F(JWTMiddlewareTest, CookieObjectWithoutTheWantedKey) {
   EXPECT_TRUE(refused.Interrupted);
   EXPECT_EQ(refused.Response.Status, 400);
   EXPECT_EQ(refused.Json(), boost::json::parse(R"({"error":"Invalid Token"})"));
-  EXPECT_TRUE(FAuth.Requests().empty());
+  EXPECT_TRUE(Calls().empty());
 
   // On a public path the missing key only leaves an empty token.
   TOutcome open = Run("GET", "/api/vorn/ping", {{"Cookie", "_token=%7B%7D"}});
   EXPECT_TRUE(open.NextCalled);
   EXPECT_EQ(open.Session, nullptr);
+}
+
+TEST_F(JWTMiddlewareTest, CookieWithABrokenEscapeCarriesNoToken) {
+  const char* cookies[] = {
+      "_token=%7B%22access_key%22%3A%22a.b.c%22%7D%",  // "%" at the end
+      "_token=a.b%zzc",
+      "_token=%7B%22access_key%22%3A%22a.b.c%2%22%7D",
+      "_token={\"access_key\":\"100%\"}",
+  };
+  for (const char* cookie : cookies) {
+    TOutcome refused = Run("GET", "/api/vorn/empenhos", {{"Cookie", cookie}});
+    EXPECT_TRUE(refused.Interrupted) << cookie << " " << refused.Error;
+    EXPECT_EQ(refused.Response.Status, 401) << cookie;
+    EXPECT_EQ(refused.Json(), boost::json::parse(R"({"error":"Token not found"})"));
+
+    TOutcome open = Run("GET", "/api/vorn/ping", {{"Cookie", cookie}});
+    EXPECT_TRUE(open.NextCalled) << cookie;
+    EXPECT_EQ(open.Session, nullptr);
+  }
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(JWTMiddlewareTest, JsonThatIsNotAnObjectIsAnError) {
@@ -252,7 +272,7 @@ TEST_F(JWTMiddlewareTest, PayloadIsDecodedFromTheMiddlePart) {
   for (const std::string& token :
        std::vector<std::string>{"Bearer abc." + Base64Url(payload, false), "Bearer a.b.c.d",
                                 "Bearer x." + Base64Url("not json", false) + ".y"}) {
-    FAuth.ClearRecords();
+    FAuth.ClearCalls();
     TOutcome out = Run("GET", "/api/vorn/empenhos", {{"Authorization", token}});
     EXPECT_TRUE(out.NextCalled) << token;
     EXPECT_EQ(out.Session, nullptr) << token;
@@ -275,14 +295,6 @@ TEST_F(JWTMiddlewareTest, PayloadIsReleasedWhenTheChainRaises) {
                std::runtime_error);
   EXPECT_EQ(request.Session, nullptr);
   EXPECT_TRUE(seen.expired());
-}
-
-TEST_F(JWTMiddlewareTest, ConfirmationsFromOneThreadShareOneConnection) {
-  const platform::THeaderList token = {{"Authorization", "Bearer " + Token("{}")}};
-  FAuth.ClearRecords();
-  for (int i = 0; i < 10; ++i) EXPECT_TRUE(Run("GET", "/api/vorn/empenhos", token).NextCalled);
-  EXPECT_EQ(Calls().size(), 10u);
-  EXPECT_EQ(FAuth.ConnectionsAccepted(), 1);
 }
 
 }  // namespace

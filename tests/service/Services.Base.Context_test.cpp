@@ -6,12 +6,12 @@
 
 #include <stdexcept>
 
-using vorn::TServiceBaseContext;
-using vorn::platform::THttpRequest;
-
+namespace vorn::test {
 namespace {
 
-THttpRequest WithHeaders(vorn::platform::THeaderList AHeaders) {
+using platform::THttpRequest;
+
+THttpRequest WithHeaders(platform::THeaderList AHeaders) {
   THttpRequest r;
   r.Method = "GET";
   r.Path = "/api/vorn/empenhos";
@@ -19,10 +19,57 @@ THttpRequest WithHeaders(vorn::platform::THeaderList AHeaders) {
   return r;
 }
 
+TEST(TokenCookie, DecodedUpToAFurtherEqualsSignAndRefusedWithABrokenEscape) {
+  struct TCase {
+    const char* Cookie;  // nullptr: no Cookie header
+    bool Readable;
+    const char* Text;
+  } cases[] = {
+      {nullptr, false, ""},
+      {"other=abc", false, ""},
+      {"_token=", false, ""},
+      {"_token==abc", false, ""},
+      {"_token=%", false, ""},
+      {"_token=a%zzb", false, ""},
+      {"_token=a%2", false, ""},
+      {"_token=plain%20token", true, "plain token"},
+      {"_token=abc.def==", true, "abc.def"},
+      {"_token=a+b", true, "a+b"},
+      {"a=1; _TOKEN=%7B%22access_key%22%3A%22k%22%7D; b=2", true, R"({"access_key":"k"})"},
+  };
+  for (const auto& c : cases) {
+    THttpRequest request = WithHeaders({});
+    if (c.Cookie) request.Headers = {{"Cookie", c.Cookie}};
+    auto cookie = ReadTokenCookie(request);
+    ASSERT_EQ(cookie.has_value(), c.Readable) << (c.Cookie ? c.Cookie : "none");
+    if (cookie) {
+      EXPECT_EQ(cookie->Text, c.Text);
+    }
+  }
+}
+
+TEST(TokenCookie, KeysOfAJsonObjectAsText) {
+  THttpRequest request = WithHeaders(
+      {{"Cookie", R"(_token={"access_key":"a.b.c","refresh_key":null,"n":5,"o":{"x":1}})"}});
+  auto cookie = ReadTokenCookie(request);
+  ASSERT_TRUE(cookie && cookie->Object);
+  EXPECT_EQ(cookie->Key("access_key"), "a.b.c");
+  EXPECT_EQ(cookie->Key("refresh_key"), "");
+  EXPECT_EQ(cookie->Key("n"), "5");
+  EXPECT_EQ(cookie->Key("o"), R"({"x":1})");
+  EXPECT_EQ(cookie->Key("missing"), std::nullopt);
+
+  request.Headers = {{"Cookie", "_token=not-json"}};
+  cookie = ReadTokenCookie(request);
+  ASSERT_TRUE(cookie);
+  EXPECT_FALSE(cookie->Object);
+  EXPECT_EQ(cookie->Key("access_key"), std::nullopt);
+}
+
 TEST(ServiceContext, AuthorizationFromHeaderOrCookieAlwaysCarriesBearer) {
   struct TCase {
     const char* Name;
-    vorn::platform::THeaderList Headers;
+    platform::THeaderList Headers;
     const char* Authorization;
   } cases[] = {
       {"nothing", {}, "bearer "},
@@ -34,6 +81,15 @@ TEST(ServiceContext, AuthorizationFromHeaderOrCookieAlwaysCarriesBearer) {
       {"cookie object without key", {{"Cookie", "_token={\"refresh\":\"r\"}"}}, "bearer "},
       {"cookie with null key", {{"Cookie", "_token={\"access_key\":null}"}}, "bearer "},
       {"cookie not json", {{"Cookie", "_token=eyJhbGciOi.x.y"}}, "bearer "},
+      {"cookie up to a further =",
+       {{"Cookie", "_token=%7B%22access_key%22%3A%22k%22%7D=tail"}},
+       "bearer k"},
+      // A broken %-escape makes the cookie unreadable: no token, as for a missing cookie.
+      {"cookie with a broken escape", {{"Cookie", "_token={\"access_key\":\"100%\"}"}}, "bearer "},
+      {"cookie with an escape cut short",
+       {{"Cookie", "_token=%7B%22access_key%22%3A%22k%22%7D%2"}},
+       "bearer "},
+      {"blank header without cookie", {{"Authorization", "  "}}, "bearer "},
       {"blank header falls back to cookie",
        {{"Authorization", "  "}, {"Cookie", "_token={\"access_key\":\"k\"}"}},
        "bearer k"},
@@ -48,7 +104,7 @@ TEST(ServiceContext, AuthorizationFromHeaderOrCookieAlwaysCarriesBearer) {
 }
 
 TEST(ServiceContext, CookieHoldingJsonOtherThanAnObjectIsAnError) {
-  for (const char* cookie : {"_token=[1]", "_token=123", "_token=%22texto%22"}) {
+  for (const char* cookie : {"_token=[1]", "_token=123", "_token=%22texto%22", "_token=%5B%5D"}) {
     THttpRequest request = WithHeaders({{"Cookie", cookie}});
     EXPECT_THROW(TServiceBaseContext::New(request), std::runtime_error) << cookie;
   }
@@ -77,7 +133,7 @@ TEST(ServiceContext, LoggedUserRules) {
   struct TCase {
     const char* Name;
     const char* Payload;  // nullptr: no token payload
-    vorn::platform::THeaderList Headers;
+    platform::THeaderList Headers;
     const char* User;
   } cases[] = {
       {"no payload", nullptr, {{"x-username", "u2"}}, "undefined"},
@@ -120,3 +176,4 @@ TEST(ServiceContext, LoggedUserSetExplicitlyOrMissing) {
 }
 
 }  // namespace
+}  // namespace vorn::test

@@ -78,26 +78,25 @@ struct TAuthStandIn::TImpl {
       for (;;) {
         auto socket =
             std::make_shared<tcp::socket>(co_await Acceptor.async_accept(asio::use_awaitable));
-        int ordinal;
         {
           std::lock_guard guard(Lock);
-          ordinal = ++Accepted;
+          ++Accepted;
         }
         Open.push_back(socket);
-        asio::co_spawn(Io, Serve(socket, ordinal), asio::detached);
+        asio::co_spawn(Io, Serve(socket), asio::detached);
       }
     } catch (const std::exception&) {
       // the acceptor was closed (Down, destruction)
     }
   }
 
-  asio::awaitable<void> Serve(std::shared_ptr<tcp::socket> ASocket, int AOrdinal) {
+  asio::awaitable<void> Serve(std::shared_ptr<tcp::socket> ASocket) {
     try {
       boost::beast::flat_buffer buffer;
       for (;;) {
         http::request<http::string_body> request;
         co_await http::async_read(*ASocket, buffer, request, asio::use_awaitable);
-        TStandInRequest seen = Record(request, AOrdinal);
+        TStandInRequest seen = Record(request);
         TStandInAnswer answer = AnswerFor(seen);
         if (answer.DelayMs > 0) {
           asio::steady_timer timer(Io, std::chrono::milliseconds(answer.DelayMs));
@@ -122,11 +121,10 @@ struct TAuthStandIn::TImpl {
     ASocket->close(ignored);
   }
 
-  TStandInRequest Record(const http::request<http::string_body>& ARequest, int AOrdinal) {
+  TStandInRequest Record(const http::request<http::string_body>& ARequest) {
     TStandInRequest seen;
     seen.Method = std::string(ARequest.method_string());
     seen.Target = std::string(ARequest.target());
-    seen.Connection = AOrdinal;
     for (const auto& field : ARequest)
       seen.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     seen.Body = ARequest.body();

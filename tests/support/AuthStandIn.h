@@ -25,7 +25,6 @@ struct TStandInRequest {
   std::vector<std::pair<std::string, std::string>> Query;  // decoded, in order
   platform::THeaderList Headers;
   std::string Body;
-  int Connection = 0;  // ordinal of the TCP connection it arrived on (1, 2, ...)
 
   std::string Header(std::string_view AName) const;  // "" when absent
   bool HasHeader(std::string_view AName) const;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vorn::test {
 
@@ -24,12 +25,12 @@ std::string TRawAnswer::Header(std::string_view AName) const {
   return {};
 }
 
-TRawConnection::TRawConnection(unsigned short APort, const char* AHost) {
+TRawConnection::TRawConnection(unsigned short APort) {
   FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(APort);
-  ::inet_pton(AF_INET, AHost, &address.sin_addr);
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
   if (::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(FSocket);
     throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
@@ -99,6 +100,18 @@ bool TRawConnection::WaitClosed(std::chrono::milliseconds ATimeout) {
   while (!FClosed)
     if (!Fill(deadline) && !FClosed) return false;
   return true;
+}
+
+int TRawConnection::FirstReadable(const std::vector<TRawConnection*>& AConnections,
+                                  std::chrono::milliseconds ATimeout) {
+  for (std::size_t i = 0; i < AConnections.size(); ++i)
+    if (!AConnections[i]->FBuffer.empty() || AConnections[i]->FClosed) return static_cast<int>(i);
+  std::vector<pollfd> polled;
+  for (const auto* connection : AConnections) polled.push_back({connection->FSocket, POLLIN, 0});
+  if (::poll(polled.data(), polled.size(), static_cast<int>(ATimeout.count())) <= 0) return -1;
+  for (std::size_t i = 0; i < polled.size(); ++i)
+    if (polled[i].revents != 0) return static_cast<int>(i);
+  return -1;
 }
 
 std::optional<TRawAnswer> RawExchange(unsigned short APort, std::string_view ARequest) {

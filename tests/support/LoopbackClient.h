@@ -21,7 +21,7 @@ struct TRawAnswer {
 
 class TRawConnection {
  public:
-  explicit TRawConnection(unsigned short APort, const char* AHost = "127.0.0.1");
+  explicit TRawConnection(unsigned short APort);  // on 127.0.0.1
   ~TRawConnection();
   TRawConnection(const TRawConnection&) = delete;
   TRawConnection& operator=(const TRawConnection&) = delete;
@@ -31,6 +31,10 @@ class TRawConnection {
   std::optional<TRawAnswer> Read(std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
   // True when the peer closes the connection within ATimeout.
   bool WaitClosed(std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
+  // The index of the first of AConnections with something to read (an answer, or the peer's
+  // close); -1 when ATimeout passes first.
+  static int FirstReadable(const std::vector<TRawConnection*>& AConnections,
+                           std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
 
  private:
   bool Fill(std::chrono::steady_clock::time_point ADeadline);

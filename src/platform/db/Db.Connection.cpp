@@ -47,6 +47,7 @@ struct TPool {
   std::vector<std::unique_ptr<TPhysicalConnection>> Idle;  // most recently used last
   int Open = 0;
   long Opened = 0;
+  int Waiting = 0;
   TClock::time_point LastCleanup = TClock::now();
 
   explicit TPool(std::shared_ptr<const TConnectionDefinition> ADef)
@@ -85,8 +86,10 @@ struct TPool {
           throw;
         }
       }
-      if (Freed.wait_until(guard, deadline) == std::cv_status::timeout && Idle.empty() &&
-          Open >= MaxItems)
+      ++Waiting;
+      const bool timedOut = Freed.wait_until(guard, deadline) == std::cv_status::timeout;
+      --Waiting;
+      if (timedOut && Idle.empty() && Open >= MaxItems)
         throw EDatabaseError("No free connection in the pool of '" + Def->Name + "': all " +
                              std::to_string(MaxItems) + " connections stayed in use for " +
                              std::to_string(ATimeout.count()) + " ms");
@@ -255,6 +258,7 @@ TDbConnectionManager::TPoolStats TDbConnectionManager::Stats(const std::string& 
     stats.Open = pool->Open;
     stats.Idle = static_cast<int>(pool->Idle.size());
     stats.Opened = pool->Opened;
+    stats.Waiting = pool->Waiting;
   }
   return stats;
 }

@@ -45,6 +45,7 @@ class TDbConnectionManager {
     int Open = 0;     // physical connections alive
     int Idle = 0;     // of which idle in the pool
     long Opened = 0;  // physical connections opened since the definition was registered
+    int Waiting = 0;  // borrowers waiting for a connection to come free
   };
   TPoolStats Stats(const std::string& AName) const;
 

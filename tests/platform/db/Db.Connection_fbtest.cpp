@@ -3,10 +3,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
+
+// Polls APredicate until it holds or ten seconds have passed; returns its last value.
+template <typename TPredicate>
+bool Eventually(TPredicate APredicate) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!APredicate() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return APredicate();
+}
 
 class TPoolTest : public DbTest {
  protected:
@@ -151,7 +163,7 @@ TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
   // A connection returned while someone waits goes to the waiter.
   Manager().SetAcquireTimeoutMs(10000);
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Eventually([] { return Manager().Stats(kName).Waiting == 1; }));
     holder.Close();
   });
   EXPECT_NO_THROW(waiter.Open());
@@ -166,10 +178,7 @@ TEST_F(TPoolTest, IdleConnectionsExpire) {
     borrower.ConnectionDefName(kName).Open();
   }
   ASSERT_EQ(Manager().Stats(kName).Idle, 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Manager().Stats(kName).Open > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Manager().Stats(kName).Open, 0);
+  EXPECT_TRUE(Eventually([] { return Manager().Stats(kName).Open == 0; }));
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
@@ -179,13 +188,17 @@ TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
       std::runtime_error);
   EXPECT_FALSE(Manager().IsDefined(kName));
 
+  // The definition is made only once every caller has come to ask for it.
+  constexpr int kCallers = 8;
+  std::latch arrived(kCallers);
   std::atomic<int> made{0};
   std::vector<std::thread> callers;
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < kCallers; ++i)
     callers.emplace_back([&] {
+      arrived.count_down();
       Manager().DefineOnce(kName, [&] {
         ++made;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        arrived.wait();
         TConnectionDefinition def;
         def.Params = Bed->AccountingParams(kYear);
         return def;
@@ -228,4 +241,4 @@ TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 using TQueryRun = DbTest;
 
@@ -247,4 +249,4 @@ TEST_F(TQueryRun, AStatementOpenTwiceAtOnceRunsOnItsOwn) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

@@ -5,8 +5,10 @@
 
 #include <memory>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 std::vector<std::string> ParamNames(TQuery& AQuery) {
   std::vector<std::string> names;
@@ -180,4 +182,4 @@ TEST(QueryUpdateTable, TheDefaultIsTheFirstTableAfterATopLevelFrom) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
   const auto statements = SplitSqlScript(R"(
@@ -44,4 +46,4 @@ TEST(Charset, Win1252TextConvertsBothWaysAndRefusesWhatItCannotHold) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

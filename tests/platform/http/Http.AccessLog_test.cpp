@@ -10,10 +10,11 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace vorn::test {
+namespace {
+
 using namespace vorn::platform;
 namespace fs = std::filesystem;
-
-namespace {
 
 std::chrono::system_clock::time_point LocalTime(int AYear, int AMonth, int ADay, int AHour,
                                                 int AMinute, int ASecond, int AMillis) {
@@ -111,3 +112,4 @@ TEST(AccessLogFile, RecordsOnlyRequestsThatReturnNormally) {
 }
 
 }  // namespace
+}  // namespace vorn::test

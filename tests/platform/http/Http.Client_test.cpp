@@ -5,12 +5,10 @@
 
 #include <thread>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
 
-using test::TAuthStandIn;
-using test::TStandInAnswer;
-using test::TStandInRequest;
+using namespace vorn::platform;
 
 TStandInAnswer Plain(int AStatus, std::string ABody, std::string AReason = "") {
   TStandInAnswer answer;
@@ -175,15 +173,9 @@ TEST_F(HttpClientTest, CallsFromOneThreadReuseOneConnection) {
   EXPECT_EQ(FServer.Requests().size(), 16u);
 }
 
-}  // namespace
-}  // namespace vorn::platform
-
-namespace vorn::platform {
-namespace {
-
 // The notifier's login call, as the stand-in takes it.
 TEST(AuthStandInLogin, HandsOutTheAccessTokenOnlyForTheKeyAndSystem) {
-  test::TAuthStandIn auth;
+  TAuthStandIn auth;
   auth.SetLogin("3f1a-key", "tok.en.value");
   auto answer = THttpClient::Get(auth.AuthUrl() + "login",
                                  {{"Authorization", "3f1a-key"}, {"x-system", "ZUZ"}});
@@ -202,4 +194,4 @@ TEST(AuthStandInLogin, HandsOutTheAccessTokenOnlyForTheKeyAndSystem) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

@@ -8,9 +8,10 @@
 
 #include <stdexcept>
 
-using namespace vorn::platform;
-
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 THttpRequest Request(std::string AMethod, std::string APath) {
   THttpRequest r;
@@ -274,3 +275,4 @@ TEST_F(Pipeline, PlainAnswersKeepTheirContentType) {
 }
 
 }  // namespace
+}  // namespace vorn::test

@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
-using namespace vorn::platform;
-using vorn::test::RawExchange;
-using vorn::test::TRawConnection;
-using namespace std::chrono_literals;
-
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
+using namespace std::chrono_literals;
 
 // A server on a free loopback port whose handler echoes what the transport delivered.
 class LoopbackServer : public ::testing::Test {
@@ -140,17 +141,25 @@ TEST_F(LoopbackServer, SlowClientIsDisconnected) {
 class GatedServer : public LoopbackServer {
  protected:
   THttpResponse Handle(THttpRequest& ARequest) override {
-    Entered.fetch_add(1);
+    {
+      std::lock_guard lock(EnteredLock);
+      ++Entered;
+    }
+    EnteredChanged.notify_all();
     Gate.wait();
     return LoopbackServer::Handle(ARequest);
   }
+  // Waits until ACount requests have reached the handler.
   void WaitEntered(int ACount) {
-    for (int i = 0; i < 1000 && Entered.load() < ACount; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(Entered.load(), ACount);
+    std::unique_lock lock(EnteredLock);
+    EXPECT_TRUE(EnteredChanged.wait_for(lock, 10s, [&] { return Entered >= ACount; }));
+    EXPECT_EQ(Entered, ACount);
   }
   std::promise<void> Open;
   std::shared_future<void> Gate = Open.get_future().share();
-  std::atomic<int> Entered{0};
+  std::mutex EnteredLock;
+  std::condition_variable EnteredChanged;
+  int Entered = 0;
 };
 
 TEST_F(GatedServer, FullQueueAnswers503WithRetryAfter) {
@@ -159,12 +168,17 @@ TEST_F(GatedServer, FullQueueAnswers503WithRetryAfter) {
   options.QueueLimit = 1;
   StartServer(options);
   const char* request = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
-  TRawConnection running(Port), queued(Port), refused(Port);
+  TRawConnection running(Port), one(Port), other(Port);
   running.Send(request);
   WaitEntered(1);
-  queued.Send(request);
-  std::this_thread::sleep_for(100ms);  // let the server queue it before the next one arrives
-  refused.Send(request);
+  // Two requests for the one place in the queue: the one the server reads second is refused
+  // at once, the other waits for the worker.
+  one.Send(request);
+  other.Send(request);
+  const int answered = TRawConnection::FirstReadable({&one, &other});
+  ASSERT_NE(answered, -1);
+  TRawConnection& refused = answered == 0 ? one : other;
+  TRawConnection& queued = answered == 0 ? other : one;
   auto busy = refused.Read();
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->Status, 503);
@@ -187,13 +201,15 @@ TEST_F(GatedServer, StopLetsRunningRequestsFinishThenRefusesConnections) {
   first.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
   second.Send("GET /y HTTP/1.1\r\nHost: x\r\n\r\n");
   WaitEntered(2);
-  std::thread opener([this] {
-    std::this_thread::sleep_for(200ms);
+  // The requests may finish only once Stop is under way, which closing the idle connection shows.
+  bool idleClosed = false;
+  std::thread opener([&] {
+    idleClosed = idle.WaitClosed(10s);
     Open.set_value();
   });
   Server->Stop();  // returns once both answers are out
   opener.join();
-  EXPECT_TRUE(idle.WaitClosed(1s));
+  EXPECT_TRUE(idleClosed);
   for (auto* connection : {&first, &second}) {
     auto answer = connection->Read(1s);
     ASSERT_TRUE(answer);
@@ -229,3 +245,4 @@ TEST(LoopbackRouter, RouterAnswersOverTheWire) {
 }
 
 }  // namespace
+}  // namespace vorn::test

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 constexpr const char* kTypes = R"(
 create table WRITER_TIPOS (
@@ -141,4 +143,4 @@ insert into WRITER_NOTAS values (2, '000123');
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test

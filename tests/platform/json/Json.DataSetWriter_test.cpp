@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace vorn::platform {
+namespace vorn::test {
 namespace {
+
+using namespace vorn::platform;
 
 using enum TFieldType;
 using TRow = std::vector<TValue>;
@@ -236,4 +238,4 @@ TEST(JsonDataSetWriter, DetailNamesDropOnePrefixThenBlanksAndCase) {
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::test
