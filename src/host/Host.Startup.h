@@ -3,9 +3,8 @@
 // them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
 // itself there with one line, e.g.
 //   m.Cors = [] { return CORS(); };
-//   m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
-//     return JWT(AUrl, APublic, AId); };
-//   m.Controllers.push_back(&Controllers::Empenhos::Registry);
+// Resource controllers come from the list of resource modules (Resources.Modules.cpp), where a new
+// resource adds its one entry.
 // Empty slots are skipped, so tests can start the host with only the modules they need.
 
 #include "Http.Router.h"
