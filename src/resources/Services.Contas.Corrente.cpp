@@ -1,5 +1,7 @@
 #include "Services.Contas.Corrente.h"
 
+#include "Resources.Conversion.h"
+
 namespace vorn {
 
 using enum platform::TFieldType;
@@ -35,6 +37,7 @@ TServiceContasCorrentes::TServiceContasCorrentes(IServiceBaseContextPtr AContext
     : TServiceBase(std::move(AContext), Designs()) {}
 
 platform::TQuery& TServiceContasCorrentes::ListAll(const std::string& AEmpresa) {
+  RefuseFraction(AEmpresa, "Integer");
   return Open(kContasCorrentes, {{"empresa", AEmpresa}});
 }
 

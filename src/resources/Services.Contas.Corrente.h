@@ -13,7 +13,8 @@ class TServiceContasCorrentes : public TServiceBase {
 
   static const TDesigns& Designs();
 
-  // The entity's code goes to the statement as text; the database converts it.
+  // The entity's code goes to the statement as text and the database converts it; a number that
+  // is not whole is refused first, since the database would round it to another entity.
   platform::TQuery& ListAll(const std::string& AEmpresa);
 };
 

@@ -1,5 +1,7 @@
 #include "Services.Fichas.Receitas.h"
 
+#include "Resources.Conversion.h"
+
 namespace vorn {
 
 using enum platform::TFieldType;
@@ -34,6 +36,7 @@ TServiceFichasReceitas::TServiceFichasReceitas(IServiceBaseContextPtr AContext)
     : TServiceBase(std::move(AContext), Designs()) {}
 
 platform::TQuery& TServiceFichasReceitas::ListAll(const std::string& AEmpresa) {
+  RefuseFraction(AEmpresa, "Integer");
   return Open(kFichasReceitas, {{"empresa", AEmpresa}});
 }
 

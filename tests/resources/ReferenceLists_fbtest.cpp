@@ -59,6 +59,13 @@ TEST_F(FichasReceitasRoute, ErrorsAnswerWithTheirMessages) {
           {"/api/vorn/fichas/receitas/abc?exercicio=2044", 500, "conversion error"},
           {"/api/vorn/fichas/receitas/1%20or%201=1?exercicio=2044", 500, "conversion error"},
       });
+  // A fraction would be rounded to another entity's code: refused before it reaches the database.
+  Fixture->ExpectErrors({
+      {"/api/vorn/fichas/receitas/1.5?exercicio=2044", 500,
+       "'1.5' is not a valid integer value for Integer type"},
+      {"/api/vorn/fichas/receitas/1e0?exercicio=2044", 500,
+       "'1e0' is not a valid integer value for Integer type"},
+  });
   EXPECT_EQ(Bed().Scalar(2044, "select count(*) from RECDIS"), platform::TValue(std::int64_t{4}));
 }
 
@@ -96,6 +103,8 @@ TEST_F(ContasCorrentesRoute, ErrorsAnswerWithTheirMessages) {
   Fixture->ExpectErrors(ConnectionErrorCases("/api/vorn/contas/correntes/1"));
   ExpectErrorParts(*Fixture,
                    {{"/api/vorn/contas/correntes/abc?exercicio=2045", 500, "conversion error"}});
+  Fixture->ExpectErrors({{"/api/vorn/contas/correntes/1.4?exercicio=2045", 500,
+                          "'1.4' is not a valid integer value for Integer type"}});
 }
 
 struct TWebParamsBed {
