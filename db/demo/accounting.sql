@@ -85,3 +85,50 @@ insert into RECTAB (CODRE, NOMRE, NOMREC) values ('1.1.1.2.50.0.1', 'IPTU', 'IMP
 insert into RECDIS (FICHA, EMPRESA, CODRE) values (1, 1, '1.1.1.2.50.0.1');
 insert into DESCON (EMPRESA, BANCO, CONTA, RECUR, BALCO, TIPO) values (1, '001', '12345-6', 'LIVRE', '111111', 'CM');
 insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('WEB', 'TITULO', 'Portal do Fornecedor');
+
+/* Contracts, purchase orders, revenue accounts, bank accounts and web parameters: contract 0022026
+   with amendments (the latest closes 2027-06-30), 0032026 whose only amendment has no date; order 2
+   delivered, order 3 open; accounts of entity 1 on ledger accounts 3111 and 3112 (and one on 3113,
+   left out); the parameters of the application module. */
+insert into CONTRATOS (CODIGO, CONTRATONUM, ANO, EMPRESA, CODIF, DTASSI, FLEGAL, MODALI, NPROLI, OBJETO,
+                       OBJETO_COMPLETO, VALCON, EMPENHADOANT, EMPENHADO, LIQUIDADOANT, LIQUIDADO, ADITADO,
+                       SALDOEMPENHAR, SALDOLIQUIDAR, VIGENI, VIGENF)
+  values ('0022026', '22/2026', 2026, 1, 102, '2026-02-10', '14.133/21', 'PREGAO', '51/2025',
+          'COMBUSTIVEL DA FROTA', 'Fornecimento de combustivel para os veiculos da frota municipal',
+          120000, 20000, 30000, 15000, 20000, 10000, 80000, 15000, '2026-02-10', '2026-12-31');
+insert into CONTRATOSADITAMENTO (CONTRATO, DATAENCERRAMENTO) values ('0022026', '2027-03-31');
+insert into CONTRATOSADITAMENTO (CONTRATO, DATAENCERRAMENTO) values ('0022026', '2027-06-30');
+insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, CADPRO, DESCR, UND, QTD, VLUNIT, VLTOTAL)
+  values ('0022026', 1, '002.001', 'GASOLINA COMUM', 'LT', 20000, 6, 120000);
+insert into CONTRATOS (CODIGO, CONTRATONUM, ANO, EMPRESA, CODIF, DTASSI, MODALI, OBJETO, VALCON, EMPENHADOANT,
+                       EMPENHADO, LIQUIDADOANT, LIQUIDADO, ADITADO, SALDOEMPENHAR, SALDOLIQUIDAR, VIGENI, VIGENF)
+  values ('0032026', '3/2026', 2026, 2, 103, '2026-03-02', 'DISPENSA', 'SERVICOS DE MANUTENCAO', 8000, 0,
+          2000, 0, 1000, 0, 6000, 1000, '2026-03-02', '2026-09-30');
+insert into CONTRATOSADITAMENTO (CONTRATO, DATAENCERRAMENTO) values ('0032026', null);
+insert into CONTRATOSITEMLICIT (CONTRATO, ITEM, CADPRO, DESCR, UND, QTD, VLUNIT, VLTOTAL)
+  values ('0032026', 1, '003.001', 'MANUTENCAO PREVENTIVA', 'SV', 4, 2000, 8000);
+
+insert into CENTROCUSTO (CODCCUSTO, DESCR) values (6, 'ALMOXARIFADO CENTRAL');
+insert into CADPED (NUMPED, CODIF, CONTRATO, PROCLIC, OBS, DATPED, CODCCUSTO, INTERE, CONDPGTO, PROZOENTREGA,
+                    DATPREVPAG, ENTROU)
+  values ('00022026', 102, '0022026', '51/2025', 'Abastecimento de marco', '2026-03-01 09:00:00', 5,
+          'JOSE PEREIRA', '30 DIAS APOS A ENTREGA', 'IMEDIATO', '2026-04-01', 'S');
+insert into CADPED (NUMPED, CODIF, CONTRATO, OBS, DATPED, CODCCUSTO, INTERE, ENTROU)
+  values ('00032026', 100, '0012026', 'Reposicao do almoxarifado', '2026-04-15 14:30:00', 6, 'MARIA DA SILVA', null);
+insert into ICADPED (ID_CADPED, ITEM, CADPRO, QTD, PRCUNT, PRCTOT, QTDENT, PRCTOTENT, QTDANU, PRCTOTANU)
+  values (2, 1, '002.001', 2000, 6, 12000, 2000, 12000, 0, 0);
+insert into ICADPED (ID_CADPED, ITEM, CADPRO, QTD, PRCUNT, PRCTOT, QTDENT, PRCTOTENT, QTDANU, PRCTOTANU)
+  values (3, 1, '001.001', 100, 25, 2500, 0, 0, 0, 0);
+
+insert into RECTAB (CODRE, NOMRE, NOMREC) values ('1.1.1.3.03.1', 'ISS', 'IMPOSTO SOBRE SERVICOS DE QUALQUER NATUREZA');
+insert into RECTAB (CODRE, NOMRE, NOMREC) values ('1.1.1.2.53.0.1', 'ITBI', 'IMPOSTO SOBRE TRANSMISSAO DE BENS IMOVEIS');
+insert into RECDIS (FICHA, EMPRESA, CODRE) values (2, 1, '1.1.1.3.03.1');
+insert into RECDIS (FICHA, EMPRESA, CODRE) values (3, 1, '1.1.1.2.53.0.1');
+insert into DESCON (EMPRESA, BANCO, CONTA, RECUR, BALCO, TIPO) values (1, '001', '23456-7', 'LIVRE', '311101', 'CM');
+insert into DESCON (EMPRESA, BANCO, CONTA, RECUR, BALCO, TIPO) values (1, '104', '98765-4', 'FUNDEB', '311201', 'AP');
+insert into DESCON (EMPRESA, BANCO, CONTA, RECUR, BALCO, TIPO) values (1, '237', '55555-0', 'LIVRE', '311301', 'CM');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'TITULO', 'Portal do Fornecedor');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'COR_PRIMARIA', '#1F6FB2');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'VERSAO_MINIMA', '2.4.0');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'EMAIL_SUPORTE', 'suporte@vorn.example');
+insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'TELEFONE', '(11) 4000-0000');

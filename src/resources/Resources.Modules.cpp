@@ -1,7 +1,17 @@
 #include "Resources.Modules.h"
 
+#include "Controllers.Contas.Corrente.h"
+#include "Controllers.Contratos.h"
 #include "Controllers.Empenhos.h"
+#include "Controllers.Fichas.Receitas.h"
+#include "Controllers.Pedidos.h"
+#include "Controllers.Web.Params.h"
+#include "Services.Contas.Corrente.h"
+#include "Services.Contratos.h"
 #include "Services.Empenhos.h"
+#include "Services.Fichas.Receitas.h"
+#include "Services.Pedidos.h"
+#include "Services.Web.Params.h"
 
 #include <algorithm>
 
@@ -9,7 +19,14 @@ namespace vorn {
 
 const std::vector<TResourceModule>& ResourceModules() {
   static const std::vector<TResourceModule> modules{
+      {"Contas.Corrente", &Controllers::Contas::Corrente::Registry,
+       &TServiceContasCorrentes::Designs},
+      {"Contratos", &Controllers::Contratos::Registry, &TServiceContratos::Designs},
       {"Empenhos", &Controllers::Empenhos::Registry, &TServiceEmpenhos::Designs},
+      {"Fichas.Receitas", &Controllers::Fichas::Receitas::Registry,
+       &TServiceFichasReceitas::Designs},
+      {"Pedidos", &Controllers::Pedidos::Registry, &TServicePedidos::Designs},
+      {"Web.Params", &Controllers::Web::Params::Registry, &TServiceWebParams::Designs},
   };
   return modules;
 }

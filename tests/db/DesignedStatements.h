@@ -19,41 +19,6 @@ struct TDesignedStatement {
 // Accounting database of a fiscal year: resources and notifier. The notifier's statements need its
 // marker column, which MarkerColumnDdl adds.
 inline constexpr TDesignedStatement AccountingStatements[] = {
-    {"Contratos.qryContratos",
-     "select C.CODIGO, C.ANO, C.EMPRESA, E.NOME, C.CODIF as CODIGOFORNECEDOR, F.NOME as RAZAOSOCIAL, F.NOM_FANT as FANTASIA,\n"
-     "       C.DTASSI as DATAASSINATURA, C.FLEGAL as FUNDAMENTOLEGAL, C.MODALI as MODALIDADE, C.NPROLI as PROCESSO,\n"
-     "       C.OBJETO as DESCRICAO, C.OBJETO_COMPLETO as DESCRICAOCOMPLETA, C.VALCON as VALORCONTRATO,\n"
-     "       (C.EMPENHADOANT + C.EMPENHADO) as VALOREMPENHADO,\n"
-     "       (C.LIQUIDADOANT + C.LIQUIDADO) as VALORLIQUIDADO, C.ADITADO as VALORADITADO,\n"
-     "       C.SALDOEMPENHAR as VALORSALDOAEMPENHAR, C.SALDOLIQUIDAR as VALORSALDOALIQUIDAR, C.VIGENI as VIGENCIAINICIAL, coalesce((select max(CA.DATAENCERRAMENTO)\n"
-     "                                                                                                                              from CONTRATOSADITAMENTO CA\n"
-     "                                                                                                                              where CA.CONTRATO = C.CODIGO), C.VIGENF) as VIGENCIAFINAL\n"
-     "from CONTRATOS C\n"
-     "inner join TABEMPRESA E on E.EMPRESA = C.EMPRESA\n"
-     "inner join DESFOR F on F.CODIF = C.CODIF"},
-    {"Contratos.qryItens",
-     "select I.ITEM, I.CADPRO as CODIGOPRODUTO, I.DESCR as DESCRICAOPRODUTO, I.UND as UNIDADEMEDIDA, I.QTD,\n"
-     "       I.VLUNIT as VALORUNITARIO, I.VLTOTAL as VALORTOTAL\n"
-     "from CONTRATOSITEMLICIT I  "},
-    {"Pedidos.qryPedidos",
-     "select P.ID_CADPED, P.NUMPED as NUMEROPEDIDO, P.CONTRATO, P.PROCLIC as PROCESSO, P.OBS as DESCRICAO,\n"
-     "       P.DATPED as DATAPEDIDO, P.CODCCUSTO as CODIGOCENTROCUSTO, CC.DESCR as DESCRICAOCENTROCUSTO,\n"
-     "       P.INTERE as INTERESSADORESPOSAVEL, P.CONDPGTO as CONDICAOPAGAMENTO, P.PROZOENTREGA as PRAZOENTREGA,\n"
-     "       P.DATPREVPAG as PREVISAOPAGAMENTO,\n"
-     "       case\n"
-     "         when P.ENTROU = 'S' then 'Sim'\n"
-     "         else 'Não'\n"
-     "       end as PEDIDOENTREGUE\n"
-     "from CADPED P\n"
-     "left join DESFOR F on F.CODIF = P.CODIF\n"
-     "left join CENTROCUSTO CC on CC.CODCCUSTO = P.CODCCUSTO"},
-    {"Pedidos.qryItens",
-     "select I.ITEM, I.CADPRO as CODIGOPRODUTO, PR.DISC1 as DESCRICAOPRODUTO, PR.UNID1 as UNIDADEMEDIDA, I.QTD,\n"
-     "       I.PRCUNT as VALORUNITARIO, I.PRCTOT as VALORTOTAL, I.QTDENT as QUANTIDADEENTREGUE,\n"
-     "       I.PRCTOTENT as VALORTOTALENTREGUE, I.QTDANU as QUANTIDADEANULADA, I.PRCTOTANU as VALORTOTALANULADO\n"
-     "from ICADPED I\n"
-     "left join CADEST PR on PR.CADPRO = I.CADPRO\n"
-     "where I.ID_CADPED = :ID_CADPED"},
     {"Fornecedor.EhFornecedor",
      "select A.CODIF from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
     {"Fornecedor.EhSocio",
@@ -115,20 +80,6 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      "   and (i.abast_data is null)\n"
      "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
      " "},
-    {"FichasReceitas.qryFichasReceitas",
-     "select r.ficha, r.codre, t.nomre, t.nomrec\n"
-     "  from recdis r\n"
-     " inner join rectab t on t.codre = r.codre\n"
-     " where r.empresa = :empresa  "},
-    {"ContasCorrentes.qryContasCorrentes",
-     "select D.BANCO, D.CONTA, D.RECUR, D.BALCO, D.TIPO\n"
-     "from DESCON D\n"
-     "where D.EMPRESA = :empresa and\n"
-     "      (D.BALCO starting 3111 or D.BALCO starting 3112)   "},
-    {"WebParams.qryWebParams",
-     "select PARAMETRO, VALOR\n"
-     "from CONFIG_VORN\n"
-     "where MODULO = 'APLICATIVO'"},
     {"Notificacao.ColunaMarcador",
      "select count(*) as qtde\n"
      "  from rdb$relation_fields\n"

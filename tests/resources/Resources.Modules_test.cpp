@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -25,6 +28,19 @@ TEST(ResourceModules, EveryModuleRegistersItsRoutesBesideTheOthers) {
   ASSERT_NE(FindResourceModule("Empenhos"), nullptr);
   EXPECT_EQ(FindResourceModule("Empenhos")->Name, "Empenhos");
   EXPECT_EQ(FindResourceModule("Nenhum"), nullptr);
+}
+
+// The route table registers the resources in this order; a module of another name is not placed.
+TEST(ResourceModules, ListedInTheOrderOfTheRouteTable) {
+  const std::string_view order[] = {"Contas.Corrente", "Contratos",  "Empenhos",
+                                    "Fichas.Receitas", "Fornecedor", "Funcionarios.Autorizados",
+                                    "Pedidos",         "Web.Params", "Abastecimentos"};
+  std::vector<long> places;
+  for (const TResourceModule& module : ResourceModules()) {
+    const auto place = std::find(std::begin(order), std::end(order), module.Name);
+    if (place != std::end(order)) places.push_back(place - std::begin(order));
+  }
+  EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
 }
 
 TEST(ResourceModules, DesignsAreNamedOnceAndMakeAService) {
