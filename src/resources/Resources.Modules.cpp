@@ -1,7 +1,9 @@
 #include "Resources.Modules.h"
 
 #include "Controllers.Empenhos.h"
+#include "Controllers.Funcionarios.Autorizados.h"
 #include "Services.Empenhos.h"
+#include "Services.Funcionarios.Autorizados.h"
 
 #include <algorithm>
 
@@ -10,6 +12,8 @@ namespace vorn {
 const std::vector<TResourceModule>& ResourceModules() {
   static const std::vector<TResourceModule> modules{
       {"Empenhos", &Controllers::Empenhos::Registry, &TServiceEmpenhos::Designs},
+      {"Funcionarios.Autorizados", &Controllers::Funcionarios::Autorizados::Registry,
+       &TServiceFuncionariosAutorizados::Designs},
   };
   return modules;
 }

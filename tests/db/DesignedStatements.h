@@ -66,16 +66,6 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
     {"Fornecedor.EmpresasFuncionario",
      "select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
-    {"FuncionariosAutorizados.qryPesquisa",
-     "select A.CPF, F.NOME as USUARIO_INCLUIU\n"
-     "from DESFOR_AUT_APP A\n"
-     "inner join DESFOR F on F.CODIF = A.CODIF_SOCIO\n"
-     ""},
-    {"FuncionariosAutorizados.qryCadastros",
-     "select A.CODIF, A.CODIF_SOCIO, A.CPF\n"
-     "from DESFOR_AUT_APP A  "},
-    {"FuncionariosAutorizados.Delete",
-     "delete from DESFOR_AUT_APP where CODIF = :CODIF and CODIF_SOCIO = :CODIF_SOCIO and CPF = :CPF"},
     {"Abastecimentos.Motorista",
      "  select m.cod, m.cpf, m.nome, m.apelido, m.cnh, m.dtemisscnh, m.dtinicnh, m.dtvenccnh, m.categcnh, m.bloqmotor\r\n"
      "    from motor m\r\n"
