@@ -1,8 +1,10 @@
 #include "Resources.Modules.h"
 
 #include "Controllers.Empenhos.h"
+#include "Controllers.Fornecedor.h"
 #include "Controllers.Funcionarios.Autorizados.h"
 #include "Services.Empenhos.h"
+#include "Services.Fornecedor.h"
 #include "Services.Funcionarios.Autorizados.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@ namespace vorn {
 const std::vector<TResourceModule>& ResourceModules() {
   static const std::vector<TResourceModule> modules{
       {"Empenhos", &Controllers::Empenhos::Registry, &TServiceEmpenhos::Designs},
+      {"Fornecedor", &Controllers::Fornecedor::Registry, &TServiceFornecedor::Designs},
       {"Funcionarios.Autorizados", &Controllers::Funcionarios::Autorizados::Registry,
        &TServiceFuncionariosAutorizados::Designs},
   };

@@ -54,18 +54,6 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      "from ICADPED I\n"
      "left join CADEST PR on PR.CADPRO = I.CADPRO\n"
      "where I.ID_CADPED = :ID_CADPED"},
-    {"Fornecedor.EhFornecedor",
-     "select A.CODIF from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
-    {"Fornecedor.EhSocio",
-     "select A.CODIF from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO)) "},
-    {"Fornecedor.EhFuncionario",
-     "select CODIF from DESFOR_AUT_APP A where CPF = :CPF"},
-    {"Fornecedor.EmpresasSocio",
-     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO))"},
-    {"Fornecedor.EmpresasProprias",
-     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
-    {"Fornecedor.EmpresasFuncionario",
-     "select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
     {"Abastecimentos.Motorista",
      "  select m.cod, m.cpf, m.nome, m.apelido, m.cnh, m.dtemisscnh, m.dtinicnh, m.dtvenccnh, m.categcnh, m.bloqmotor\r\n"
      "    from motor m\r\n"
