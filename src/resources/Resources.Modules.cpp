@@ -1,8 +1,10 @@
 #include "Resources.Modules.h"
 
+#include "Controllers.Abastecimentos.h"
 #include "Controllers.Empenhos.h"
 #include "Controllers.Fornecedor.h"
 #include "Controllers.Funcionarios.Autorizados.h"
+#include "Services.Abastecimentos.h"
 #include "Services.Empenhos.h"
 #include "Services.Fornecedor.h"
 #include "Services.Funcionarios.Autorizados.h"
@@ -17,6 +19,7 @@ const std::vector<TResourceModule>& ResourceModules() {
       {"Fornecedor", &Controllers::Fornecedor::Registry, &TServiceFornecedor::Designs},
       {"Funcionarios.Autorizados", &Controllers::Funcionarios::Autorizados::Registry,
        &TServiceFuncionariosAutorizados::Designs},
+      {"Abastecimentos", &Controllers::Abastecimentos::Registry, &TServiceAbastecimentos::Designs},
   };
   return modules;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The statements of the resources and of the notifier that are not built yet, word for word as they
-// are designed (lines joined with "\n"; the driver query of the refills with "\r\n"; the "!filters"
-// macro left empty; named ":params" kept), so the schema test prepares them already. A statement
-// leaves this file when the code that runs it is built: the schema test then takes it from there
-// (the resource modules' designs, the query layer's statements).
+// are designed (lines joined with "\n"; a "!filters" macro left empty; named ":params" kept), so
+// the schema test prepares them already. A statement leaves this file when the code that runs it is
+// built: the schema test then takes it from there (the resource modules' designs, the query layer's
+// statements).
 
 #include <string_view>
 
@@ -54,45 +54,6 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      "from ICADPED I\n"
      "left join CADEST PR on PR.CADPRO = I.CADPRO\n"
      "where I.ID_CADPED = :ID_CADPED"},
-    {"Abastecimentos.Motorista",
-     "  select m.cod, m.cpf, m.nome, m.apelido, m.cnh, m.dtemisscnh, m.dtinicnh, m.dtvenccnh, m.categcnh, m.bloqmotor\r\n"
-     "    from motor m\r\n"
-     "   where (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)"},
-    {"Abastecimentos.qryPesquisa",
-     "select s.pk_cadorc, s.numorc, s.ano, s.num, s.dtorc, s.descr, s.codif_rp, f.codif, f.insmf, f.nomefor,\n"
-     "       c.descr as nome_ccusto, c.placa, v.modelo, coalesce(v.tipo_marcador, 'Hodômetro') as tipo_marcador, s.fk_motor,\n"
-     "       m.cod, m.nome, i.pk_icadorc, i.itemorc, i.cadpro, p.disc1, p.unid1, u.descricao, i.qtd, i.abast_hash\n"
-     "  from icadorc i\n"
-     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
-     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
-     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
-     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
-     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
-     " left join motor m on m.pk_motor = s.fk_motor\n"
-     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
-     " where (s.status = 'AB')\n"
-     "   and (s.autorizacao_abastecimento = 'S')\n"
-     "   and (p.tipopro = 'C')\n"
-     "   and (i.abast_data is null)\n"
-     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-     " \n"
-     " order by s.dtorc, s.pk_cadorc, i.itemorc "},
-    {"Abastecimentos.qryRecordCount",
-     "select count(s.pk_cadorc)\n"
-     "  from icadorc i\n"
-     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
-     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
-     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
-     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
-     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
-     " left join motor m on m.pk_motor = s.fk_motor\n"
-     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
-     " where (s.status = 'AB')\n"
-     "   and (s.autorizacao_abastecimento = 'S')\n"
-     "   and (p.tipopro = 'C')\n"
-     "   and (i.abast_data is null)\n"
-     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-     " "},
     {"FichasReceitas.qryFichasReceitas",
      "select r.ficha, r.codre, t.nomre, t.nomrec\n"
      "  from recdis r\n"
