@@ -132,3 +132,27 @@ insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'COR_PR
 insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'VERSAO_MINIMA', '2.4.0');
 insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'EMAIL_SUPORTE', 'suporte@vorn.example');
 insert into CONFIG_VORN (MODULO, PARAMETRO, VALOR) values ('APLICATIVO', 'TELEFONE', '(11) 4000-0000');
+/* Suppliers, authorized employees and fuel refills: Carlos (104) is a supplier, partner of the
+   filling station (102) and an authorized employee of the stationery (100); Jose has 55 more open
+   refill items, two pages of the list; Marcos is blocked; Paula's licence has expired. The fuel
+   gets its measuring unit, without which no refill item is listed. */
+insert into CADUNIMEDIDA (DESCRICAO) values ('LITRO');
+update CADEST set FK_CADUNIMEDIDA = (select PK_CADUNIMEDIDA from CADUNIMEDIDA where DESCRICAO = 'LITRO')
+  where CADPRO = '002.001';
+insert into DESFOR (CODIF, INSMF, NOME, NOMEFOR, ENDER, DB) values (104, '111.444.777-35', 'CARLOS SOUZA', null, 'RUA DAS FLORES, 12', null);
+insert into DESFOR (CODIF, INSMF, NOME, NOMEFOR, ENDER, DB) values (105, '45.678.901/0001-23', 'POSTO CENTRO LTDA', 'POSTO CENTRO', 'AV. BRASIL, 500', 1);
+insert into DESFOR_SOCIOS (CODIF, CODIF_SOCIO) values (102, 104);
+insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (100, 101, '11144477735');
+insert into CENTROCUSTO (CODCCUSTO, DESCR, PLACA, FK_VEICULO) values (7, 'ADMINISTRACAO', null, null);
+insert into MOTOR (COD, CPF, NOME, CNH, DTVENCCNH, CATEGCNH, BLOQMOTOR)
+  values (2, '22233344405', 'MARCOS LIMA', '09876543210', '2030-01-31', 'B', 'S');
+insert into MOTOR (COD, CPF, NOME, CNH, DTVENCCNH, CATEGCNH, BLOQMOTOR)
+  values (3, '333.444.555-66', 'PAULA COSTA', '11223344556', '2024-01-31', 'B', 'N');
+insert into CADORC (NUMORC, ANO, NUM, DTORC, DESCR, CODIF, DB, FK_MOTOR, STATUS, AUTORIZACAO_ABASTECIMENTO)
+  values ('00022026', '2026', '00002', '2026-05-09', 'ABASTECIMENTO ADMINISTRACAO', 105, 1,
+          (select PK_MOTOR from MOTOR where COD = 1), 'AB', 'S');
+insert into ICADORC (FK_CADORC, FK_CENTROCUSTO, FK_CADEST, ITEMORC, CADPRO, QTD)
+  select first 55 (select PK_CADORC from CADORC where NUMORC = '00022026'),
+         (select PK_CENTROCUSTO from CENTROCUSTO where CODCCUSTO = 7),
+         (select PK_CADEST from CADEST where CADPRO = '002.001'), row_number() over (), '002.001', 20
+    from RDB$TYPES;

@@ -1,6 +1,7 @@
 #pragma once
-// What every resource controller shares: the service of a request, the list and object answers,
-// and the route adapters that make a route one line, e.g.
+// What every resource controller shares: the service of a request, the answers (list, object, an
+// object built in code, a page with its total, the envelope of a write, no content) and the route
+// adapters that make a route one line, e.g.
 //   ARouter.Get("/empenhos", ListRoute(&TServiceEmpenhos::GetEmpenhos))
 //       .Get("/empenhos/:id", ObjectRoute(&TServiceEmpenhos::GetById, "id"));
 // The service lives until its answer is written and goes whatever happens.
@@ -8,9 +9,13 @@
 #include "Db.Query.h"
 #include "Http.Types.h"
 #include "Request.Params.h"
+#include "Server.Response.Handler.h"
 #include "Services.Base.Context.h"
 #include "Services.Base.h"
 
+#include <boost/json/object.hpp>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -68,6 +73,102 @@ template <class TService, class... TArgs, class... TNames>
 platform::THandler ObjectRoute(platform::TQuery& (TService::*AOperation)(TArgs...),
                                TNames... APathNames) {
   return Route(&SendObject, AOperation, APathNames...);
+}
+
+// ---- Answers other than one query ----
+
+// A page of a list and the number of rows of the whole list.
+struct TPage {
+  platform::TQuery& Data;
+  std::int64_t Records;
+};
+
+// The rows of several queries, one query after the other, as one JSON array.
+void SendList(platform::THttpResponse& AResponse, const TQuerys& AQuerys);
+// {"data": the rows of the page, "records": the count of the whole list}.
+void SendPage(platform::THttpResponse& AResponse, const TPage& APage);
+// Status 204 without body.
+void SendNoContent(platform::THttpResponse& AResponse);
+// The request body as a JSON object: the one the JSON-body middleware parsed, else the body text
+// parsed here. Text that is no JSON is the caller's fault (400 "Invalid JSON"); JSON that is not an
+// object fails with "Invalid class typecast".
+boost::json::object BodyObject(const platform::THttpRequest& ARequest);
+
+// Runs AOperation on AService with the path parameters named by APathNames, in order, followed by
+// the request's query parameters when the operation takes one argument more.
+template <class TService, class TResult, class... TArgs, class... TNames>
+decltype(auto) RunOperation(TService& AService, TResult (TService::*AOperation)(TArgs...),
+                            const platform::THttpRequest& ARequest, const TNames&... APathNames) {
+  if constexpr (sizeof...(TArgs) == sizeof...(TNames) + 1) {
+    return (AService.*AOperation)(ARequest.PathParams.at(APathNames)..., AService.QueryParams());
+  } else {
+    static_assert(sizeof...(TArgs) == sizeof...(TNames), "one path parameter name per argument");
+    return (AService.*AOperation)(ARequest.PathParams.at(APathNames)...);
+  }
+}
+
+// A handler that runs AOperation on a new service (RunOperation) and hands its result to ASend.
+template <class TService, class TResult, class... TArgs, class TSend, class... TNames>
+platform::THandler AnswerRoute(TResult (TService::*AOperation)(TArgs...), TSend ASend,
+                               TNames... APathNames) {
+  return [AOperation, ASend, APathNames...](platform::THttpRequest& ARequest,
+                                            platform::THttpResponse& AResponse) {
+    auto service = NewService<TService>(ARequest);
+    if constexpr (std::is_void_v<TResult>) {
+      RunOperation(*service, AOperation, ARequest, APathNames...);
+      ASend(AResponse);
+    } else {
+      ASend(AResponse, RunOperation(*service, AOperation, ARequest, APathNames...));
+    }
+  };
+}
+
+// A route answering the rows of the operation's queries, one after the other, as one JSON array.
+template <class TService, class... TArgs, class... TNames>
+platform::THandler ListRoute(TQuerys (TService::*AOperation)(TArgs...), TNames... APathNames) {
+  return AnswerRoute(
+      AOperation,
+      [](platform::THttpResponse& AResponse, const TQuerys& AQuerys) {
+        SendList(AResponse, AQuerys);
+      },
+      APathNames...);
+}
+
+// A route answering the object the operation builds, with status 200.
+template <class TService, class... TArgs, class... TNames>
+platform::THandler JsonRoute(boost::json::object (TService::*AOperation)(TArgs...),
+                             TNames... APathNames) {
+  return AnswerRoute(
+      AOperation,
+      [](platform::THttpResponse& AResponse, const boost::json::object& AObject) {
+        AResponse.SendJson(AObject);
+      },
+      APathNames...);
+}
+
+// A route answering a page of the operation's list with the count of the whole list.
+template <class TService, class... TArgs, class... TNames>
+platform::THandler PageRoute(TPage (TService::*AOperation)(TArgs...), TNames... APathNames) {
+  return AnswerRoute(AOperation, &SendPage, APathNames...);
+}
+
+// A route answering 204 without body once the operation has run.
+template <class TService, class... TArgs, class... TNames>
+platform::THandler NoContentRoute(void (TService::*AOperation)(TArgs...), TNames... APathNames) {
+  return AnswerRoute(AOperation, &SendNoContent, APathNames...);
+}
+
+// A write route: the request body as a JSON object (BodyObject, read before any service is made)
+// goes to the operation; its envelope answers 400 with the messages when it holds any, 204 without
+// body otherwise.
+template <class TService>
+platform::THandler InsertRoute(IResponsePtr (TService::*AOperation)(boost::json::object)) {
+  return [AOperation](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+    boost::json::object body = BodyObject(ARequest);
+    auto service = NewService<TService>(ARequest);
+    const IResponsePtr response = ((*service).*AOperation)(std::move(body));
+    if (TResponseHandler::New(AResponse)->IsValid(*response)) SendNoContent(AResponse);
+  };
 }
 
 }  // namespace vorn

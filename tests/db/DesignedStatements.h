@@ -1,9 +1,9 @@
 #pragma once
 // The statements of the resources and of the notifier that are not built yet, word for word as they
-// are designed (lines joined with "\n"; the driver query of the refills with "\r\n"; the "!filters"
-// macro left empty; named ":params" kept), so the schema test prepares them already. A statement
-// leaves this file when the code that runs it is built: the schema test then takes it from there
-// (the resource modules' designs, the query layer's statements).
+// are designed (lines joined with "\n"; a "!filters" macro left empty; named ":params" kept), so
+// the schema test prepares them already. A statement leaves this file when the code that runs it is
+// built: the schema test then takes it from there (the resource modules' designs, the query layer's
+// statements).
 
 #include <string_view>
 
@@ -19,67 +19,6 @@ struct TDesignedStatement {
 // Accounting database of a fiscal year: resources and notifier. The notifier's statements need its
 // marker column, which MarkerColumnDdl adds.
 inline constexpr TDesignedStatement AccountingStatements[] = {
-    {"Fornecedor.EhFornecedor",
-     "select A.CODIF from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
-    {"Fornecedor.EhSocio",
-     "select A.CODIF from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO)) "},
-    {"Fornecedor.EhFuncionario",
-     "select CODIF from DESFOR_AUT_APP A where CPF = :CPF"},
-    {"Fornecedor.EmpresasSocio",
-     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO))"},
-    {"Fornecedor.EmpresasProprias",
-     "select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
-    {"Fornecedor.EmpresasFuncionario",
-     "select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
-    {"FuncionariosAutorizados.qryPesquisa",
-     "select A.CPF, F.NOME as USUARIO_INCLUIU\n"
-     "from DESFOR_AUT_APP A\n"
-     "inner join DESFOR F on F.CODIF = A.CODIF_SOCIO\n"
-     ""},
-    {"FuncionariosAutorizados.qryCadastros",
-     "select A.CODIF, A.CODIF_SOCIO, A.CPF\n"
-     "from DESFOR_AUT_APP A  "},
-    {"FuncionariosAutorizados.Delete",
-     "delete from DESFOR_AUT_APP where CODIF = :CODIF and CODIF_SOCIO = :CODIF_SOCIO and CPF = :CPF"},
-    {"Abastecimentos.Motorista",
-     "  select m.cod, m.cpf, m.nome, m.apelido, m.cnh, m.dtemisscnh, m.dtinicnh, m.dtvenccnh, m.categcnh, m.bloqmotor\r\n"
-     "    from motor m\r\n"
-     "   where (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)"},
-    {"Abastecimentos.qryPesquisa",
-     "select s.pk_cadorc, s.numorc, s.ano, s.num, s.dtorc, s.descr, s.codif_rp, f.codif, f.insmf, f.nomefor,\n"
-     "       c.descr as nome_ccusto, c.placa, v.modelo, coalesce(v.tipo_marcador, 'Hodômetro') as tipo_marcador, s.fk_motor,\n"
-     "       m.cod, m.nome, i.pk_icadorc, i.itemorc, i.cadpro, p.disc1, p.unid1, u.descricao, i.qtd, i.abast_hash\n"
-     "  from icadorc i\n"
-     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
-     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
-     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
-     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
-     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
-     " left join motor m on m.pk_motor = s.fk_motor\n"
-     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
-     " where (s.status = 'AB')\n"
-     "   and (s.autorizacao_abastecimento = 'S')\n"
-     "   and (p.tipopro = 'C')\n"
-     "   and (i.abast_data is null)\n"
-     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-     " \n"
-     " order by s.dtorc, s.pk_cadorc, i.itemorc "},
-    {"Abastecimentos.qryRecordCount",
-     "select count(s.pk_cadorc)\n"
-     "  from icadorc i\n"
-     " inner join cadorc s on i.fk_cadorc = s.pk_cadorc\n"
-     " inner join centrocusto c on c.pk_centrocusto = i.fk_centrocusto\n"
-     " inner join cadest p on p.pk_cadest = i.fk_cadest\n"
-     " inner join cadunimedida u on u.pk_cadunimedida = p.fk_cadunimedida\n"
-     " left join veiculo v on v.pk_veiculo = c.fk_veiculo\n"
-     " left join motor m on m.pk_motor = s.fk_motor\n"
-     " left join desfor f on f.db = s.db and f.codif = coalesce(s.codif_rp, s.codif)\n"
-     " where (s.status = 'AB')\n"
-     "   and (s.autorizacao_abastecimento = 'S')\n"
-     "   and (p.tipopro = 'C')\n"
-     "   and (i.abast_data is null)\n"
-     "   and (m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-     " "},
     {"Notificacao.ColunaMarcador",
      "select count(*) as qtde\n"
      "  from rdb$relation_fields\n"

@@ -1,0 +1,29 @@
+#include "Controllers.Fornecedor.h"
+
+#include "Resource.Routes.h"
+#include "Services.Fornecedor.h"
+
+#include <boost/json/object.hpp>
+
+namespace vorn::Controllers::Fornecedor {
+
+void Registry(platform::TRouter& ARouter) {
+  ARouter.Get("/fornecedores/:cpf/validar", &Validar)
+      .Get("/fornecedores/:cpf/empresas", ListRoute(&TServiceFornecedor::GetEmpresas, "cpf"));
+}
+
+void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  auto service = NewService<TServiceFornecedor>(ARequest);
+  const std::string& cpf = ARequest.PathParams.at("cpf");
+  // The look-ups run in this order; the answer lists them in another.
+  const int idSocio = service->GetIdSocio(cpf);
+  const bool isFuncionario = service->EhFuncionario(cpf);
+  const bool isSocio = service->EhSocio(cpf);
+  const bool isFornecedor = service->EhFornecedor(cpf);
+  AResponse.SendJson(boost::json::object{{"isFornecedor", isFornecedor},
+                                         {"isSocio", isSocio},
+                                         {"isFuncionario", isFuncionario},
+                                         {"idSocio", idSocio}});
+}
+
+}  // namespace vorn::Controllers::Fornecedor
