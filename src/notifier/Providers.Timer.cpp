@@ -50,11 +50,6 @@ TTimer& TTimer::OnTimerEvent(TTimerProc AProc) {
   return *this;
 }
 
-bool TTimer::Running() const {
-  std::lock_guard guard(FLock);
-  return FRunning;
-}
-
 milliseconds TTimer::NextWait(milliseconds AInterval, milliseconds ALastCall) {
   return AInterval > ALastCall ? AInterval - ALastCall : milliseconds(0);
 }
@@ -76,13 +71,11 @@ void TTimer::Execute() {
     try {
       proc(*this);
     } catch (...) {
-      lock.lock();
-      break;
+      // The handler's error is its own business: the next tick comes as usual.
     }
     duration = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
     lock.lock();
   }
-  FRunning = false;
 }
 
 }  // namespace vorn

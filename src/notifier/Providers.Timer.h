@@ -1,7 +1,8 @@
 #pragma once
 // An interval timer that needs no message loop: a thread of its own calls the handler every
 // Interval milliseconds while the timer is enabled, measuring from the start of one call to the
-// start of the next. The first call comes one full interval after the timer is enabled.
+// start of the next. The first call comes one full interval after the timer is enabled. An error
+// the handler raises is swallowed: it neither ends the thread nor skips later calls.
 
 #include <chrono>
 #include <condition_variable>
@@ -33,10 +34,6 @@ class TTimer {
   TTimer& Interval(std::int32_t AMilliseconds);
   TTimer& OnTimerEvent(TTimerProc AProc);
 
-  // False once the thread has ended: after destruction began, or after the handler raised (an
-  // error of the handler ends the timer; no further call is made).
-  bool Running() const;
-
   // How long to wait before the next call when the last one took ALastCall: the rest of the
   // interval, or nothing when the call took longer.
   static std::chrono::milliseconds NextWait(std::chrono::milliseconds AInterval,
@@ -49,7 +46,6 @@ class TTimer {
   std::condition_variable FChanged;
   bool FCancelFlag = false;
   bool FTimerEnabledFlag = false;
-  bool FRunning = true;
   TTimerProc FTimerProc;
   std::int32_t FInterval = 1000;
   std::thread FThread;  // last: starts once everything above is ready

@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace vorn::test {
@@ -99,19 +97,19 @@ TEST(Timer, DestroyingAnEnabledTimerStopsItsWaitWithoutAFinalCall) {
   EXPECT_TRUE(calls.Starts().empty());
 }
 
-TEST(Timer, AnErrorOfTheHandlerEndsTheTimer) {
-  std::atomic<int> calls = 0;
+TEST(Timer, AnErrorOfTheHandlerLeavesTheTimerTicking) {
+  TCalls calls;
+  const auto record = calls.Proc();
   TTimer timer;
   timer.Interval(1)
       .OnTimerEvent([&](TTimer& ASender) {
         EXPECT_EQ(&ASender, &timer);
-        ++calls;
+        record(ASender);
         throw std::runtime_error("handler failed");
       })
       .Enabled(true);
-  while (timer.Running()) std::this_thread::yield();
-  EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(timer.Enabled());  // still enabled, yet nothing calls any more
+  calls.WaitFor(3);
+  EXPECT_TRUE(timer.Enabled());
 }
 
 }  // namespace
