@@ -1,10 +1,10 @@
 #pragma once
 // The notifier's own log file: one line an event, "dd/mm/yyyy hh:mm:ss: message", lines ended by
-// CR LF, appended to "log-notificacao-empenho-liquidado.txt" in its folder (created when missing).
+// CR LF, in UTF-8, appended to "log-notificacao-empenho-liquidado.txt" in its folder (created
+// when missing). Each line is one write to the end of the file, so several notifiers may share it.
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace vorn {
@@ -19,8 +19,8 @@ class TNotificacaoLog {
   TNotificacaoLog(std::string AFolder, TClock AClock);
 
   // Appends one line. A file that cannot be written loses the line and says so on standard
-  // error: logging never stops the notifier.
-  void Write(const std::string& AMessage);
+  // error: logging never raises, so it never stops the notifier.
+  void Write(const std::string& AMessage) noexcept;
 
   std::string FilePath() const;
 
@@ -30,7 +30,6 @@ class TNotificacaoLog {
  private:
   std::string FFolder;
   TClock FClock;
-  std::mutex FLock;
 };
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vorn::test {
 namespace {
@@ -42,6 +43,30 @@ TEST(NotificacaoLog, OneLineAnEventAppendedInAFolderItCreates) {
   again.Write("mais");
   EXPECT_TRUE(Content(log.FilePath()).ends_with("segunda linha\r\n31/12/2024 23:59:59: mais\r\n"));
   fs::remove_all(folder.parent_path());
+}
+
+TEST(NotificacaoLog, LinesOfWritersAtTheSameTimeStayWholeAndInUtf8) {
+  TLogFolder folder("vorn-notifier-log-writers-" + std::to_string(::getpid()));
+  const auto now = [] { return LocalTime(2024, 3, 5, 9, 7, 3); };
+  constexpr int kLines = 300;
+  auto writer = [&](std::string AName) {
+    TNotificacaoLog log(folder.Path(), now);  // each writer opens the file on its own
+    for (int i = 0; i < kLines; ++i) log.Write(AName + " não " + std::to_string(i));
+  };
+  std::thread first(writer, "A"), second(writer, "B");
+  first.join();
+  second.join();
+
+  const auto messages = LoggedMessages(TNotificacaoLog(folder.Path(), now));
+  ASSERT_EQ(messages.size(), 2u * kLines);
+  int next[2] = {0, 0};
+  for (const auto& message : messages) {
+    const int writerIndex = message[0] == 'A' ? 0 : 1;
+    EXPECT_EQ(message,
+              std::string(1, message[0]) + " n\xC3\xA3o " + std::to_string(next[writerIndex]++));
+  }
+  EXPECT_EQ(next[0], kLines);
+  EXPECT_EQ(next[1], kLines);
 }
 
 TEST(NotificacaoLog, AFileThatCannotBeWrittenLosesTheLineWithoutRaising) {
