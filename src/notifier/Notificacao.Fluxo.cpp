@@ -8,6 +8,7 @@
 #include <boost/json/parse.hpp>
 
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace vorn {
@@ -45,6 +46,27 @@ boost::json::value JsonAnswer(const std::string& ABody) {
   if (value.is_null() || ec)
     throw std::runtime_error("The return content is not a valid JSON value.");
   return value;
+}
+
+// AText with every secret it holds masked.
+std::string Masked(std::string AText, std::initializer_list<std::string_view> ASecrets) {
+  for (const auto secret : ASecrets) ReplaceAll(AText, secret, "***");
+  return AText;
+}
+
+// The token a "bearer <token>" authorization carries.
+std::string_view TokenOf(std::string_view AAuthorization) {
+  return platform::StartsWithText(AAuthorization, "bearer ") ? AAuthorization.substr(7)
+                                                             : AAuthorization;
+}
+
+// The "access" member of a login answer that is not taken as one, so it can be masked.
+std::string AccessIn(const std::string& ABody) {
+  boost::system::error_code ec;
+  const auto value = boost::json::parse(ABody, ec);
+  const auto* access =
+      !ec && value.is_object() ? value.get_object().if_contains("access") : nullptr;
+  return access ? platform::JsonText(*access) : std::string();
 }
 
 const boost::json::value& Member(const boost::json::value& AAnswer, std::string_view AName) {
@@ -100,14 +122,18 @@ std::string Login(const std::string& AAuthUrl, const std::string& AChave,
     answer =
         Call("GET", AAuthUrl + "login", {{"Authorization", AChave}, {"x-system", "ZUZ"}}, ALimits);
   } catch (const ECallFailed& e) {
-    throw std::runtime_error(std::string("Não foi possível gerar o token do usuário.") + kCrLf +
-                             "O seguinte erro ocorreu: " + e.what() + kCrLf +
-                             "URL de acesso: " + AAuthUrl);
+    throw ELoginFailed(std::string("Não foi possível gerar o token do usuário.") + kCrLf +
+                       "O seguinte erro ocorreu: " + e.what() + kCrLf +
+                       "URL de acesso: " + AAuthUrl);
   }
   if (answer.Status != 200)
-    throw std::runtime_error("Não foi possível gerar o token do usuário. Resposta do servidor: " +
-                             answer.Body);
-  return "bearer " + platform::JsonText(Member(JsonAnswer(answer.Body), "access"));
+    throw ELoginFailed("Não foi possível gerar o token do usuário. Resposta do servidor: " +
+                       Masked(answer.Body, {AChave, AccessIn(answer.Body)}));
+  try {
+    return "bearer " + platform::JsonText(Member(JsonAnswer(answer.Body), "access"));
+  } catch (const std::exception& e) {
+    throw ELoginFailed(e.what());
+  }
 }
 
 TProcessoFluxo ConsultarProcesso(const std::string& AFluxoUrl, const std::string& AToken,
@@ -124,7 +150,7 @@ TProcessoFluxo ConsultarProcesso(const std::string& AFluxoUrl, const std::string
   }
   if (answer.Status != 200)
     throw std::runtime_error("Não foi possível pegar o id do processo número " + AProcesso +
-                             ". Resposta do servidor: " + answer.Body);
+                             ". Resposta do servidor: " + Masked(answer.Body, {TokenOf(AToken)}));
   const auto json = JsonAnswer(answer.Body);
   TProcessoFluxo processo;
   processo.Arquivado = platform::JsonText(Member(json, "arquivado_fxo")) == "S";
@@ -146,7 +172,7 @@ void CriarTramite(const std::string& AFluxoUrl, const std::string& AToken, std::
   }
   if (answer.Status != 200 && answer.Status != 201 && answer.Status != 204)
     throw std::runtime_error("Não foi possível criar o trâmite do processo número " + AProcesso +
-                             ". Resposta do servidor " + answer.Body);
+                             ". Resposta do servidor " + Masked(answer.Body, {TokenOf(AToken)}));
 }
 
 }  // namespace vorn

@@ -2,8 +2,11 @@
 // The notifier's calls to the authentication service (login) and to the document-workflow
 // service (process lookup, step filing). A call fails when no answer arrives or its status lies
 // outside 200-299; each failure becomes an error whose message says which call failed and why.
+// The login key and the tokens never appear in those messages, not even where a server's answer
+// repeats them.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,7 +22,13 @@ struct TProcessoFluxo {
   std::int64_t Id = 0;     // "id_fxo", read only when not archived
 };
 
+// The login did not give a token: nothing can be reported until it does.
+struct ELoginFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // GET AAuthUrl + "login" presenting the login key; returns "bearer " + the "access" member.
+// Every failure is an ELoginFailed.
 std::string Login(const std::string& AAuthUrl, const std::string& AChave,
                   const THttpLimits& ALimits);
 

@@ -45,12 +45,6 @@ struct TValueText {
   std::string operator()(const platform::TBytes& AValue) const { return AValue.Data; }
 };
 
-void ReplaceAll(std::string& AText, std::string_view AFrom, std::string_view ATo) {
-  for (std::size_t at = AText.find(AFrom); at != std::string::npos;
-       at = AText.find(AFrom, at + ATo.size()))
-    AText.replace(at, AFrom.size(), ATo);
-}
-
 std::vector<std::string_view> Lines(std::string_view AText) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
@@ -97,6 +91,13 @@ void AppendJsonString(std::string& AOut, std::string_view AText) {
 
 std::string ValueText(const platform::TValue& AValue) {
   return std::visit(TValueText{}, AValue);
+}
+
+void ReplaceAll(std::string& AText, std::string_view AFrom, std::string_view ATo) {
+  if (AFrom.empty()) return;
+  for (std::size_t at = AText.find(AFrom); at != std::string::npos;
+       at = AText.find(AFrom, at + ATo.size()))
+    AText.replace(at, AFrom.size(), ATo);
 }
 
 std::string TramiteText(std::string_view ATemplate,

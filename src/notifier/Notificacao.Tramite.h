@@ -39,6 +39,9 @@ std::string ValueText(const platform::TValue& AValue);
 std::string TramiteText(std::string_view ATemplate,
                         const std::map<std::string, std::string, std::less<>>& AColumns);
 
+// Every occurrence of AFrom replaced by ATo, left to right; replaced text is not searched again.
+void ReplaceAll(std::string& AText, std::string_view AFrom, std::string_view ATo);
+
 // {"tipo_ftr":5,"id_dst_ftr":0,"texto_ftr":AText}, characters below 32 and above 127 written as
 // \u escapes, so the body is plain ASCII.
 std::string TramiteBody(std::string_view AText);

@@ -29,8 +29,8 @@ TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(TNotifierOptions AOpt
 
 TNotificacaoEmpenhoLiquidado::~TNotificacaoEmpenhoLiquidado() {
   Stop();
-  // Waits for a cycle in progress; the timer's own attempts to start one return at once, so its
-  // thread can be stopped while the lock is held.
+  // Waits for a cycle in progress to finish its payment in hand. The timer's own attempts to
+  // start one return at once while the lock is held, so its thread can be stopped here.
   std::lock_guard cycle(FCycleLock);
   FTimer.reset();
   FConnection.Close();
@@ -50,31 +50,32 @@ void TNotificacaoEmpenhoLiquidado::FreeInstance() {
   }
 }
 
-// The database follows the calendar: a new year's first cycle moves to that year's database.
-void TNotificacaoEmpenhoLiquidado::Connect() {
-  const std::string year = YearOf(FOptions.Now());
-  if (year == FExercicio && FConnection.Connected()) return;
+void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
+  if (AExercicio == FExercicio && FConnection.Connected()) return;
   FLog.Write("Conectando no banco de dados...");
   FConnection.Close();
   FExercicio.clear();
-  FConnection.ConnectionDefName(TConnectionFactory::VORN(year)->ConnectionDefName());
+  FConnection.ConnectionDefName(TConnectionFactory::VORN(AExercicio)->ConnectionDefName());
   FConnection.Open();
-  FExercicio = year;
+  FExercicio = AExercicio;
 }
 
 void TNotificacaoEmpenhoLiquidado::Start() {
   bool connected = false;
   try {
-    Connect();
+    Connect(YearOf(FOptions.Now()));
     connected = true;
   } catch (const std::exception& e) {
     FLog.Write(std::string("Erro no start. ") + e.what());
   }
   try {
-    if (!FTimer) {
-      FTimer = std::make_unique<TTimer>();
-      FTimer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
-      FTimer->Enabled(true);
+    {
+      std::lock_guard state(FStateLock);
+      if (!FTimer && !FStopping) {
+        FTimer = std::make_unique<TTimer>();
+        FTimer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
+        FTimer->Enabled(true);
+      }
     }
     if (connected) Cycle();
   } catch (const std::exception& e) {
@@ -82,42 +83,78 @@ void TNotificacaoEmpenhoLiquidado::Start() {
   }
 }
 
+void TNotificacaoEmpenhoLiquidado::Stop() {
+  std::lock_guard state(FStateLock);
+  FStopping = true;
+  if (FTimer) FTimer->Enabled(false);
+}
+
 void TNotificacaoEmpenhoLiquidado::Cycle() {
   std::unique_lock cycle(FCycleLock, std::try_to_lock);
-  if (!cycle || !FTimer || !FTimer->Enabled() || FStopping) return;
-  FTimer->Enabled(false);
+  if (!cycle) return;
+  {
+    std::lock_guard state(FStateLock);
+    if (!FTimer || !FTimer->Enabled() || FStopping) return;
+    FTimer->Enabled(false);
+  }
+  // Whatever goes wrong ends this cycle only: the timer stays on for the next.
   try {
     RunCycle();
   } catch (const std::exception& e) {
     FLog.Write(e.what());
   } catch (...) {
-    FLog.Write("Erro desconhecido.");
+    FLog.Write("Erro desconhecido no ciclo de notificação.");
   }
+  FToken.clear();
+  std::lock_guard state(FStateLock);
   if (!FStopping) FTimer->Enabled(true);
 }
 
 void TNotificacaoEmpenhoLiquidado::RunCycle() {
+  FToken.clear();
   const TNotificacaoSetup setup = TNotificacaoSetup::From(TSettings::Read());
   setup.Validate();
-  Connect();
-  PrepararMarcador(FConnection);
-  FToken = Login(TBaseURL::Auth(true, false), setup.Chave, FOptions.Http);
-  ProcessarPagamentos(setup);
+  const std::string year = YearOf(FOptions.Now());
+  if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
+  if (FStopping) return;
+  Connect(year);
+  Work(setup);
 }
 
-// Each mark is committed as soon as its payment is handled, so a failure later in the walk never
-// undoes the mark of a step already filed.
+// The first cycle of a new year walks the previous year's database once more, for the payments
+// made between the last cycle of that year and its end. Only a failed login, which would fail
+// the new year's work just as well, leaves that walk to the next cycle.
+void TNotificacaoEmpenhoLiquidado::FinishPreviousYear(const TNotificacaoSetup& ASetup) {
+  try {
+    Connect(FExercicio);
+    Work(ASetup);
+  } catch (const ELoginFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    FLog.Write(e.what());
+  }
+  FConnection.Close();
+  FExercicio.clear();
+}
+
+void TNotificacaoEmpenhoLiquidado::Work(const TNotificacaoSetup& ASetup) {
+  PrepararMarcador(FConnection);
+  if (FToken.empty()) FToken = Login(TBaseURL::Auth(true, false), ASetup.Chave, FOptions.Http);
+  ProcessarPagamentos(ASetup);
+}
+
+// Each payment is claimed before it is reported and only reported when this instance claimed it.
+// A report that fails leaves the payment claimed: it is never reported twice.
 void TNotificacaoEmpenhoLiquidado::ProcessarPagamentos(const TNotificacaoSetup& ASetup) {
   const std::string fluxoUrl = TBaseURL::Fluxo(true, false);
   for (const TPagamento& pagamento : PagamentosPendentes(FConnection)) {
     if (FStopping) return;  // the rest waits for the next run
+    if (!ReivindicarPagamento(FConnection, pagamento.Id)) continue;
     try {
       Notificar(pagamento, ASetup, fluxoUrl);
     } catch (const std::exception& e) {
       FLog.Write(e.what());
     }
-    // A payment whose report failed is marked too: it is never reported twice.
-    MarcarPagamento(FConnection, pagamento.Id);
   }
 }
 

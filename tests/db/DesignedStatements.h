@@ -5,6 +5,8 @@
 // of the refills with "\r\n"; the "!filters" macro left empty; named ":params" kept). The schema
 // test prepares each of them, so a table or column the schema lacks fails loudly.
 
+#include "Notificacao.SQL.h"
+
 #include <string_view>
 
 namespace vorn::test {
@@ -129,19 +131,11 @@ inline constexpr TDesignedStatement AccountingStatements[] = {
      "select PARAMETRO, VALOR\n"
      "from CONFIG_VORN\n"
      "where MODULO = 'APLICATIVO'"},
-    {"Notificacao.ColunaMarcador",
-     "select count(*) as qtde\n"
-     "  from rdb$relation_fields\n"
-     " where lower(rdb$field_name) = lower(:coluna)\n"
-     "   and lower(rdb$relation_name) = lower(:tabela)"},
-    {"Notificacao.Pagamentos",
-     "select emp.nempg as numero_empenho, emp.datae as data_empenho, emp.proclic as processo_licitatorio,        lic_1.mascmod as numero_licitacao, lic_1.anomod as ano_licitacao, lic_2.licit as modalidade_licitacao,        emp.contrato as contrato_sequencial, cont.contratonum as contrato_detalhado, cont.ano as ano_contrato,        op.login as usuario_pagou, op.login_numero as numero_usuario_pagou, rp.valor as valor_pago,        rp.desco as valor_descontado, cast(rp.valor + rp.desco as numeric(14,2)) as valor_liquidado,        rp.dtlan as data_pagamento, liq.proc as processo_quillexa, parc.numliq as numero_liquidacao,        rp.pk_rateio_pagamento, nota.nota, nota.serie   from rateio_pagamento rp  inner join despes emp on rp.pkemp = emp.pkemp  inner join viewliq liq on liq.fk_despes = emp.pk_despes and liq.pkemp = emp.pkemp  inner join dessub parc on parc.fk_despes = liq.fk_despes and parc.fk_viewliq = liq.pk_viewliq and parc.numsub = rp.numsub and parc.pkemp = rp.pkemp  left join ordpag op on rp.ordpg = op.ordpg  left join subord sub on sub.ordpg = op.ordpg and sub.fk_dessub = parc.pk_dessub  left join cadlicitacao lic_1 on lic_1.pk_cadlicitacao = emp.fk_cadlicitacao  left join cadlic lic_2 on lic_2.pk_cadlic = lic_1.fk_cadlic  left join contratos cont on cont.pk_contratos = emp.fk_contratos  left join nota nota on liq.numsub = nota.numsub and liq.pkemp = nota.pkemp  where rp.cheqn <> 'DESCONTO'    and liq.proc is not null    and coalesce(rp.tramite_quillexa_enviado, 'N') <> 'S' "},
-    {"Notificacao.MarcarPagamento",
-     "update rateio_pagamento\n"
-     "   set tramite_quillexa_enviado = 'S' \n"
-     " where pk_rateio_pagamento = :pk_rateio_pagamento"},
-    {"Notificacao.MarcarExistentes",
-     "update rateio_pagamento set tramite_quillexa_enviado = 'S' where tramite_quillexa_enviado is null"},
+    // The notifier's statements, as it runs them.
+    {"Notificacao.ColunaMarcador", notificacao::kSqlColunaMarcador},
+    {"Notificacao.MarcadorIncompleto", notificacao::kSqlMarcadorIncompleto},
+    {"Notificacao.Pagamentos", notificacao::kSqlPagamentos},
+    {"Notificacao.ReivindicarPagamento", notificacao::kSqlReivindicarPagamento},
     {"Filtros.TipoCampo",
      "select distinct             case               when RF.RDB$FIELD_SOURCE = 'INTER' then 'ftInteger'               when RF.RDB$FIELD_SOURCE = 'NRO' then 'ftCurrency'               when substring(RF.RDB$FIELD_SOURCE from 1 for 2) in ('VC', 'CH') then 'ftString'               when substring(RF.RDB$FIELD_SOURCE from 1 for 4) in ('MEMO') then 'ftWideMemo'               when RF.RDB$FIELD_SOURCE = 'SINT' then 'ftSmallInt'               when RF.RDB$FIELD_SOURCE = 'BINT' then 'ftLargeInt'               when (RF.RDB$FIELD_SOURCE = 'DATAHORA') or (RF.RDB$FIELD_SOURCE = 'DATAHORAINCLUSAO') or (RF.RDB$FIELD_SOURCE = 'DTA_INC') then 'ftDateTime'               when RF.RDB$FIELD_SOURCE = 'DATA' then 'ftDate'               when RF.RDB$FIELD_SOURCE = 'HORA' then 'ftTime'               else case F.RDB$FIELD_TYPE                      when 7 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftSmallInt'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 8 then case F.RDB$FIELD_SUB_TYPE                                    when 0 then 'ftInteger'                                    when 1 then 'ftCurrency'                                    when 2 then 'ftCurrency'                                  end                      when 9 then 'ftString'                      when 10 then 'ftCurrency'                      when 12 then 'ftDate'                      when 13 then 'ftTime'                      when 14 then 'ftString'                      when 16 then case F.RDB$FIELD_SUB_TYPE                                     when 0 then 'ftLargeInt'                                     when 1 then 'ftCurrency'                                     when 2 then 'ftCurrency'                                   end                      when 27 then 'ftCurrency'                      when 35 then 'ftDateTime'                      when 37 then 'ftString'                      when 40 then 'ftString'                      when 45 then 'ftString'                      when 261 then 'ftString'                      else 'ftString'                    end             end as DATA_TYPE from RDB$RELATION_FIELDS RF inner join RDB$FIELDS F on (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE) where upper(RF.RDB$FIELD_NAME) = :nome_coluna and RDB$VIEW_CONTEXT is null order by RDB$FIELD_POSITION"},
 };

@@ -76,6 +76,9 @@ TEST_F(NotificacaoFluxo, LoginFailuresSayWhy) {
     std::string Error;
   } cases[] = {
       {Answer(203, "quase"), login + " Resposta do servidor: quase"},
+      // Neither the key nor a token the answer carries goes into the message.
+      {Answer(203, R"({"access": "tok-x", "eco": "chave"})"),
+       login + R"( Resposta do servidor: {"access": "***", "eco": "***"})"},
       {Answer(200, "token puro", "text/plain"), "The return content is not a valid JSON value."},
       {Answer(200, "{quebrado"), "The return content is not a valid JSON value."},
       {Answer(200, R"({"refresh": "x"})"), "Value 'access' not found"},

@@ -2,129 +2,24 @@
 // workflow services: which payments it reports, what it files, how it marks them, and how it
 // lives through failures, a new year and unload.
 
-#include "AuthStandIn.h"
-#include "Db.Connection.h"
-#include "FbTestBed.h"
-#include "Notificacao.SQL.h"
-#include "NotifierTest.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
-#include "WorkflowStandIn.h"
+#include "NotifierBed.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
-#include <boost/json/parse.hpp>
 
-#include <unistd.h>
 #include <algorithm>
-#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 
 namespace vorn::test {
 namespace {
 
-constexpr int kYear = 2043;
-constexpr int kNextYear = 2044;
-constexpr int kYearWithoutDatabase = 2045;
-constexpr std::int64_t kTipoFluxo = 9;
-constexpr const char* kChave = "chave-do-notificador";
+class Notifier : public TNotifierBed {};
+
 const std::string kNoStep =
     "Não foi possível criar o trâmite de arquivamento. O seguinte erro ocorreu: ";
-
-void ForgetDefinitions() {
-  for (int year : {kYear, kNextYear, kYearWithoutDatabase})
-    platform::TDbConnectionManager::Instance().Remove("VORN_Pooled_" + std::to_string(year));
-}
-
-class Notifier : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!FbTestBed::Available()) GTEST_SKIP() << "no Firebird server for the tests";
-    ForgetDefinitions();
-    Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear, kNextYear});
-    WriteSettings();
-    Services.SetLogin(kChave, "token-do-ciclo");
-    SetClock(LocalTime(kYear, 6, 10, 12, 0, 0));
-  }
-
-  void TearDown() override {
-    Subject.reset();
-    Bed.reset();
-    ForgetDefinitions();
-  }
-
-  void WriteSettings(boost::json::object AOverrides = {}) {
-    boost::json::object settings{
-        {"urlBase", Services.BaseUrl()},
-        {"integraEmpenhoFlow", true},
-        {"textoTramiteEmpenho", "Empenho [NUM_EMPENHO]\r\nPago em [DATA_PAGTO]"},
-        {"idTipoFluxoEmpenho", kTipoFluxo},
-        {"chaveEmpenhoFlow", kChave},
-    };
-    for (const auto& member : AOverrides) settings[member.key()] = member.value();
-    Bed->WriteSettings(settings);
-  }
-
-  void SetClock(std::chrono::system_clock::time_point ATime) { Now = ATime; }
-
-  TNotificacaoEmpenhoLiquidado& Make(std::int32_t AIntervalMs = 3'600'000) {
-    TNotifierOptions options;
-    options.Now = [this] { return Now.load(); };
-    options.IntervalMs = AIntervalMs;
-    options.Http = {2'000, 10'000};
-    options.LogFolder = Logs.Path();
-    Subject = std::make_unique<TNotificacaoEmpenhoLiquidado>(options);
-    return *Subject;
-  }
-
-  // A liquidated commitment (key and number AId) with one instalment and one payment (key AId) in
-  // workflow process AProcesso, paid on 5 March of AYear.
-  void AddPayment(int AYear, int AId, const std::string& AProcesso,
-                  const std::string& ACheque = "000001") const {
-    const std::string id = std::to_string(AId);
-    const std::string year = std::to_string(AYear);
-    Bed->Exec(AYear,
-              "insert into DESPES (PK_DESPES, PKEMP, NEMPG, DATAE) values (" + id + ", " + id +
-                  ", " + id + ", '" + year + "-02-01');" +
-                  "insert into VIEWLIQ (PK_VIEWLIQ, FK_DESPES, PKEMP, NUMSUB, PROC) values (" + id +
-                  ", " + id + ", " + id + ", 1, '" + AProcesso + "');" +
-                  "insert into DESSUB (FK_DESPES, FK_VIEWLIQ, PKEMP, NUMSUB, NUMLIQ) values (" +
-                  id + ", " + id + ", " + id + ", 1, 1);" +
-                  "insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE) values (" + id +
-                  ", 1, '000123', '1');" +
-                  "insert into RATEIO_PAGAMENTO (PK_RATEIO_PAGAMENTO, PKEMP, NUMSUB, VALOR, DESCO, "
-                  "DTLAN, CHEQN) values (" +
-                  id + ", " + id + ", 1, 400, 15.5, '" + year + "-03-05', '" + ACheque + "')");
-  }
-
-  bool HasMarkerColumn(int AYear) const {
-    const auto count = Bed->Scalar(
-        AYear,
-        "select count(*) from rdb$relation_fields where rdb$relation_name = 'RATEIO_PAGAMENTO' "
-        "and rdb$field_name = 'TRAMITE_QUILLEXA_ENVIADO'");
-    return std::get<std::int64_t>(count) == 1;
-  }
-
-  void AddMarkerColumn(int AYear) const {
-    Bed->Exec(AYear, std::string(notificacao::kSqlCriarMarcador));
-  }
-
-  // The marker of payment AId: "S", or "" while unmarked.
-  std::string Marker(int AYear, int AId) const {
-    const auto value = Bed->Scalar(
-        AYear,
-        "select tramite_quillexa_enviado from rateio_pagamento where pk_rateio_pagamento = " +
-            std::to_string(AId));
-    return platform::IsNull(value) ? "" : std::get<std::string>(value);
-  }
-
-  std::vector<std::string> Messages() const { return LoggedMessages(Subject->Log()); }
-
-  std::unique_ptr<FbTestBed> Bed;
-  TAuthStandIn Services;
-  TWorkflowStandIn Workflow{Services};
-  TLogFolder Logs{"vorn-notifier-" + std::to_string(::getpid())};
-  std::atomic<std::chrono::system_clock::time_point> Now;
-  std::unique_ptr<TNotificacaoEmpenhoLiquidado> Subject;
-};
 
 TEST_F(Notifier, FirstCycleAddsTheMarkerColumnAndCountsEarlierPaymentsAsReported) {
   AddPayment(kYear, 1, "P-1");
@@ -226,43 +121,178 @@ TEST_F(Notifier, WithoutLoginEveryCycleEndsBeforeAnyPayment) {
   EXPECT_EQ(Marker(kYear, 1), "S");
 }
 
-TEST_F(Notifier, SwitchedOffItTouchesNeitherTheDatabaseNorTheServices) {
-  WriteSettings({{"integraEmpenhoFlow", false}});
+TEST_F(Notifier, IncompleteSettingsStopEveryCycleBeforeTheDatabaseAndTheServices) {
   AddPayment(kYear, 1, "P-1");
-  auto& notifier = Make();
-  notifier.Start();
-  notifier.Cycle();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "Conectando no banco de dados...",
-                            "Não está configurado para notificar os empenhos...",
-                            "Não está configurado para notificar os empenhos...",
-                        }));
+  struct TCase {
+    boost::json::object Settings;
+    std::string Message;
+  } cases[] = {
+      {{{"integraEmpenhoFlow", false}}, "Não está configurado para notificar os empenhos..."},
+      {{{"integraEmpenhoFlow", nullptr}}, "Não está configurado para notificar os empenhos..."},
+      {{{"textoTramiteEmpenho", " \r\n\t"}}, "Não está configurado o texto do trâmite..."},
+      {{{"idTipoFluxoEmpenho", 0}}, "Não está configurado o tipo de processo do empenho..."},
+      {{{"idTipoFluxoEmpenho", -3}}, "Não está configurado o tipo de processo do empenho..."},
+  };
+  for (const auto& c : cases) {
+    WriteSettings(c.Settings);
+    auto& notifier = Make();
+    notifier.Start();
+    notifier.Cycle();
+    const auto messages = Messages();
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 3], "Conectando no banco de dados...");
+    EXPECT_EQ(messages[messages.size() - 2], c.Message);
+    EXPECT_EQ(messages.back(), c.Message);
+  }
   EXPECT_FALSE(HasMarkerColumn(kYear));
   EXPECT_TRUE(Services.Requests().empty());
 }
 
-TEST_F(Notifier, ANewYearMovesItToThatYearsDatabase) {
+TEST_F(Notifier, NeitherTheKeyNorATokenReachesTheLog) {
+  AddMarkerColumn(kYear);
+  AddPayment(kYear, 1, "P-1");
+  AddPayment(kYear, 2, "P-2");
+  Workflow.AddProcess(kTipoFluxo, "P-2", 2);
+  // Answers that repeat what the caller sent them.
+  auto echo = [](int AStatus) {
+    return [AStatus](const TStandInRequest& ARequest) {
+      TStandInAnswer answer;
+      answer.Status = AStatus;
+      answer.Body = "recebido: " + ARequest.Header("Authorization");
+      return answer;
+    };
+  };
+  Services.Route(TWorkflowStandIn::LookupPath(kTipoFluxo, "P-1"), echo(203));
+  Services.Route(TWorkflowStandIn::FilingPath(2), echo(202));
+  Services.Route("/outro/api/auth/login", [](const TStandInRequest& ARequest) {
+    TStandInAnswer answer;
+    answer.Status = 203;
+    answer.Body = R"({"access": "tok-novo", "chave": ")" + ARequest.Header("Authorization") + "\"}";
+    return answer;
+  });
+  auto& notifier = Make();
+  notifier.Start();
+  WriteSettings({{"urlBase", Services.BaseUrl() + "outro/"}});
+  notifier.Cycle();
+
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[3], R"(Não foi possível gerar o token do usuário. Resposta do servidor: )"
+                         R"({"access": "***", "chave": "***"})");
+  std::ifstream in(Subject->Log().FilePath(), std::ios::binary);
+  std::ostringstream log;
+  log << in.rdbuf();
+  for (const char* secret : {kChave, kToken, "tok-novo"})
+    EXPECT_EQ(log.str().find(secret), std::string::npos) << secret << " in " << log.str();
+  EXPECT_NE(log.str().find("recebido: bearer ***"), std::string::npos) << log.str();
+}
+
+TEST_F(Notifier, EachCycleWorksOnTheDatabaseOfItsYearAndANewYearFinishesThePreviousOnce) {
   AddMarkerColumn(kYear);
   AddMarkerColumn(kNextYear);
-  Workflow.AddProcess(kTipoFluxo, "P-1", 1);
-  Workflow.AddProcess(kTipoFluxo, "P-2", 2);
+  for (int id = 1; id <= 5; ++id) Workflow.AddProcess(kTipoFluxo, "P-" + std::to_string(id), id);
   AddPayment(kYear, 1, "P-1");
-  AddPayment(kNextYear, 1, "P-2");
-  SetClock(LocalTime(kYear, 12, 31, 23, 59, 59));
+  SetClock(LocalTime(kYear, 12, 31, 23, 0, 0));
   auto& notifier = Make();
   notifier.Start();
   EXPECT_EQ(notifier.Exercicio(), std::to_string(kYear));
-  EXPECT_EQ(Workflow.Filings().size(), 1u);
+  ASSERT_EQ(Workflow.Filings().size(), 1u);
 
+  // Paid after the last cycle of the year, and the first payment of the new one.
+  AddPayment(kYear, 2, "P-2");
+  AddPayment(kNextYear, 3, "P-3");
   SetClock(LocalTime(kNextYear, 1, 1, 0, 0, 5));
   notifier.Cycle();
   EXPECT_EQ(notifier.Exercicio(), std::to_string(kNextYear));
-  const auto filings = Workflow.Filings();
-  ASSERT_EQ(filings.size(), 2u);
+  auto filings = Workflow.Filings();
+  ASSERT_EQ(filings.size(), 3u);
   EXPECT_EQ(filings[1].Path, TWorkflowStandIn::FilingPath(2));
-  EXPECT_EQ(Marker(kNextYear, 1), "S");
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Conectando no banco de dados...",
-                                                  "Conectando no banco de dados..."}));
+  EXPECT_EQ(filings[2].Path, TWorkflowStandIn::FilingPath(3));
+  EXPECT_EQ(Marker(kYear, 2), "S");
+  EXPECT_EQ(Marker(kNextYear, 3), "S");
+
+  // The previous year was finished once: what it gets later is left alone.
+  AddPayment(kYear, 4, "P-4");
+  notifier.Cycle();
+  EXPECT_EQ(Workflow.Filings().size(), 3u);
+  EXPECT_EQ(Marker(kYear, 4), "");
+
+  // A year without a database: the previous one is finished, the connection failure is logged,
+  // and every later cycle tries again until the database is there.
+  AddPayment(kNextYear, 5, "P-5");
+  SetClock(LocalTime(kYearWithoutDatabase, 1, 1, 0, 0, 5));
+  notifier.Cycle();
+  EXPECT_EQ(Workflow.Filings().back().Path, TWorkflowStandIn::FilingPath(5));
+  EXPECT_EQ(notifier.Exercicio(), "");
+  notifier.Cycle();
+  Bed->AddYear(kYearWithoutDatabase);
+  notifier.Cycle();
+  EXPECT_EQ(notifier.Exercicio(), std::to_string(kYearWithoutDatabase));
+  EXPECT_TRUE(HasMarkerColumn(kYearWithoutDatabase));
+  EXPECT_EQ(Workflow.Filings().size(), 4u);
+
+  // One connection a year; the missing database is named in each failure.
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 7u);
+  for (std::size_t i : {0u, 1u, 2u, 4u, 6u})
+    EXPECT_EQ(messages[i], "Conectando no banco de dados...") << i;
+  for (std::size_t i : {3u, 5u})
+    EXPECT_NE(messages[i].find("VORN2045.FDB"), std::string::npos) << messages[i];
+}
+
+TEST_F(Notifier, ACycleErrorIsFollowedByANormalCycleAtTheNextTickEvenWithoutALog) {
+  AddMarkerColumn(kYear);
+  AddPayments(1);
+  std::ofstream(Logs.Path()) << "a file where the log folder should be";
+  auto options = Options(20);
+  options.LogFolder = Logs.Path() + "/logs";
+  std::promise<void> filed;
+  Workflow.OnFiling([&](const TStandInRequest&, TStandInAnswer&) { filed.set_value(); });
+  Services.Down();
+  Make(options).Start();  // its cycle fails at the login, and cannot say so
+  Services.Up();
+  ASSERT_EQ(filed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  Subject.reset();
+  EXPECT_EQ(Workflow.Filings().size(), 1u);
+  EXPECT_EQ(Marker(kYear, 1), "S");
+  EXPECT_FALSE(std::filesystem::is_directory(options.LogFolder));
+}
+
+TEST_F(Notifier, UnloadDuringAHangingCallWaitsForItsTimeOutAndLogsThatPayment) {
+  AddMarkerColumn(kYear);
+  AddPayment(kYear, 1, "P-1");
+  AddPayment(kYear, 2, "P-2");
+  std::promise<void> entered;
+  std::atomic<bool> first = true;
+  for (int id : {1, 2}) {
+    Services.Route(TWorkflowStandIn::LookupPath(kTipoFluxo, "P-" + std::to_string(id)),
+                   [&](const TStandInRequest&) {
+                     if (first.exchange(false)) entered.set_value();
+                     TStandInAnswer never;
+                     never.Status = 200;
+                     never.DelayMs = 600'000;
+                     return never;
+                   });
+  }
+  auto options = Options(20);
+  options.Http = {1'000, 2'000};
+  Services.Down();
+  Make(options).Start();
+  Services.Up();
+  // The timer's next cycle claims a payment and hangs on its lookup.
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  Subject.reset();
+
+  EXPECT_EQ(Workflow.Lookups().size(), 1u);
+  const int claimed = Marker(kYear, 1) == "S" ? 1 : 2;
+  EXPECT_EQ(Marker(kYear, claimed), "S");
+  EXPECT_EQ(Marker(kYear, 3 - claimed), "");
+  const auto messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with(
+      "Não foi possível verificar o id do fluxo. O seguinte erro ocorreu: "))
+      << messages.back();
+  EXPECT_TRUE(platform::ContainsText(messages.back(), "time")) << messages.back();
 }
 
 TEST_F(Notifier, ADatabaseMissingAtStartIsTriedAgainByLaterCycles) {

@@ -2,9 +2,19 @@
 
 #include <boost/json/serialize.hpp>
 
-#include <atomic>
+#include <mutex>
 
 namespace vorn::test {
+
+struct TWorkflowStandIn::TShared {
+  std::mutex Lock;
+  int DelayMs = 0;
+  int Filed = 0;
+  TFilingHook OnFiling;
+};
+
+TWorkflowStandIn::TWorkflowStandIn(TAuthStandIn& AServer)
+    : FServer(AServer), FShared(std::make_shared<TShared>()) {}
 
 std::string TWorkflowStandIn::LookupPath(std::int64_t AType, const std::string& AProcesso) {
   return "/api/fluxo/tipos/fluxos/" + std::to_string(AType) + "/fluxos/" + AProcesso;
@@ -21,7 +31,12 @@ void TWorkflowStandIn::AddProcess(std::int64_t AType, const std::string& AProces
   answer.ContentType = "application/json";
   answer.Body = boost::json::serialize(
       boost::json::object{{"arquivado_fxo", AArchived ? "S" : "N"}, {"id_fxo", AId}});
-  AnswerLookup(AType, AProcesso, answer);
+  FServer.Route(LookupPath(AType, AProcesso), [answer, shared = FShared](const TStandInRequest&) {
+    TStandInAnswer delayed = answer;
+    std::lock_guard guard(shared->Lock);
+    delayed.DelayMs = shared->DelayMs;
+    return delayed;
+  });
   AcceptFiling(AId);
 }
 
@@ -36,14 +51,30 @@ void TWorkflowStandIn::AnswerFiling(std::int64_t AId, TStandInAnswer AAnswer) {
 }
 
 void TWorkflowStandIn::AcceptFiling(std::int64_t AId) {
-  auto filed = std::make_shared<std::atomic<int>>(0);
-  FServer.Route(FilingPath(AId), [filed](const TStandInRequest&) {
+  FServer.Route(FilingPath(AId), [shared = FShared](const TStandInRequest& ARequest) {
     TStandInAnswer answer;
     answer.Status = 201;
     answer.ContentType = "application/json";
-    answer.Body = R"({"id_ftr":)" + std::to_string(++*filed) + "}";
+    TFilingHook hook;
+    {
+      std::lock_guard guard(shared->Lock);
+      answer.Body = R"({"id_ftr":)" + std::to_string(++shared->Filed) + "}";
+      answer.DelayMs = shared->DelayMs;
+      hook = shared->OnFiling;
+    }
+    if (hook) hook(ARequest, answer);
     return answer;
   });
+}
+
+void TWorkflowStandIn::Delay(int AMs) {
+  std::lock_guard guard(FShared->Lock);
+  FShared->DelayMs = AMs;
+}
+
+void TWorkflowStandIn::OnFiling(TFilingHook AHook) {
+  std::lock_guard guard(FShared->Lock);
+  FShared->OnFiling = std::move(AHook);
 }
 
 std::vector<TStandInRequest> TWorkflowStandIn::Under(std::string_view APrefix) const {
