@@ -278,7 +278,9 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
-  auto host = Routes(ServiceModules(), options);
+  auto modules = ServiceModules();
+  modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  auto host = Routes(modules, options);
   auto call = [&](platform::THeaderList AHeaders) {
     platform::THttpRequest request;
     request.Method = "GET";
