@@ -6,6 +6,7 @@
 #include "Generic.Controller.Ping.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
+#include "Providers.Notificacao.Empenho.Liquidado.h"
 #include "Resources.Modules.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ TStartupModules ServiceModules() {
     TGenericPingController::New()->Registry(ARouter, AName);
   };
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
+  m.StartNotifier = [] { TNotificacaoEmpenhoLiquidado::GetInstance().Start(); };
+  m.UnloadSteps.push_back(&TNotificacaoEmpenhoLiquidado::FreeInstance);
   m.UnloadSteps.push_back(&jwt::ClearSettings);
   return m;
 }

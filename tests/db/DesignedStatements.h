@@ -5,6 +5,8 @@
 // built: the schema test then takes it from there (the resource modules' designs, the query layer's
 // statements).
 
+#include "Notificacao.SQL.h"
+
 #include <string_view>
 
 namespace vorn::test {
@@ -16,22 +18,13 @@ struct TDesignedStatement {
 
 // clang-format off
 
-// Accounting database of a fiscal year: resources and notifier. The notifier's statements need its
-// marker column, which MarkerColumnDdl adds.
+// Accounting database of a fiscal year: the notifier's statements, which need its marker column
+// (MarkerColumnDdl adds it).
 inline constexpr TDesignedStatement AccountingStatements[] = {
-    {"Notificacao.ColunaMarcador",
-     "select count(*) as qtde\n"
-     "  from rdb$relation_fields\n"
-     " where lower(rdb$field_name) = lower(:coluna)\n"
-     "   and lower(rdb$relation_name) = lower(:tabela)"},
-    {"Notificacao.Pagamentos",
-     "select emp.nempg as numero_empenho, emp.datae as data_empenho, emp.proclic as processo_licitatorio,        lic_1.mascmod as numero_licitacao, lic_1.anomod as ano_licitacao, lic_2.licit as modalidade_licitacao,        emp.contrato as contrato_sequencial, cont.contratonum as contrato_detalhado, cont.ano as ano_contrato,        op.login as usuario_pagou, op.login_numero as numero_usuario_pagou, rp.valor as valor_pago,        rp.desco as valor_descontado, cast(rp.valor + rp.desco as numeric(14,2)) as valor_liquidado,        rp.dtlan as data_pagamento, liq.proc as processo_quillexa, parc.numliq as numero_liquidacao,        rp.pk_rateio_pagamento, nota.nota, nota.serie   from rateio_pagamento rp  inner join despes emp on rp.pkemp = emp.pkemp  inner join viewliq liq on liq.fk_despes = emp.pk_despes and liq.pkemp = emp.pkemp  inner join dessub parc on parc.fk_despes = liq.fk_despes and parc.fk_viewliq = liq.pk_viewliq and parc.numsub = rp.numsub and parc.pkemp = rp.pkemp  left join ordpag op on rp.ordpg = op.ordpg  left join subord sub on sub.ordpg = op.ordpg and sub.fk_dessub = parc.pk_dessub  left join cadlicitacao lic_1 on lic_1.pk_cadlicitacao = emp.fk_cadlicitacao  left join cadlic lic_2 on lic_2.pk_cadlic = lic_1.fk_cadlic  left join contratos cont on cont.pk_contratos = emp.fk_contratos  left join nota nota on liq.numsub = nota.numsub and liq.pkemp = nota.pkemp  where rp.cheqn <> 'DESCONTO'    and liq.proc is not null    and coalesce(rp.tramite_quillexa_enviado, 'N') <> 'S' "},
-    {"Notificacao.MarcarPagamento",
-     "update rateio_pagamento\n"
-     "   set tramite_quillexa_enviado = 'S' \n"
-     " where pk_rateio_pagamento = :pk_rateio_pagamento"},
-    {"Notificacao.MarcarExistentes",
-     "update rateio_pagamento set tramite_quillexa_enviado = 'S' where tramite_quillexa_enviado is null"},
+    {"Notificacao.ColunaMarcador", notificacao::kSqlColunaMarcador},
+    {"Notificacao.MarcadorIncompleto", notificacao::kSqlMarcadorIncompleto},
+    {"Notificacao.Pagamentos", notificacao::kSqlPagamentos},
+    {"Notificacao.ReivindicarPagamento", notificacao::kSqlReivindicarPagamento},
 };
 
 // Column the notifier adds to the payments when it is missing.

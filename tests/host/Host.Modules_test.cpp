@@ -33,7 +33,9 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
-  auto host = Routes(ServiceModules(), options);
+  auto modules = ServiceModules();
+  modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  auto host = Routes(modules, options);
 
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 200);
   auto refused = Call(*host, "GET", "/api/vorn/log", {{"Origin", "http://APP.local"}});

@@ -208,7 +208,9 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   TRoutesOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
-  auto host = Routes(ServiceModules(), options);
+  auto modules = ServiceModules();
+  modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  auto host = Routes(modules, options);
   platform::TServerOptions serverOptions;
   serverOptions.Address = "127.0.0.1";
   serverOptions.Port = 0;

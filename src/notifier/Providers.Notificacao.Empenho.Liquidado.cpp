@@ -1,0 +1,171 @@
+#include "Providers.Notificacao.Empenho.Liquidado.h"
+
+#include "Base.URL.h"
+#include "Connection.Factory.h"
+#include "Notificacao.Pagamentos.h"
+#include "Notificacao.Setup.h"
+#include "Notificacao.Tramite.h"
+#include "Settings.File.h"
+
+#include <ctime>
+
+namespace vorn {
+namespace {
+
+std::mutex GInstanceLock;
+std::unique_ptr<TNotificacaoEmpenhoLiquidado> GInstance;
+
+std::string YearOf(std::chrono::system_clock::time_point ATime) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+}  // namespace
+
+TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(TNotifierOptions AOptions)
+    : FOptions(std::move(AOptions)), FLog(FOptions.LogFolder, FOptions.Now) {}
+
+TNotificacaoEmpenhoLiquidado::~TNotificacaoEmpenhoLiquidado() {
+  Stop();
+  // Waits for a cycle in progress to finish its payment in hand. The timer's own attempts to
+  // start one return at once while the lock is held, so its thread can be stopped here.
+  std::lock_guard cycle(FCycleLock);
+  FTimer.reset();
+  FConnection.Close();
+}
+
+TNotificacaoEmpenhoLiquidado& TNotificacaoEmpenhoLiquidado::GetInstance() {
+  std::lock_guard guard(GInstanceLock);
+  if (!GInstance) GInstance = std::make_unique<TNotificacaoEmpenhoLiquidado>();
+  return *GInstance;
+}
+
+void TNotificacaoEmpenhoLiquidado::FreeInstance() {
+  std::unique_ptr<TNotificacaoEmpenhoLiquidado> instance;
+  {
+    std::lock_guard guard(GInstanceLock);
+    instance = std::move(GInstance);
+  }
+}
+
+void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
+  if (AExercicio == FExercicio && FConnection.Connected()) return;
+  FLog.Write("Conectando no banco de dados...");
+  FConnection.Close();
+  FExercicio.clear();
+  FConnection.ConnectionDefName(TConnectionFactory::VORN(AExercicio)->ConnectionDefName());
+  FConnection.Open();
+  FExercicio = AExercicio;
+}
+
+void TNotificacaoEmpenhoLiquidado::Start() {
+  bool connected = false;
+  try {
+    Connect(YearOf(FOptions.Now()));
+    connected = true;
+  } catch (const std::exception& e) {
+    FLog.Write(std::string("Erro no start. ") + e.what());
+  }
+  try {
+    {
+      std::lock_guard state(FStateLock);
+      if (!FTimer && !FStopping) {
+        FTimer = std::make_unique<TTimer>();
+        FTimer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
+        FTimer->Enabled(true);
+      }
+    }
+    if (connected) Cycle();
+  } catch (const std::exception& e) {
+    FLog.Write(std::string("Erro no start. ") + e.what());
+  }
+}
+
+void TNotificacaoEmpenhoLiquidado::Stop() {
+  std::lock_guard state(FStateLock);
+  FStopping = true;
+  if (FTimer) FTimer->Enabled(false);
+}
+
+void TNotificacaoEmpenhoLiquidado::Cycle() {
+  std::unique_lock cycle(FCycleLock, std::try_to_lock);
+  if (!cycle) return;
+  {
+    std::lock_guard state(FStateLock);
+    if (!FTimer || !FTimer->Enabled() || FStopping) return;
+    FTimer->Enabled(false);
+  }
+  // Whatever goes wrong ends this cycle only: the timer stays on for the next.
+  try {
+    RunCycle();
+  } catch (const std::exception& e) {
+    FLog.Write(e.what());
+  } catch (...) {
+    FLog.Write("Erro desconhecido no ciclo de notificação.");
+  }
+  FToken.clear();
+  std::lock_guard state(FStateLock);
+  if (!FStopping) FTimer->Enabled(true);
+}
+
+void TNotificacaoEmpenhoLiquidado::RunCycle() {
+  FToken.clear();
+  const TNotificacaoSetup setup = TNotificacaoSetup::From(TSettings::Read());
+  setup.Validate();
+  const std::string year = YearOf(FOptions.Now());
+  if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
+  if (FStopping) return;
+  Connect(year);
+  Work(setup);
+}
+
+// The first cycle of a new year walks the previous year's database once more, for the payments
+// made between the last cycle of that year and its end. Only a failed login, which would fail
+// the new year's work just as well, leaves that walk to the next cycle.
+void TNotificacaoEmpenhoLiquidado::FinishPreviousYear(const TNotificacaoSetup& ASetup) {
+  try {
+    Connect(FExercicio);
+    Work(ASetup);
+  } catch (const ELoginFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    FLog.Write(e.what());
+  }
+  FConnection.Close();
+  FExercicio.clear();
+}
+
+void TNotificacaoEmpenhoLiquidado::Work(const TNotificacaoSetup& ASetup) {
+  PrepararMarcador(FConnection);
+  if (FToken.empty()) FToken = Login(TBaseURL::Auth(true, false), ASetup.Chave, FOptions.Http);
+  ProcessarPagamentos(ASetup);
+}
+
+// Each payment is claimed before it is reported and only reported when this instance claimed it.
+// A report that fails leaves the payment claimed: it is never reported twice.
+void TNotificacaoEmpenhoLiquidado::ProcessarPagamentos(const TNotificacaoSetup& ASetup) {
+  const std::string fluxoUrl = TBaseURL::Fluxo(true, false);
+  for (const TPagamento& pagamento : PagamentosPendentes(FConnection)) {
+    if (FStopping) return;  // the rest waits for the next run
+    if (!ReivindicarPagamento(FConnection, pagamento.Id)) continue;
+    try {
+      Notificar(pagamento, ASetup, fluxoUrl);
+    } catch (const std::exception& e) {
+      FLog.Write(e.what());
+    }
+  }
+}
+
+void TNotificacaoEmpenhoLiquidado::Notificar(const TPagamento& APagamento,
+                                             const TNotificacaoSetup& ASetup,
+                                             const std::string& AFluxoUrl) {
+  const TProcessoFluxo processo =
+      ConsultarProcesso(AFluxoUrl, FToken, ASetup.IdTipoFluxo, APagamento.Processo, FOptions.Http);
+  if (processo.Arquivado) return;
+  CriarTramite(AFluxoUrl, FToken, processo.Id, APagamento.Processo,
+               TramiteText(ASetup.TextoTramite, APagamento.Colunas), FOptions.Http);
+}
+
+}  // namespace vorn

@@ -1,0 +1,84 @@
+#pragma once
+// The paid-commitment notifier: at start-up and then once an interval, it files a step in the
+// workflow process of every payment of a liquidated commitment not reported yet, on the database
+// of the current year. Each payment is claimed (marked as reported, committed) before its step is
+// filed, so that it is reported at most once even when the process dies mid-way, and so that
+// several instances on the same databases share the payments instead of each reporting them all.
+// Everything it does goes to its own log file; it answers no request.
+
+#include "Db.Connection.h"
+#include "Notificacao.Fluxo.h"
+#include "Notificacao.Log.h"
+#include "Providers.Timer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vorn {
+
+struct TNotificacaoSetup;
+struct TPagamento;
+
+struct TNotifierOptions {
+  TClock Now = [] { return std::chrono::system_clock::now(); };  // gives the year and log times
+  std::int32_t IntervalMs = 3'600'000;
+  THttpLimits Http;
+  std::string LogFolder;  // empty: "logs" beside the executable
+};
+
+class TNotificacaoEmpenhoLiquidado {
+ public:
+  explicit TNotificacaoEmpenhoLiquidado(TNotifierOptions AOptions = {});
+  // Stops (below), waits for a cycle in progress to finish the payment in hand, then closes the
+  // connection. The wait is bounded by the time-outs of that payment's calls.
+  ~TNotificacaoEmpenhoLiquidado();
+  TNotificacaoEmpenhoLiquidado(const TNotificacaoEmpenhoLiquidado&) = delete;
+  TNotificacaoEmpenhoLiquidado& operator=(const TNotificacaoEmpenhoLiquidado&) = delete;
+
+  // The process's notifier, made on first use; FreeInstance destroys it at unload.
+  static TNotificacaoEmpenhoLiquidado& GetInstance();
+  static void FreeInstance();
+
+  // Connects to the accounting database of the current year, enables the timer and runs the
+  // first cycle on the calling thread. Never raises: failures go to the log. When the database
+  // cannot be reached, the first cycle is skipped and the timer's cycles try again.
+  void Start();
+
+  // One cycle, as the timer runs it: settings, database of the year, marker column, login, then
+  // every pending payment. The first cycle of a new year first finishes the previous year's
+  // database. Errors end the cycle and are logged; the next cycle comes at the next tick. Does
+  // nothing while the timer is disabled (before Start, after Stop) or while another cycle runs.
+  void Cycle();
+
+  // Disables the timer: no cycle starts from now on, and one in progress ends after the payment
+  // in hand. Returns at once.
+  void Stop();
+
+  const TNotificacaoLog& Log() const { return FLog; }
+  // The year of the database in use, "" before the first connection.
+  const std::string& Exercicio() const { return FExercicio; }
+
+ private:
+  void Connect(const std::string& AExercicio);
+  void RunCycle();
+  void FinishPreviousYear(const TNotificacaoSetup& ASetup);
+  void Work(const TNotificacaoSetup& ASetup);
+  void ProcessarPagamentos(const TNotificacaoSetup& ASetup);
+  void Notificar(const TPagamento& APagamento, const TNotificacaoSetup& ASetup,
+                 const std::string& AFluxoUrl);
+
+  TNotifierOptions FOptions;
+  TNotificacaoLog FLog;
+  std::mutex FCycleLock;  // cycles never overlap
+  std::mutex FStateLock;  // FStopping and the timer's switch change together
+  std::atomic<bool> FStopping = false;
+  std::string FToken;      // "bearer " + the token of the cycle's login, "" before it
+  std::string FExercicio;  // year FConnection is bound to
+  platform::TDbConnection FConnection;
+  std::unique_ptr<TTimer> FTimer;
+};
+
+}  // namespace vorn

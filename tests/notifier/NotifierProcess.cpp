@@ -1,0 +1,32 @@
+// A notifier in a process of its own, for the tests that run several at once or kill one:
+//   vorn_notifier_process SETTINGS LOG_FOLDER YEAR
+// starts a notifier on the settings file given, its clock in June of YEAR, runs the first cycle
+// (the one Start runs) and ends.
+
+#include "Db.Connection.h"
+#include "NotifierTest.h"
+#include "Providers.Notificacao.Empenho.Liquidado.h"
+#include "Settings.Paths.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s SETTINGS LOG_FOLDER YEAR\n", argv[0]);
+    return 2;
+  }
+  vorn::TIOUtils::SetSetupFile(argv[1]);
+  vorn::TNotifierOptions options;
+  options.LogFolder = argv[2];
+  const auto now = vorn::test::LocalTime(std::stoi(argv[3]), 6, 10, 12, 0, 0);
+  options.Now = [now] { return now; };
+  {
+    vorn::TNotificacaoEmpenhoLiquidado notifier(options);
+    notifier.Start();
+  }
+  // The pool's connections go before the client library's own teardown at exit, which would
+  // otherwise come first and leave them unable to close.
+  vorn::platform::TDbConnectionManager::Instance().Remove(std::string("VORN_Pooled_") + argv[3]);
+  return 0;
+}

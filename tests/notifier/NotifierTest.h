@@ -1,0 +1,67 @@
+#pragma once
+// Test helpers of the notifier: local times for its clock, and the messages of its log.
+
+#include "Notificacao.Log.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+inline std::chrono::system_clock::time_point LocalTime(int AYear, int AMonth, int ADay, int AHour,
+                                                       int AMinute, int ASecond) {
+  std::tm local{};
+  local.tm_year = AYear - 1900;
+  local.tm_mon = AMonth - 1;
+  local.tm_mday = ADay;
+  local.tm_hour = AHour;
+  local.tm_min = AMinute;
+  local.tm_sec = ASecond;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+// The messages of the log file in order; a message with line breaks of its own is one entry.
+inline std::vector<std::string> LoggedMessages(const TNotificacaoLog& ALog) {
+  std::ifstream in(ALog.FilePath(), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  const std::string text = content.str();
+  static const std::regex kStamp(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: )");
+  std::vector<std::string> messages;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    std::smatch stamp;
+    if (std::regex_search(line, stamp, kStamp) || messages.empty())
+      messages.push_back(stamp.empty() ? line : stamp.suffix().str());
+    else
+      messages.back() += "\r\n" + line;
+  }
+  return messages;
+}
+
+// A fresh folder for a test's log, removed with the object.
+class TLogFolder {
+ public:
+  explicit TLogFolder(const std::string& AName)
+      : FPath(std::filesystem::temp_directory_path() / AName) {
+    std::filesystem::remove_all(FPath);
+  }
+  ~TLogFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string Path() const { return FPath.string(); }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+}  // namespace vorn::test
