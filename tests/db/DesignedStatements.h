@@ -1,9 +1,7 @@
 #pragma once
-// The statements of the resources and of the notifier that are not built yet, word for word as they
-// are designed (lines joined with "\n"; a "!filters" macro left empty; named ":params" kept), so
-// the schema test prepares them already. A statement leaves this file when the code that runs it is
-// built: the schema test then takes it from there (the resource modules' designs, the query layer's
-// statements).
+// The notifier's statements as the schema test prepares them, taken from the constants the notifier
+// runs, and the DDL of the marker column they need. Resource statements come to the schema test
+// from the resource modules' designs, the query layer's from its own constants.
 
 #include "Notificacao.SQL.h"
 
