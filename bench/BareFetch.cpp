@@ -22,15 +22,15 @@ struct TColumn {
 
 template <typename T>
 T Load(const unsigned char* AData) {
-  T Value;
-  std::memcpy(&Value, AData, sizeof(T));
-  return Value;
+  T value;
+  std::memcpy(&value, AData, sizeof(T));
+  return value;
 }
 
 [[noreturn]] void Raise(const FbException& AError) {
-  char Message[1024];
-  platform::TFbClient::Instance().Util()->formatStatus(Message, sizeof Message, AError.getStatus());
-  throw std::runtime_error(Message);
+  char message[1024];
+  platform::TFbClient::Instance().Util()->formatStatus(message, sizeof message, AError.getStatus());
+  throw std::runtime_error(message);
 }
 
 }  // namespace
@@ -57,45 +57,45 @@ struct TBareFetch::TImpl {
                                     IStatement::PREPARE_PREFETCH_METADATA);
     Output = Statement->getOutputMetadata(&Status);
     Columns.clear();
-    for (unsigned I = 0; I < Output->getCount(&Status); ++I)
-      Columns.push_back({Output->getType(&Status, I) & ~1u, Output->getOffset(&Status, I),
-                         Output->getNullOffset(&Status, I), Output->getScale(&Status, I)});
+    for (unsigned i = 0; i < Output->getCount(&Status); ++i)
+      Columns.push_back({Output->getType(&Status, i) & ~1u, Output->getOffset(&Status, i),
+                         Output->getNullOffset(&Status, i), Output->getScale(&Status, i)});
     Buffer.assign(Output->getMessageLength(&Status), 0);
     Sql = ASql;
   }
 
   void ReadRow() {
-    const unsigned char* Row = Buffer.data();
-    for (const auto& Column : Columns) {
-      if (Load<std::int16_t>(Row + Column.NullOffset)) continue;
-      const unsigned char* Data = Row + Column.Offset;
-      unsigned Y, M, D, H, N, S, F;
-      switch (Column.Type) {
+    const unsigned char* row = Buffer.data();
+    for (const auto& column : Columns) {
+      if (Load<std::int16_t>(row + column.NullOffset)) continue;
+      const unsigned char* data = row + column.Offset;
+      unsigned y, m, d, h, n, s, f;
+      switch (column.Type) {
         case SQL_VARYING:
-          Text.assign(reinterpret_cast<const char*>(Data + 2), Load<std::uint16_t>(Data));
+          Text.assign(reinterpret_cast<const char*>(data + 2), Load<std::uint16_t>(data));
           Sink += Text.size();
           break;
         case SQL_SHORT:
-          Sink += static_cast<std::uint64_t>(Load<std::int16_t>(Data));
+          Sink += static_cast<std::uint64_t>(Load<std::int16_t>(data));
           break;
         case SQL_LONG:
-          Sink += static_cast<std::uint64_t>(Load<std::int32_t>(Data));
+          Sink += static_cast<std::uint64_t>(Load<std::int32_t>(data));
           break;
         case SQL_INT64:
-          Sink += static_cast<std::uint64_t>(Load<std::int64_t>(Data));
+          Sink += static_cast<std::uint64_t>(Load<std::int64_t>(data));
           break;
         case SQL_DOUBLE:
-          Sink += static_cast<std::uint64_t>(Load<double>(Data));
+          Sink += static_cast<std::uint64_t>(Load<double>(data));
           break;
         case SQL_TYPE_DATE:
-          Util->decodeDate(Load<ISC_DATE>(Data), &Y, &M, &D);
-          Sink += D;
+          Util->decodeDate(Load<ISC_DATE>(data), &y, &m, &d);
+          Sink += d;
           break;
         case SQL_TIMESTAMP: {
-          const auto Stamp = Load<ISC_TIMESTAMP>(Data);
-          Util->decodeDate(Stamp.timestamp_date, &Y, &M, &D);
-          Util->decodeTime(Stamp.timestamp_time, &H, &N, &S, &F);
-          Sink += D + F;
+          const auto stamp = Load<ISC_TIMESTAMP>(data);
+          Util->decodeDate(stamp.timestamp_date, &y, &m, &d);
+          Util->decodeTime(stamp.timestamp_time, &h, &n, &s, &f);
+          Sink += d + f;
           break;
         }
         default:
@@ -108,59 +108,61 @@ struct TBareFetch::TImpl {
 TBareFetch::TBareFetch(const std::string& ADatabase, const std::string& APassword,
                        const std::string& ACharset) try
     : FImpl(std::make_unique<TImpl>()) {
-  auto& I = *FImpl;
-  IXpbBuilder* Dpb = I.Util->getXpbBuilder(&I.Status, IXpbBuilder::DPB, nullptr, 0);
-  Dpb->insertString(&I.Status, isc_dpb_user_name, "SYSDBA");
-  Dpb->insertString(&I.Status, isc_dpb_password, APassword.c_str());
-  Dpb->insertString(&I.Status, isc_dpb_lc_ctype, ACharset.c_str());
-  I.Attachment = platform::TFbClient::Instance().Provider()->attachDatabase(
-      &I.Status, ADatabase.c_str(), Dpb->getBufferLength(&I.Status), Dpb->getBuffer(&I.Status));
-  Dpb->dispose();
-} catch (const FbException& E) {
-  Raise(E);
+  auto& impl = *FImpl;
+  IXpbBuilder* dpb = impl.Util->getXpbBuilder(&impl.Status, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&impl.Status, isc_dpb_user_name, "SYSDBA");
+  dpb->insertString(&impl.Status, isc_dpb_password, APassword.c_str());
+  dpb->insertString(&impl.Status, isc_dpb_lc_ctype, ACharset.c_str());
+  impl.Attachment = platform::TFbClient::Instance().Provider()->attachDatabase(
+      &impl.Status, ADatabase.c_str(), dpb->getBufferLength(&impl.Status),
+      dpb->getBuffer(&impl.Status));
+  dpb->dispose();
+} catch (const FbException& e) {
+  Raise(e);
 }
 
 TBareFetch::~TBareFetch() {
-  auto& I = *FImpl;
+  auto& impl = *FImpl;
   try {
-    if (I.Statement) {
-      I.Output->release();
-      I.Statement->free(&I.Status);
+    if (impl.Statement) {
+      impl.Output->release();
+      impl.Statement->free(&impl.Status);
     }
-    I.Attachment->detach(&I.Status);
+    impl.Attachment->detach(&impl.Status);
   } catch (const FbException&) {
   }
-  I.Status.dispose();
+  impl.Status.dispose();
 }
 
 long TBareFetch::Run(const std::string& ASql) try {
-  auto& I = *FImpl;
-  static constexpr unsigned char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                          isc_tpb_rec_version, isc_tpb_nowait};
-  ITransaction* Transaction = I.Attachment->startTransaction(&I.Status, sizeof Tpb, Tpb);
-  if (!I.Statement || ASql != I.Sql) I.Prepare(ASql, Transaction);
-  IResultSet* Rows = I.Statement->openCursor(&I.Status, Transaction, nullptr, nullptr, I.Output, 0);
-  long Count = 0;
-  while (Rows->fetchNext(&I.Status, I.Buffer.data()) == IStatus::RESULT_OK) {
-    I.ReadRow();
-    ++Count;
+  auto& impl = *FImpl;
+  static constexpr unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                           isc_tpb_rec_version, isc_tpb_nowait};
+  ITransaction* transaction = impl.Attachment->startTransaction(&impl.Status, sizeof kTpb, kTpb);
+  if (!impl.Statement || ASql != impl.Sql) impl.Prepare(ASql, transaction);
+  IResultSet* rows =
+      impl.Statement->openCursor(&impl.Status, transaction, nullptr, nullptr, impl.Output, 0);
+  long count = 0;
+  while (rows->fetchNext(&impl.Status, impl.Buffer.data()) == IStatus::RESULT_OK) {
+    impl.ReadRow();
+    ++count;
   }
-  Rows->close(&I.Status);
-  Transaction->commit(&I.Status);
-  return Count;
-} catch (const FbException& E) {
-  Raise(E);
+  rows->close(&impl.Status);
+  transaction->commit(&impl.Status);
+  return count;
+} catch (const FbException& e) {
+  Raise(e);
 }
 
 void TBareFetch::Execute(const std::string& ASql) {
-  auto& I = *FImpl;
+  auto& impl = *FImpl;
   try {
-    ITransaction* Transaction = I.Attachment->startTransaction(&I.Status, 0, nullptr);
-    I.Attachment->execute(&I.Status, Transaction, 0, ASql.c_str(), 3, nullptr, nullptr, nullptr,
-                          nullptr);
-    Transaction->commit(&I.Status);
-  } catch (const FbException& E) {
-    Raise(E);
+    ITransaction* transaction = impl.Attachment->startTransaction(&impl.Status, 0, nullptr);
+    impl.Attachment->execute(&impl.Status, transaction, 0, ASql.c_str(), 3, nullptr, nullptr,
+                             nullptr, nullptr);
+    transaction->commit(&impl.Status);
+  } catch (const FbException& e) {
+    Raise(e);
   }
 }
 

@@ -12,23 +12,23 @@ namespace vorn::bench {
 // Seconds AWork takes.
 template <typename F>
 double Seconds(F&& AWork) {
-  const auto Start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   AWork();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline double Median(std::vector<double> AValues) {
   std::sort(AValues.begin(), AValues.end());
-  const auto N = AValues.size();
-  return N % 2 ? AValues[N / 2] : (AValues[N / 2 - 1] + AValues[N / 2]) / 2;
+  const auto n = AValues.size();
+  return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
 }
 
 // A line of /proc/self/status in kB ("VmRSS", "VmHWM").
 inline long StatusKb(const std::string& AKey) {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind(AKey + ":", 0) == 0) return std::stol(Line.substr(AKey.size() + 1));
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(AKey + ":", 0) == 0) return std::stol(line.substr(AKey.size() + 1));
   return -1;
 }
 

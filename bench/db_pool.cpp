@@ -18,14 +18,14 @@ using TClock = std::chrono::steady_clock;
 namespace {
 
 std::string Env(const char* AName) {
-  const char* Value = std::getenv(AName);
-  return Value ? Value : "";
+  const char* value = std::getenv(AName);
+  return value ? value : "";
 }
 
 long MaxRssKb() {
-  rusage Usage{};
-  getrusage(RUSAGE_SELF, &Usage);
-  return Usage.ru_maxrss;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 double Seconds(TClock::time_point AStart) {
@@ -33,31 +33,31 @@ double Seconds(TClock::time_point AStart) {
 }
 
 void SmallQuery(TDbConnection& AConnection) {
-  TQuery Query;
-  Query.Connection(&AConnection).SQL({"select N, TXT from BIG where N = :N"});
-  Query.SetParam("N", std::int32_t{7}, TFieldType::ftInteger);
-  Query.Open();
+  TQuery query;
+  query.Connection(&AConnection).SQL({"select N, TXT from BIG where N = :N"});
+  query.SetParam("N", std::int32_t{7}, TFieldType::ftInteger);
+  query.Open();
 }
 
 }  // namespace
 
 int main() {
-  const auto Folder = std::filesystem::path(Env("VORN_TEST_FB_DATA")) / "bench-db";
-  std::filesystem::create_directories(Folder);
-  const auto File = (Folder / "BENCH.FDB").string();
-  std::filesystem::remove(File);
-  const auto Host = Env("VORN_TEST_FB_HOST"), Port = Env("VORN_TEST_FB_PORT");
-  const auto Password = Env("VORN_TEST_FB_PASSWORD");
-  CreateDatabase("create database '" + Host + "/" + Port + ":" + File +
-                 "' user 'SYSDBA' password '" + Password + "' default character set WIN1252");
-  TConnectionParams Params{{"Server", Host},         {"Port", Port},
-                           {"Database", File},       {"User_Name", "SYSDBA"},
-                           {"Password", Password},   {"CharacterSet", "WIN1252"},
+  const auto folder = std::filesystem::path(Env("VORN_TEST_FB_DATA")) / "bench-db";
+  std::filesystem::create_directories(folder);
+  const auto file = (folder / "BENCH.FDB").string();
+  std::filesystem::remove(file);
+  const auto host = Env("VORN_TEST_FB_HOST"), port = Env("VORN_TEST_FB_PORT");
+  const auto password = Env("VORN_TEST_FB_PASSWORD");
+  CreateDatabase("create database '" + host + "/" + port + ":" + file +
+                 "' user 'SYSDBA' password '" + password + "' default character set WIN1252");
+  TConnectionParams params{{"Server", host},         {"Port", port},
+                           {"Database", file},       {"User_Name", "SYSDBA"},
+                           {"Password", password},   {"CharacterSet", "WIN1252"},
                            {"ForcedWrites", "False"}};
   {
-    TDbConnection Setup;
-    Setup.Params(Params);
-    ExecuteScript(Setup,
+    TDbConnection setup;
+    setup.Params(params);
+    ExecuteScript(setup,
                   R"(create table BIG (N integer primary key, TXT varchar(60), V numeric(14,2));
       set term ^ ;
       execute block as declare i integer = 0; begin
@@ -66,47 +66,47 @@ int main() {
       end^
       set term ; ^)");
   }
-  auto Pooled = Params;
-  Pooled.emplace_back("Pooled", "True");
+  auto pooled = params;
+  pooled.emplace_back("Pooled", "True");
   TDbConnectionManager::Instance().DefineOnce("BENCH", [&] {
-    TConnectionDefinition Def;
-    Def.Params = Pooled;
-    return Def;
+    TConnectionDefinition def;
+    def.Params = pooled;
+    return def;
   });
 
-  constexpr int KPooledRounds = 2000;
-  auto Start = TClock::now();
-  for (int I = 0; I < KPooledRounds; ++I) {
-    TDbConnection Connection;
-    Connection.ConnectionDefName("BENCH").Open();
-    SmallQuery(Connection);
+  constexpr int kPooledRounds = 2000;
+  auto start = TClock::now();
+  for (int i = 0; i < kPooledRounds; ++i) {
+    TDbConnection connection;
+    connection.ConnectionDefName("BENCH").Open();
+    SmallQuery(connection);
   }
   std::printf("pooled borrow + prepared small query: %.1f us per request\n",
-              Seconds(Start) / KPooledRounds * 1e6);
+              Seconds(start) / kPooledRounds * 1e6);
 
-  constexpr int KUnpooledRounds = 50;
-  Start = TClock::now();
-  for (int I = 0; I < KUnpooledRounds; ++I) {
-    TDbConnection Connection;
-    Connection.Params(Params).Open();
-    SmallQuery(Connection);
+  constexpr int kUnpooledRounds = 50;
+  start = TClock::now();
+  for (int i = 0; i < kUnpooledRounds; ++i) {
+    TDbConnection connection;
+    connection.Params(params).Open();
+    SmallQuery(connection);
   }
   std::printf("new connection + prepare + small query: %.1f us per request\n",
-              Seconds(Start) / KUnpooledRounds * 1e6);
+              Seconds(start) / kUnpooledRounds * 1e6);
 
-  const long RssBefore = MaxRssKb();
-  Start = TClock::now();
-  TDbConnection Connection;
-  Connection.ConnectionDefName("BENCH").Open();
-  TQuery Query;
-  Query.Connection(&Connection).SQL({"select N, TXT, V from BIG"});
-  long Rows = 0;
-  for (Query.Open(); !Query.Eof(); Query.Next()) ++Rows;
-  std::printf("read %ld rows: %.0f rows/s, peak memory grew by %ld KiB\n", Rows,
-              Rows / Seconds(Start), MaxRssKb() - RssBefore);
-  Query.Close();
-  Connection.Close();
+  const long rssBefore = MaxRssKb();
+  start = TClock::now();
+  TDbConnection connection;
+  connection.ConnectionDefName("BENCH").Open();
+  TQuery query;
+  query.Connection(&connection).SQL({"select N, TXT, V from BIG"});
+  long rows = 0;
+  for (query.Open(); !query.Eof(); query.Next()) ++rows;
+  std::printf("read %ld rows: %.0f rows/s, peak memory grew by %ld KiB\n", rows,
+              rows / Seconds(start), MaxRssKb() - rssBefore);
+  query.Close();
+  connection.Close();
   TDbConnectionManager::Instance().Remove("BENCH");
-  std::filesystem::remove_all(Folder);
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -28,9 +28,9 @@ using namespace vorn::bench;
 
 namespace {
 
-constexpr int KYear = 2040;
+constexpr int kYear = 2040;
 
-constexpr const char* KBase = R"(
+constexpr const char* kBase = R"(
 insert into DESFOR (CODIF, INSMF, NOME) values (100, '12.345.678/0001-90', 'PAPELARIA CENTRAL');
 insert into DESDIS (FICHA, EXTRA, BALCO) values (10, 'N', '622110');
 )";
@@ -62,65 +62,65 @@ std::string FillBlock(long ACommitments) {
 }  // namespace
 
 int Run(int argc, char** argv) {
-  const long Commitments = argc > 1 ? std::atol(argv[1]) : 5000;
-  const int Repeat = argc > 2 ? std::atoi(argv[2]) : 30;
-  test::FbTestBed Bed({KYear});
-  Bed.Exec(KYear, KBase);
-  TBareFetch Bare(Bed.Host() + "/" + Bed.Port() + ":" + Bed.AccountingFile(KYear), Bed.Password(),
+  const long commitments = argc > 1 ? std::atol(argv[1]) : 5000;
+  const int repeat = argc > 2 ? std::atoi(argv[2]) : 30;
+  test::FbTestBed bed({kYear});
+  bed.Exec(kYear, kBase);
+  TBareFetch bare(bed.Host() + "/" + bed.Port() + ":" + bed.AccountingFile(kYear), bed.Password(),
                   "WIN1252");
-  Bare.Execute(FillBlock(Commitments));
+  bare.Execute(FillBlock(commitments));
 
-  const TResourceModule& Empenhos = *FindResourceModule("Empenhos");
-  platform::TRouter Router;
-  Router.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
-  Empenhos.Registry(Router);
-  platform::TServerOptions Options;
-  Options.Address = "127.0.0.1";
-  Options.Port = 0;
-  Options.Threads = 2;
-  platform::THttpServer Server(
-      Options, [&](platform::THttpRequest& ARequest) { return Router.Handle(ARequest); });
-  Server.Start();
-  test::TRawConnection Client(Server.Port());
-  const std::string Request = "GET /api/vorn/empenhos?exercicio=" + std::to_string(KYear) +
+  const TResourceModule& empenhos = *FindResourceModule("Empenhos");
+  platform::TRouter router;
+  router.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+  empenhos.Registry(router);
+  platform::TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  options.Threads = 2;
+  platform::THttpServer server(
+      options, [&](platform::THttpRequest& request) { return router.Handle(request); });
+  server.Start();
+  test::TRawConnection client(server.Port());
+  const std::string request = "GET /api/vorn/empenhos?exercicio=" + std::to_string(kYear) +
                               " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  std::size_t Records = 0, Bytes = 0;
-  const auto Get = [&] {
-    Client.Send(Request);
-    const auto Answer = Client.Read(std::chrono::seconds(120));
-    if (!Answer || Answer->Status != 200)
-      throw std::runtime_error("GET answered " + (Answer ? Answer->Body : std::string("nothing")));
-    Bytes = Answer->Body.size();
-    if (!Records) Records = boost::json::parse(Answer->Body).as_array().size();
+  std::size_t records = 0, bytes = 0;
+  const auto get = [&] {
+    client.Send(request);
+    const auto answer = client.Read(std::chrono::seconds(120));
+    if (!answer || answer->Status != 200)
+      throw std::runtime_error("GET answered " + (answer ? answer->Body : std::string("nothing")));
+    bytes = answer->Body.size();
+    if (!records) records = boost::json::parse(answer->Body).as_array().size();
   };
 
-  platform::TQuery List;  // the list's statement as the module designs it
-  Empenhos.Designs().front()->ApplyTo(List);
-  const std::string Sql = List.Text();
-  long BareRows = Bare.Run(Sql);  // warm both paths, the pool and the server's cache
-  Get();
-  std::vector<double> BareTimes, HttpTimes;
-  for (int I = 0; I < Repeat; ++I) {
-    BareTimes.push_back(Seconds([&] { BareRows = Bare.Run(Sql); }));
-    HttpTimes.push_back(Seconds(Get));
+  platform::TQuery list;  // the list's statement as the module designs it
+  empenhos.Designs().front()->ApplyTo(list);
+  const std::string sql = list.Text();
+  long bareRows = bare.Run(sql);  // warm both paths, the pool and the server's cache
+  get();
+  std::vector<double> bareTimes, httpTimes;
+  for (int i = 0; i < repeat; ++i) {
+    bareTimes.push_back(Seconds([&] { bareRows = bare.Run(sql); }));
+    httpTimes.push_back(Seconds(get));
   }
-  const double BareTime = Median(BareTimes), HttpTime = Median(HttpTimes);
+  const double bareTime = Median(bareTimes), httpTime = Median(httpTimes);
   std::printf(
       "%ld commitments: %zu records answered (bare fetch read %ld), %.2f MB, median of %d\n",
-      Commitments, Records, BareRows, Bytes / 1e6, Repeat);
-  std::printf("  bare client API fetch       %8.2f ms\n", BareTime * 1e3);
-  std::printf("  GET /api/vorn/empenhos      %8.2f ms\n", HttpTime * 1e3);
+      commitments, records, bareRows, bytes / 1e6, repeat);
+  std::printf("  bare client API fetch       %8.2f ms\n", bareTime * 1e3);
+  std::printf("  GET /api/vorn/empenhos      %8.2f ms\n", httpTime * 1e3);
   std::printf("  overhead of the service     %+7.1f %%   (target <= +25 %%)\n",
-              (HttpTime / BareTime - 1) * 100);
-  Server.Stop();
+              (httpTime / bareTime - 1) * 100);
+  server.Stop();
   return 0;
 }
 
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "%s\n", E.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
 }

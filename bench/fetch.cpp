@@ -22,9 +22,9 @@ using namespace vorn::bench;
 
 namespace {
 
-constexpr int KYear = 2024;
+constexpr int kYear = 2024;
 
-constexpr const char* KTable = R"(
+constexpr const char* kTable = R"(
 create table BENCH_ROWS (
   ID integer not null primary key, QTD integer, VALOR double precision, TAXA double precision,
   DT date, VENC date, CRIADO timestamp, ALTERADO timestamp, NOME varchar(60), OBS varchar(120)))";
@@ -49,54 +49,54 @@ std::string Select(long ARows) {
 }  // namespace
 
 int Run(int argc, char** argv) {
-  const long Rows = argc > 1 ? std::atol(argv[1]) : 100000;
-  const int Repeat = argc > 2 ? std::atoi(argv[2]) : 5;
-  test::FbTestBed Bed({KYear});
-  Bed.Exec(KYear, KTable);
-  TBareFetch Bare(Bed.Host() + "/" + Bed.Port() + ":" + Bed.AccountingFile(KYear), Bed.Password(),
+  const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
+  const int repeat = argc > 2 ? std::atoi(argv[2]) : 5;
+  test::FbTestBed bed({kYear});
+  bed.Exec(kYear, kTable);
+  TBareFetch bare(bed.Host() + "/" + bed.Port() + ":" + bed.AccountingFile(kYear), bed.Password(),
                   "WIN1252");
-  Bare.Execute(FillBlock(Rows));
-  platform::TDbConnection Connection;
-  Connection.Params(Bed.AccountingParams(KYear));
-  platform::TQuery Query("qryBench");
-  Query.Connection(&Connection);
-  std::string Answer;
-  const auto Json = [&](long ARows) {
-    Query.Close();
-    Query.SQL({Select(ARows)});
-    Query.Open();
-    Answer.clear();
-    Answer.shrink_to_fit();
-    platform::ToJsonArray(Query, Answer);
-    Query.Close();
+  bare.Execute(FillBlock(rows));
+  platform::TDbConnection connection;
+  connection.Params(bed.AccountingParams(kYear));
+  platform::TQuery query("qryBench");
+  query.Connection(&connection);
+  std::string answer;
+  const auto json = [&](long rowCount) {
+    query.Close();
+    query.SQL({Select(rowCount)});
+    query.Open();
+    answer.clear();
+    answer.shrink_to_fit();
+    platform::ToJsonArray(query, answer);
+    query.Close();
   };
 
-  long BareRows = Bare.Run(Select(Rows));  // warm both paths and the server's cache
-  Json(Rows);
-  std::vector<double> BareTimes, JsonTimes;
-  for (int I = 0; I < Repeat; ++I) {
-    BareTimes.push_back(Seconds([&] { BareRows = Bare.Run(Select(Rows)); }));
-    JsonTimes.push_back(Seconds([&] { Json(Rows); }));
+  long bareRows = bare.Run(Select(rows));  // warm both paths and the server's cache
+  json(rows);
+  std::vector<double> bareTimes, jsonTimes;
+  for (int i = 0; i < repeat; ++i) {
+    bareTimes.push_back(Seconds([&] { bareRows = bare.Run(Select(rows)); }));
+    jsonTimes.push_back(Seconds([&] { json(rows); }));
   }
-  const double BareTime = Median(BareTimes), JsonTime = Median(JsonTimes);
-  std::printf("rows %ld (bare fetch read %ld), 10 columns, median of %d runs\n", Rows, BareRows,
-              Repeat);
-  std::printf("  bare client API fetch   %8.1f ms\n", BareTime * 1e3);
-  std::printf("  list answer (JSON)      %8.1f ms   answer %.1f MB\n", JsonTime * 1e3,
-              Answer.size() / 1e6);
-  std::printf("  ratio JSON / bare       %8.2f   (target <= 1.30)\n", JsonTime / BareTime);
+  const double bareTime = Median(bareTimes), jsonTime = Median(jsonTimes);
+  std::printf("rows %ld (bare fetch read %ld), 10 columns, median of %d runs\n", rows, bareRows,
+              repeat);
+  std::printf("  bare client API fetch   %8.1f ms\n", bareTime * 1e3);
+  std::printf("  list answer (JSON)      %8.1f ms   answer %.1f MB\n", jsonTime * 1e3,
+              answer.size() / 1e6);
+  std::printf("  ratio JSON / bare       %8.2f   (target <= 1.30)\n", jsonTime / bareTime);
 
   std::printf("peak memory growth of one list answer:\n");
-  for (const long N : {Rows / 10, Rows}) {
-    Answer.clear();
-    Answer.shrink_to_fit();
-    const long Before = StatusKb("VmRSS");
+  for (const long n : {rows / 10, rows}) {
+    answer.clear();
+    answer.shrink_to_fit();
+    const long before = StatusKb("VmRSS");
     ResetPeakRss();
-    Json(N);
-    const double GrowthMb = (StatusKb("VmHWM") - Before) * 1024 / 1e6;
-    const double AnswerMb = Answer.size() / 1e6;
+    json(n);
+    const double growthMb = (StatusKb("VmHWM") - before) * 1024 / 1e6;
+    const double answerMb = answer.size() / 1e6;
     std::printf("  %7ld rows: answer %6.1f MB, RSS peak +%6.1f MB, beyond the answer %+6.1f MB\n",
-                N, AnswerMb, GrowthMb, GrowthMb - AnswerMb);
+                n, answerMb, growthMb, growthMb - answerMb);
   }
   return 0;
 }
@@ -104,8 +104,8 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "%s\n", E.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
 }

@@ -34,13 +34,13 @@ int main(int argc, char** argv) {
   log->Open(argv[2], "vorn_bench_http");
   TRouter router;
   router.SetPrefix("/api/vorn").Use(JsonBody()).Use(HandleException()).Use(AccessLogger(log));
-  router.Get("/bench", [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson(kBody); });
+  router.Get("/bench", [](THttpRequest&, THttpResponse& response) { response.SendJson(kBody); });
 
   TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = static_cast<unsigned short>(std::atoi(argv[1]));
   if (argc > 3) options.Threads = std::atoi(argv[3]);
-  THttpServer server(options, [&](THttpRequest& ARequest) { return router.Handle(ARequest); });
+  THttpServer server(options, [&](THttpRequest& request) { return router.Handle(request); });
   server.Start();
   std::printf("%zu\n", std::string(kBody).size());
   std::fflush(stdout);

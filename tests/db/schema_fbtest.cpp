@@ -22,7 +22,7 @@
 namespace vorn::test {
 namespace {
 
-constexpr int KYear = 2024;
+constexpr int kYear = 2024;
 
 struct TCase {
   std::string Name;
@@ -36,21 +36,21 @@ void PrintTo(const TCase& ACase, std::ostream* AOut) {
 }
 
 std::vector<TCase> AllStatements() {
-  std::vector<TCase> Cases;
-  for (const TResourceModule& Module : ResourceModules()) {
-    for (const TQueryDesign* D : Module.Designs()) {
-      platform::TQuery Query;
-      D->ApplyTo(Query);
-      Cases.push_back({std::string(Module.Name) + "." + D->Name, Query.Text(), false});
+  std::vector<TCase> cases;
+  for (const TResourceModule& module : ResourceModules()) {
+    for (const TQueryDesign* d : module.Designs()) {
+      platform::TQuery query;
+      d->ApplyTo(query);
+      cases.push_back({std::string(module.Name) + "." + d->Name, query.Text(), false});
     }
   }
-  for (const auto& S : kCatalogueStatements)
-    Cases.push_back({std::string("Filtros.") + S.Name, S.Text, false});
-  for (const auto& S : kDictionaryStatements)
-    Cases.push_back({std::string("Dicionario.") + S.Name, S.Text, true});
-  for (const auto& S : AccountingStatements)
-    Cases.push_back({std::string(S.Name), std::string(S.Text), false});
-  return Cases;
+  for (const auto& s : kCatalogueStatements)
+    cases.push_back({std::string("Filtros.") + s.Name, s.Text, false});
+  for (const auto& s : kDictionaryStatements)
+    cases.push_back({std::string("Dicionario.") + s.Name, s.Text, true});
+  for (const auto& s : AccountingStatements)
+    cases.push_back({std::string(s.Name), std::string(s.Text), false});
+  return cases;
 }
 
 // One bed per suite: an accounting database with the notifier's marker column, a dictionary.
@@ -58,10 +58,10 @@ class SchemaBed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
-    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
-    Bed->Exec(KYear, std::string(MarkerColumnDdl));
+    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
+    Bed->Exec(kYear, std::string(MarkerColumnDdl));
     Accounting = std::make_unique<platform::TDbConnection>();
-    Accounting->Params(Bed->AccountingParams(KYear));
+    Accounting->Params(Bed->AccountingParams(kYear));
     Dictionary = std::make_unique<platform::TDbConnection>();
     Dictionary->Params(Bed->DictionaryParams());
   }
@@ -75,9 +75,9 @@ class SchemaBed : public ::testing::Test {
   }
 
   static void Prepare(platform::TDbConnection& AConnection, std::string_view AText) {
-    platform::TQuery Query;
-    Query.Connection(&AConnection).SQL({std::string(AText)});
-    Query.Prepare();
+    platform::TQuery query;
+    query.Connection(&AConnection).SQL({std::string(AText)});
+    query.Prepare();
   }
 
   static inline std::unique_ptr<test::FbTestBed> Bed;
@@ -88,11 +88,11 @@ class SchemaBed : public ::testing::Test {
 class SchemaTest : public SchemaBed, public ::testing::WithParamInterface<TCase> {};
 
 TEST_P(SchemaTest, StatementPrepares) {
-  const auto& Case = GetParam();
+  const auto& statement = GetParam();
   try {
-    Prepare(Case.Dictionary ? *Dictionary : *Accounting, Case.Text);
-  } catch (const std::exception& E) {
-    FAIL() << Case.Name << " does not prepare: " << E.what();
+    Prepare(statement.Dictionary ? *Dictionary : *Accounting, statement.Text);
+  } catch (const std::exception& e) {
+    FAIL() << statement.Name << " does not prepare: " << e.what();
   }
 }
 
@@ -108,13 +108,13 @@ TEST_F(SchemaCheck, MissingColumnFailsAndPreparingRunsNothing) {
                platform::EDatabaseError);
   EXPECT_THROW(Prepare(*Dictionary, "select X from NO_SUCH_TABLE"), platform::EDatabaseError);
 
-  Bed->Exec(KYear, "insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, VALOR) values (1, 1, 10)");
+  Bed->Exec(kYear, "insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, VALOR) values (1, 1, 10)");
   Prepare(*Accounting,
           "update rateio_pagamento set tramite_quillexa_enviado = 'S' where "
           "tramite_quillexa_enviado is null");
-  const auto Unmarked = Bed->Scalar(
-      KYear, "select count(*) from RATEIO_PAGAMENTO where TRAMITE_QUILLEXA_ENVIADO is null");
-  EXPECT_EQ(std::get<std::int64_t>(Unmarked), 1);
+  const auto unmarked = Bed->Scalar(
+      kYear, "select count(*) from RATEIO_PAGAMENTO where TRAMITE_QUILLEXA_ENVIADO is null");
+  EXPECT_EQ(std::get<std::int64_t>(unmarked), 1);
 }
 
 }  // namespace

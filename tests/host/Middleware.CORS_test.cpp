@@ -11,7 +11,7 @@ namespace {
 using platform::THttpRequest;
 using platform::THttpResponse;
 
-const char* kAllowHeaders =
+constexpr const char* kAllowHeaders =
     "Accept, Accept-Language, Content-Language, Content-Type, Authorization, Origin, X-ReCaptcha, "
     "x-system, x-headers, x-public-key, x-hostip, x-exercicio, x-hostusername, x-hostname, "
     "x-srv-route, x-skip-interceptor, x-username, tj-token";

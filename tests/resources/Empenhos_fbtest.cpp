@@ -215,15 +215,14 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   serverOptions.Address = "127.0.0.1";
   serverOptions.Port = 0;
   serverOptions.Threads = 2;
-  platform::THttpServer server(serverOptions, [&](platform::THttpRequest& ARequest) {
-    return host->Router.Handle(ARequest);
-  });
+  platform::THttpServer server(
+      serverOptions, [&](platform::THttpRequest& request) { return host->Router.Handle(request); });
   server.Start();
-  auto call = [&](const std::string& AHeaders) {
+  auto call = [&](const std::string& headers) {
     return test::RawExchange(server.Port(),
                              "GET /api/vorn/empenhos?exercicio=2041&fields=E.CODIF,eq,200 "
                              "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
-                                 AHeaders + "\r\n");
+                                 headers + "\r\n");
   };
   auto refused = call("");
   ASSERT_TRUE(refused.has_value());

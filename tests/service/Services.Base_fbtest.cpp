@@ -13,7 +13,7 @@
 namespace vorn::test {
 namespace {
 
-constexpr int KYear = 2042;
+constexpr int kYear = 2042;
 
 using platform::TFieldType;
 
@@ -49,8 +49,8 @@ class ServiceBase : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
     platform::TDbConnectionManager::Instance().Remove("VORN_Pooled_2042");
-    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{KYear});
-    Bed->Exec(KYear,
+    Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
+    Bed->Exec(kYear,
               "insert into DESFOR (CODIF, NOME) values (100, 'EMPRESA');"
               "insert into DESFOR (CODIF, NOME) values (101, 'SOCIO')");
   }
@@ -60,7 +60,7 @@ class ServiceBase : public ::testing::Test {
   }
   void SetUp() override {
     if (!Bed) GTEST_SKIP() << "no Firebird test server";
-    Bed->Exec(KYear, "delete from DESFOR_AUT_APP");
+    Bed->Exec(kYear, "delete from DESFOR_AUT_APP");
   }
 
   // A request context for exercicio=AYear, with a token payload when given.
@@ -76,7 +76,7 @@ class ServiceBase : public ::testing::Test {
   }
 
   static std::int64_t Rows() {
-    return std::get<std::int64_t>(Bed->Scalar(KYear, "select count(*) from DESFOR_AUT_APP"));
+    return std::get<std::int64_t>(Bed->Scalar(kYear, "select count(*) from DESFOR_AUT_APP"));
   }
 
   static inline std::unique_ptr<test::FbTestBed> Bed;
@@ -114,7 +114,7 @@ TEST_F(ServiceBase, GenericInsertStoresTheRecordAndLeavesGeneratedValuesAlone) {
   EXPECT_TRUE(response->IsEmpty()) << response->ToString();
   EXPECT_EQ(Rows(), 1);
   // The identity column took its generated value, not the 999 of the body.
-  EXPECT_NE(Bed->Scalar(KYear, "select PK_DESFOR_AUT_APP from DESFOR_AUT_APP"),
+  EXPECT_NE(Bed->Scalar(kYear, "select PK_DESFOR_AUT_APP from DESFOR_AUT_APP"),
             platform::TValue(std::int64_t{999}));
   // The empty-result condition went on the statement once, and a second insert does not add it.
   const auto text = service->qryCadastros().Text();
