@@ -1,7 +1,8 @@
 #pragma once
-// Test helpers of the notifier: local times for its clock, and the messages of its log.
+// Test helpers of the notifier: the messages of its log (local times come from TestClock.h).
 
 #include "Notificacao.Log.h"
+#include "TestClock.h"
 
 #include <chrono>
 #include <ctime>
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace vorn::test {
-
-inline std::chrono::system_clock::time_point LocalTime(int AYear, int AMonth, int ADay, int AHour,
-                                                       int AMinute, int ASecond) {
-  std::tm local{};
-  local.tm_year = AYear - 1900;
-  local.tm_mon = AMonth - 1;
-  local.tm_mday = ADay;
-  local.tm_hour = AHour;
-  local.tm_min = AMinute;
-  local.tm_sec = ASecond;
-  local.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 // The messages of the log file in order; a message with line breaks of its own is one entry.
 inline std::vector<std::string> LoggedMessages(const TNotificacaoLog& ALog) {

@@ -2,6 +2,7 @@
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
+#include "TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,6 @@ namespace {
 
 using namespace vorn::platform;
 namespace fs = std::filesystem;
-
-std::chrono::system_clock::time_point LocalTime(int AYear, int AMonth, int ADay, int AHour,
-                                                int AMinute, int ASecond, int AMillis) {
-  std::tm t{};
-  t.tm_year = AYear - 1900;
-  t.tm_mon = AMonth - 1;
-  t.tm_mday = ADay;
-  t.tm_hour = AHour;
-  t.tm_min = AMinute;
-  t.tm_sec = ASecond;
-  t.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&t)) +
-         std::chrono::milliseconds(AMillis);
-}
 
 TEST(AccessLogFormat, TimeUsesPortugueseMonthNamesAndTwentyFourHours) {
   struct TCase {
