@@ -1,11 +1,10 @@
 #include "Request.Params.h"
 
 #include "Request.Params.Error.h"
+#include "Request.Params.Reference.h"
 #include "SimNao.Types.h"
 #include "Text.h"
 
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
 #include <algorithm>
@@ -35,28 +34,6 @@ std::string Join(const std::vector<std::string>& AParts) {
   std::string text;
   for (std::size_t i = 0; i < AParts.size(); ++i) text += (i ? "," : "") + AParts[i];
   return text;
-}
-
-// One identifier, or two joined by a single ".": "nome", "E.DATAE".
-bool IsFieldReference(std::string_view AText) {
-  const auto dot = AText.find('.');
-  if (dot == std::string_view::npos) return platform::IsIdentifier(AText);
-  return platform::IsIdentifier(AText.substr(0, dot)) &&
-         platform::IsIdentifier(AText.substr(dot + 1));
-}
-
-// A field reference, optionally followed by blanks and "asc" or "desc" in any case; blanks
-// around the item are allowed. Blanks are spaces and tabs only: the entry reaches the statement
-// text as written, so no other byte may pass.
-bool IsOrderingItem(const std::string& AItem) {
-  const auto isBlank = boost::algorithm::is_any_of(" \t");
-  const std::string item = boost::algorithm::trim_copy_if(AItem, isBlank);
-  const auto blank = item.find_first_of(" \t");
-  if (blank == std::string::npos) return IsFieldReference(item);
-  const std::string direction = boost::algorithm::trim_copy_if(item.substr(blank), isBlank);
-  return IsFieldReference(std::string_view(item).substr(0, blank)) &&
-         (boost::algorithm::iequals(direction, "asc") ||
-          boost::algorithm::iequals(direction, "desc"));
 }
 
 [[noreturn]] void Reject(const std::string& AWhat, const std::string& AParam,

@@ -473,13 +473,19 @@ TEST(TParamsHandler, HostileValuesOnlyEverBecomeBoundParameters) {
 }
 
 TEST(TParamsHandler, HostileReferencesAreRejected) {
-  const std::vector<std::string> references = {
+  std::vector<std::string> references = {
       "nome)",           "nome or 1=1", "nome--",   "nome/**/", "1nome",
       "_nome",           "E..NOME",     "E.NOME.X", ".NOME",    "E.",
       "E.NOME'",         "\"NOME\"",    "ｎｏｍｅ", "nomé",     "NOME\xE2\x80\x8B",
       "(select 1)",      "nome desc",   "E.NOME\n", " nome",    std::string(1, '\0'),
       "RDB$DATABASE.X)", "!filters",    ":ANO_0",   "?",        "*",
   };
+  // Names the server answers by itself: who is connected, in which transaction, and what its
+  // catalogue, monitoring and security tables hold.
+  for (const char* name : {"CURRENT_USER", "current_role", "CURRENT_CONNECTION",
+                           "CURRENT_TRANSACTION", "CURRENT_TIMESTAMP", "E.RDB$DB_KEY",
+                           "X.RDB$RELATION_NAME", "MON$ATTACHMENTS.MON$USER", "sec$user_name"})
+    references.push_back(name);
   for (const auto& reference : references) {
     SCOPED_TRACE(reference);
     ExpectRejected({{"fields", reference + ",eq,1"}}, "Invalid field reference",
@@ -493,7 +499,9 @@ TEST(TParamsHandler, HostileReferencesAreRejected) {
                                 "C.ANO desc--", "C.ANO,desc;--", "C.ANO nulls last", "1",
                                 "C.ANO,desc--", std::string(5000, 'A') + " desc x",
                                 // Only spaces and tabs count as blanks around an item.
-                                "C.ANO\r", "\nC.ANO", "C.ANO\v desc", "C.ANO desc\f"}) {
+                                "C.ANO\r", "\nC.ANO", "C.ANO\v desc", "C.ANO desc\f",
+                                // A name the server answers by itself, in a list of items.
+                                "E.PKEMP, current_role desc", "E.PKEMP,X.RDB$DB_KEY"}) {
     SCOPED_TRACE(sort.substr(0, 40));
     ExpectRejected({{"sort", sort}}, "Invalid sort",
                    [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });

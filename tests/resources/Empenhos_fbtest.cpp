@@ -193,6 +193,12 @@ TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
           {"/api/vorn/empenhos?exercicio=2041&fields=E.CODIF%20or%201=1,eq,1", 400, ""},
           {"/api/vorn/empenhos?exercicio=2041&sort=E.NEMPG;drop%20table%20DESPES", 400, ""},
           {"/api/vorn/empenhos?exercicio=2041&sort=(select%201%20from%20rdb$database)", 400, ""},
+          // Names the server answers by itself would tell who and where it is, row by row.
+          {"/api/vorn/empenhos?exercicio=2041&fields=CURRENT_USER,begin,S", 400,
+           "Invalid field reference in \"fields\": \"CURRENT_USER,begin,S\""},
+          {"/api/vorn/empenhos?exercicio=2041&fields=E.RDB$DB_KEY,nnull", 400, ""},
+          {"/api/vorn/empenhos?exercicio=2041&fields=X.RDB$RELATION_NAME,c,A", 400, ""},
+          {"/api/vorn/empenhos?exercicio=2041&sort=CURRENT_TRANSACTION", 400, ""},
       });
   Fixture->ExpectErrors(cases);
   EXPECT_EQ(Get("/api/vorn/empenhos?exercicio=2041").Status, 200);
