@@ -118,7 +118,7 @@ std::string TSQLHandler::GetMacroName(const std::string& AText) {
     const auto next = AText.find('.', dot + 1);
     name = AText.substr(dot + 1, next == std::string::npos ? next : next - dot - 1);
   }
-  return name + "_" + std::to_string(FMacroCount++);
+  return "_" + std::to_string(FMacroCount++) + "_" + name;
 }
 
 std::string TSQLHandler::GetSQLCommand(const std::string& ACommandId) {
