@@ -114,6 +114,8 @@ TEST_F(AbastecimentosRoutes, DriverFlagsAroundToday) {
       {"555.666.777-88", true, true, false},
       // Nobody: not a driver, not blocked, expired.
       {"99999999999", false, false, true},
+      // Longer than any stored CPF: nobody, as any other unknown CPF.
+      {"999999999999999999999999999999999999999999", false, false, true},
   };
   for (const auto& c : cases) {
     const auto answer =
@@ -163,8 +165,10 @@ TEST_F(AbastecimentosRoutes, PagesOfTheOpenItemsWithTheCountOfAll) {
     EXPECT_EQ(Keys(page.at("data")), c.Data) << c.Query;
     EXPECT_EQ(page.at("records").as_int64(), c.Records) << c.Query;
   }
-  EXPECT_EQ(Get("/api/vorn/abastecimentos/99999999999?exercicio=2045").Body,
-            R"({"data":[],"records":0})");
+  for (const char* nobody : {"99999999999", "999999999999999999999999999999999999999999"})
+    EXPECT_EQ(Get(std::string("/api/vorn/abastecimentos/") + nobody + "?exercicio=2045").Body,
+              R"({"data":[],"records":0})")
+        << nobody;
   // Another driver's items are his own.
   const auto other = Get("/api/vorn/abastecimentos/222.333.444-55?exercicio=2045");
   EXPECT_EQ(Keys(other.Json.at("data")), (std::vector<TKey>{{16, 1}}));

@@ -181,6 +181,41 @@ TEST_F(EmpenhosRoutes, ItemsAndInvoicesOfALiquidation) {
   EXPECT_EQ(none.Body, "[]");
 }
 
+// A value longer than the column it is compared with is compared as it is: it equals, starts and
+// lies between nothing, and is different from everything. INSMF holds 18 characters; supplier 100
+// (commitments 1 and 7) has the document 12.345.678/0001-90, supplier 200 (commitment 8) the CPF
+// 123.456.789-01.
+TEST_F(EmpenhosRoutes, AFilterValueLongerThanItsColumnIsComparedAsItIs) {
+  const std::string longText(30, 'X');
+  const std::string longCpf = "123.456.789-01" + std::string(20, '9');
+  const std::string accented = "%C3%87" + longText;  // Ç, one byte in the database's set
+  const struct {
+    std::string Fields;
+    std::vector<std::int64_t> Keys;
+  } cases[] = {
+      {"E.CONTRATO,eq," + longText, {}},
+      {"F.INSMF,eq," + longCpf, {}},
+      {"F.INSMF,eq," + accented, {}},
+      {"F.INSMF,begin," + longCpf, {}},
+      {"F.INSMF,c," + longCpf, {}},
+      {"F.INSMF,eeq," + longCpf, {}},
+      {"F.INSMF,gap," + longCpf + "," + longText, {}},
+      {"F.INSMF,gap,0," + longText, {1, 7, 8}},
+      {"F.INSMF,seq," + longCpf + ",123.456.789-01", {8}},
+      {"F.INSMF,ne," + longCpf, {1, 7, 8}},
+      {"F.INSMF,nc," + longText, {1, 7, 8}},
+      {"F.INSMF,nseq," + longCpf + ",123.456.789-01", {1, 7}},
+      // Within the column, yet longer once the pattern adds its "%" signs.
+      {"F.INSMF,c,12.345.678/0001-90", {1, 7}},
+      {"F.INSMF,begin,12.345.678/0001-90", {1, 7}},
+  };
+  for (const auto& c : cases) {
+    auto answer = Get("/api/vorn/empenhos?exercicio=2041&fields=" + c.Fields);
+    ASSERT_EQ(answer.Status, 200) << c.Fields << ": " << answer.Body;
+    EXPECT_EQ(Keys(answer.Json), c.Keys) << c.Fields;
+  }
+}
+
 TEST_F(EmpenhosRoutes, ErrorsAnswerWithTheirMessagesAndTheServerKeepsServing) {
   auto cases = ConnectionErrorCases("/api/vorn/empenhos");
   cases.insert(

@@ -65,6 +65,10 @@ TEST_F(FornecedorRoutes, ValidationMatchesTheCPFInBothFormsAndTheEmployeeCPFExac
       {"55566677788", false, false, false, 0},
       {"444.555.666-77", true, false, false, first},
       {"00000000000", false, false, false, 0},
+      // Longer than any stored document: compared as it is, so nobody; its mask form keeps only
+      // the first eleven digits and still finds Maria as supplier and partner.
+      {std::string(40, '9'), false, false, false, 0},
+      {"12345678901" + std::string(40, '9'), true, true, false, 101},
   };
   for (const auto& c : cases) {
     const auto answer = Get(Path(c.CPF, "validar"));
@@ -84,10 +88,9 @@ TEST_F(FornecedorRoutes, CompaniesListPartnerOwnAndEmployeeRowsInThatOrderUnmerg
     std::vector<std::int64_t> Codes;
   } cases[] = {
       // Company 10 as partner, her own record, company 10 again as employee.
-      {"12345678901", {10, 101, 10}},
-      {"123.456.789-01", {10, 101}},
-      {"987654321-00", {102, 20}},
-      {"00000000000", {}},
+      {"12345678901", {10, 101, 10}}, {"123.456.789-01", {10, 101}},
+      {"987654321-00", {102, 20}},    {"00000000000", {}},
+      {std::string(40, '9'), {}},
   };
   for (const auto& c : cases) {
     const auto answer = Get(Path(c.CPF, "empresas"));

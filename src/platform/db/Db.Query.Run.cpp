@@ -41,6 +41,7 @@ namespace {
 struct TPositional {
   std::string Text;
   std::vector<const TValue*> Values;
+  std::vector<std::size_t> Marks;  // offset of each "?" in Text
 };
 
 TPositional ToPositional(const std::string& AText, const std::vector<TParam>& AParams) {
@@ -48,6 +49,7 @@ TPositional ToPositional(const std::string& AText, const std::vector<TParam>& AP
   std::size_t done = 0;
   for (const auto& marker : FindSqlMarkers(AText, ':')) {
     result.Text.append(AText, done, marker.Pos - done);
+    result.Marks.push_back(result.Text.size());
     result.Text += '?';
     done = marker.Pos + marker.Length;
     const auto it = std::find_if(AParams.begin(), AParams.end(),
@@ -67,6 +69,29 @@ std::string ColumnOf(const TFieldDef& AField) {
 
 TFbContext ContextOf(TPhysicalConnection& APhysical, ITransaction* ATransaction) {
   return {APhysical.Attachment(), ATransaction, &APhysical.Charset()};
+}
+
+// The statement prepared so that it holds its values: a parameter too short for its text value
+// is widened (WidenedMarkers) and the statement prepared again in that form.
+std::shared_ptr<TPreparedStatement> PrepareFor(TPhysicalConnection& APhysical,
+                                               const TPositional& AStatement,
+                                               ITransaction* ATransaction) {
+  auto prepared = APhysical.Prepare(AStatement.Text, ATransaction);
+  const auto markers =
+      WidenedMarkers(prepared->Input.Get(), AStatement.Values, ContextOf(APhysical, ATransaction));
+  if (std::all_of(markers.begin(), markers.end(), [](const auto& m) { return m.empty(); }))
+    return prepared;
+  std::string text;
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < AStatement.Marks.size(); ++i) {
+    if (markers[i].empty()) continue;
+    text.append(AStatement.Text, done, AStatement.Marks[i] - done);
+    text += markers[i];
+    done = AStatement.Marks[i] + 1;
+  }
+  text.append(AStatement.Text, done);
+  prepared.reset();  // back to the cache before its widened form is asked for
+  return APhysical.Prepare(text, ATransaction);
 }
 
 TDbConnection::TImpl& ConnectionOf(const TQuery::TImpl& AQuery) {
@@ -174,7 +199,7 @@ void TQuery::Open() {
     cursor->Connection = &connection;
     ChooseTransaction(*FImpl, *cursor);
     auto& physical = *connection.Physical;
-    cursor->Statement = physical.Prepare(statement.Text, cursor->Transaction);
+    cursor->Statement = PrepareFor(physical, statement, cursor->Transaction);
     const auto context = ContextOf(physical, cursor->Transaction);
     auto input = BuildInput(cursor->Statement->Input.Get(), statement.Values, context);
     auto* output = cursor->Statement->Output.Get();
@@ -264,7 +289,7 @@ void TQuery::ExecSQL() {
         TFbHandle<ITransaction> own;
         if (!connection.Transaction) own = physical.StartTransaction(false);
         auto* transaction = own ? own.Get() : connection.Transaction.Get();
-        const auto prepared = physical.Prepare(statement.Text, transaction);
+        const auto prepared = PrepareFor(physical, statement, transaction);
         auto input =
             BuildInput(prepared->Input.Get(), statement.Values, ContextOf(physical, transaction));
         TFbStatus status;

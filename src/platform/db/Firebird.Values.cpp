@@ -1,5 +1,7 @@
 #include "Firebird.Values.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -323,6 +325,44 @@ TFbInput BuildInput(IMessageMetadata* ADescribed, const std::vector<const TValue
   for (unsigned i = 0; i < AValues.size(); ++i)
     WriteInput(input.Buffer.data(), final[i], *AValues[i], wire[i], AContext);
   return input;
+}
+
+namespace {
+
+// The most bytes a character takes in the character set of that id (UTF8, UNICODE_FSS, others).
+unsigned BytesPerChar(unsigned ACharset) {
+  return ACharset == 4 ? 4 : (ACharset == 3 ? 3 : 1);
+}
+
+std::size_t Utf8Chars(std::string_view AText) {
+  return static_cast<std::size_t>(
+      std::count_if(AText.begin(), AText.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+std::vector<std::string> WidenedMarkers(IMessageMetadata* ADescribed,
+                                        const std::vector<const TValue*>& AValues,
+                                        const TFbContext& AContext) {
+  std::vector<std::string> markers(AValues.size());
+  const auto described = DescribeColumns(ADescribed);
+  for (std::size_t i = 0; i < described.size() && i < AValues.size(); ++i) {
+    const auto& column = described[i];
+    const TValue& value = *AValues[i];
+    if (column.Type != SQL_TEXT && column.Type != SQL_VARYING) continue;
+    const bool bytes = std::holds_alternative<TBytes>(value);
+    if (!bytes && !std::holds_alternative<std::string>(value)) continue;
+    const bool binary = bytes || column.Charset == kOctets;
+    const std::string wire = WireText(value, column, AContext);
+    const bool utf8 = !binary && AContext.Charset->Kind() == TCharset::TKind::Utf8;
+    const std::size_t chars = utf8 ? Utf8Chars(wire) : wire.size();
+    if (chars <= column.Length / (binary ? 1 : BytesPerChar(column.Charset))) continue;
+    const std::size_t most = kMaxVarying / (binary ? 1 : BytesPerChar(AContext.Charset->Id()));
+    const std::size_t width = std::min(std::bit_ceil(chars), most);
+    markers[i] = "cast(? as varchar(" + std::to_string(width) + ") character set " +
+                 (binary ? std::string("OCTETS") : AContext.Charset->Name()) + ")";
+  }
+  return markers;
 }
 
 // ---- Declared field types ----

@@ -47,6 +47,16 @@ struct TFbInput {
 TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed,
                     const std::vector<const TValue*>& AValues, const TFbContext& AContext);
 
+// For each parameter, the marker that takes the place of its "?" so that the statement can hold
+// its value: empty when the parameter the server described holds it, otherwise a cast of "?" to a
+// text wide enough for it. The server converts every value to the described parameter (a column's
+// length, when the value is compared with a column) before it compares, so a longer text would
+// fail there instead of simply comparing unequal. Widths go up in powers of two, so a statement
+// has only a few widened forms.
+std::vector<std::string> WidenedMarkers(Firebird::IMessageMetadata* ADescribed,
+                                        const std::vector<const TValue*>& AValues,
+                                        const TFbContext& AContext);
+
 // AValue as the declared type (numeric(14,2) read as double for ftFloat, ...); null stays null.
 TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName);
 

@@ -248,5 +248,57 @@ TEST_F(TQueryRun, AStatementOpenTwiceAtOnceRunsOnItsOwn) {
   EXPECT_TRUE(second->Eof());
 }
 
+// A text longer than the parameter the server describes for it (the length of the column it is
+// compared with) is compared as it is; where it is stored, it still does not fit.
+TEST_F(TQueryRun, TextLongerThanItsColumnIsComparedAsItIs) {
+  Bed->Exec(kYear, R"(create table SHORT (ID integer, CODE varchar(4), FIX char(2),
+    OCT varchar(2) character set octets);
+    insert into SHORT values (1, 'ABCD', 'AB', x'0102');
+    insert into SHORT values (2, 'ABC', 'A', null))");
+  std::string cedillas;
+  for (int i = 0; i < 200; ++i) cedillas += "Ç";
+  const struct {
+    std::string Where;
+    TValue Value;
+    std::vector<std::int32_t> Ids;
+  } cases[] = {
+      {"CODE = :V", std::string("ABCDE"), {}},
+      {"CODE <> :V", std::string("ABCDE"), {1, 2}},
+      {"CODE < :V", std::string("ABCDE"), {1, 2}},
+      {"CODE like :V", std::string("ABCD%"), {1}},
+      {"CODE not like :V", std::string("%ABCD%"), {2}},
+      {"CODE in (:V, 'ABC')", std::string("ABCDEFGH"), {2}},
+      {"CODE between :V and 'ABCE'", std::string("ABCD") + std::string(40, ' ') + "X", {}},
+      {"FIX = :V", std::string("ABC"), {}},
+      {"FIX <> :V", std::string("ABC"), {1, 2}},
+      {"OCT = :V", TBytes{std::string("\1\2\3")}, {}},
+      // 400 bytes as UTF-8, 200 in the connection's character set.
+      {"CODE = :V", cedillas, {}},
+      {"CODE = :V", std::string(32000, 'A'), {}},
+      // The same statement with a value that fits runs as written.
+      {"CODE = :V", std::string("ABC"), {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    TQuery query;
+    query.Connection(&Connection).SQL({"select ID from SHORT where " + c.Where, "order by ID"});
+    query.SetParam("V", c.Value, TFieldType::ftString);
+    query.Open();
+    std::vector<std::int32_t> ids;
+    for (; !query.Eof(); query.Next()) ids.push_back(std::get<std::int32_t>(query.Value(0)));
+    EXPECT_EQ(ids, c.Ids);
+  }
+
+  TQuery update;
+  update.Connection(&Connection).SQL({"update SHORT set ID = ID + 10 where CODE = :V"});
+  update.SetParam("V", std::string("ABCDE"), TFieldType::ftString).ExecSQL();
+  EXPECT_EQ(update.RowsAffected(), 0);
+  TQuery insert;
+  insert.Connection(&Connection).SQL({"insert into SHORT (ID, CODE) values (3, :V)"});
+  insert.SetParam("V", std::string("ABCDE"), TFieldType::ftString);
+  EXPECT_THROW(insert.ExecSQL(), EDatabaseError);
+  EXPECT_EQ(Bed->Scalar(kYear, "select count(*) from SHORT"), TValue{std::int64_t{2}});
+}
+
 }  // namespace
 }  // namespace vorn::test
