@@ -24,6 +24,13 @@ using C = TCondicaoFiltro;
 
 namespace {
 
+// "X_0", "A_12": an underscore followed by digits only, at the end.
+bool EndsInNumberSuffix(std::string_view AName) {
+  const auto underscore = AName.find_last_of('_');
+  if (underscore == std::string_view::npos || underscore + 1 == AName.size()) return false;
+  return AName.find_first_not_of("0123456789", underscore + 1) == std::string_view::npos;
+}
+
 constexpr std::array<std::string_view, 7> kDateLikeNames{
     "data", "dt", "dta", "venci_lan", "vigenciai_atd", "vigenciaf_atd", "timestamp"};
 
@@ -118,7 +125,11 @@ std::string TSQLHandler::GetMacroName(const std::string& AText) {
     const auto next = AText.find('.', dot + 1);
     name = AText.substr(dot + 1, next == std::string::npos ? next : next - dot - 1);
   }
-  return "_" + std::to_string(FMacroCount++) + "_" + name;
+  // A name ending in "_<digits>" could read as another parameter's name plus its counter, or
+  // as a set member ("X_0" numbered 1 gives "X_0_1", the second member of "X" numbered 0);
+  // an "x" after it keeps every generated name apart from every other.
+  if (EndsInNumberSuffix(name)) name += 'x';
+  return name + "_" + std::to_string(FMacroCount++);
 }
 
 std::string TSQLHandler::GetSQLCommand(const std::string& ACommandId) {

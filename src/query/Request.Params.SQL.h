@@ -28,10 +28,8 @@ class TSQLHandler {
   bool InjectSQL() const { return FInjectSQL; }
   void InjectSQL(bool AValue) { FInjectSQL = AValue; }
 
-  // "E.DATAE" -> "_<n>_DATAE", n counting every name handed out by this handler. No field name
-  // starts with "_", so the leading "_<n>_" is this name's alone: neither another filter's
-  // name nor a name built on one (a set member "_<n>_DATAE_<i>", an interval bound
-  // "FIRST_VALUE__<n>_DATAE") can spell the same text, whatever the fields are called.
+  // "E.DATAE" -> "DATAE_<n>", n counting every name handed out by this handler; a name ending
+  // in "_<digits>" gets an "x" first ("T.X_0" -> "X_0x_<n>"), so no two names can meet.
   std::string GetMacroName(const std::string& AText);
   // The command's SQL text from the data dictionary.
   std::string GetSQLCommand(const std::string& ACommandId);

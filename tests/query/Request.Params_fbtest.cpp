@@ -178,14 +178,13 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
     std::vector<std::string> Lines;
   };
   const TCase cases[] = {
-      {"7,eq,123", {" and E.CODIF  = :_0_COMMAND"}},
+      {"7,eq,123", {" and E.CODIF  = :COMMAND_0"}},
       {"8", {" and E.VADEM > 0"}},
-      {"7,nseq,1,2", {" and E.CODIF   not  in (", ":_0_COMMAND_0", ", :_0_COMMAND_1", ")"}},
-      {"7,gap,1,2",
-       {" and E.CODIF   between :FIRST_VALUE__0_COMMAND and :SECOND_VALUE__0_COMMAND"}},
+      {"7,nseq,1,2", {" and E.CODIF   not  in (", ":COMMAND_0_0", ", :COMMAND_0_1", ")"}},
+      {"7,gap,1,2", {" and E.CODIF   between :FIRST_VALUE_COMMAND_0 and :SECOND_VALUE_COMMAND_0"}},
       {"7,nnull;8", {" and E.CODIF  is not null", " and E.VADEM > 0"}},
-      {"7,nc,x", {" and E.CODIF   not  like :_0_COMMAND"}},
-      {"7,yeq,2024", {" and extract(year from E.CODIF ?) = :_0_COMMAND"}},
+      {"7,nc,x", {" and E.CODIF   not  like :COMMAND_0"}},
+      {"7,yeq,2024", {" and extract(year from E.CODIF ?) = :COMMAND_0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Commands);
@@ -199,15 +198,15 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
   // up, then the integer of the catalogue.
   auto plain = test::NewCommitmentList();
   Handler()->QueryParams({{"commands", "7,eq,123"}}).Query(plain.get()).HandlerParams();
-  EXPECT_EQ(plain->ParamByName("_0_COMMAND").Value, platform::TValue(std::string("123")));
+  EXPECT_EQ(plain->ParamByName("COMMAND_0").Value, platform::TValue(std::string("123")));
   auto typed = test::NewCommitmentList();
   typed->Connection(&Accounting);
   Handler()
       ->QueryParams({{"commands", "7,eq,123"}, {"x-find-data-type", ""}})
       .Query(typed.get())
       .HandlerParams();
-  EXPECT_EQ(typed->ParamByName("_0_COMMAND").Value, platform::TValue(std::int32_t{123}));
-  EXPECT_EQ(typed->ParamByName("_0_COMMAND").DataType, TFieldType::ftInteger);
+  EXPECT_EQ(typed->ParamByName("COMMAND_0").Value, platform::TValue(std::int32_t{123}));
+  EXPECT_EQ(typed->ParamByName("COMMAND_0").DataType, TFieldType::ftInteger);
 }
 
 TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
@@ -302,7 +301,7 @@ TEST_F(TQueryParamsDb, CommandFailuresEndTheRequest) {
     Rows(*fixed, {{"commands", "11,eq,5"}});
     ADD_FAILURE() << "accepted";
   } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("_0_COMMAND"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("COMMAND_0"), std::string::npos) << e.what();
   }
 }
 
@@ -321,58 +320,58 @@ TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
       // A date-like name asks the catalogue even without "x-find-data-type"; three shapes.
       {contracts,
        {{"fields", "C.DTASSI,eq,2024-03-05"}},
-       "_0_DTASSI",
+       "DTASSI_0",
        TFieldType::ftDate,
        {"C001"},
        "CODIGO"},
       {contracts,
        {{"fields", "C.DTASSI,eq,05.03.2024"}},
-       "_0_DTASSI",
+       "DTASSI_0",
        TFieldType::ftDate,
        {"C001"},
        "CODIGO"},
       {contracts,
        {{"fields", "C.DTASSI,eq,05/03/2024"}},
-       "_0_DTASSI",
+       "DTASSI_0",
        TFieldType::ftDate,
        {"C001"},
        "CODIGO"},
       {orders,
        {{"fields", "s.dtorc,ge,05/03/2024 10:00:00"}},
-       "_0_dtorc",
+       "dtorc_0",
        TFieldType::ftDateTime,
        {"O2", "O3"},
        "NUMORC"},
       {orders,
        {{"fields", "s.dtorc,lt,2024-03-05 10:00"}},
-       "_0_dtorc",
+       "dtorc_0",
        TFieldType::ftDateTime,
        {"O1"},
        "NUMORC"},
       // Other names are text unless the caller asks for lookups (an empty value will do).
       {contracts,
        {{"fields", "C.EMPRESA,eq,1;C.CODIF,eq,11"}},
-       "_0_EMPRESA",
+       "EMPRESA_0",
        TFieldType::ftString,
        {"C002"},
        "CODIGO"},
       {contracts,
        {{"fields", "C.EMPRESA,eq,1;C.CODIF,eq,11"}, {"x-find-data-type", ""}},
-       "_0_EMPRESA",
+       "EMPRESA_0",
        TFieldType::ftInteger,
        {"C002"},
        "CODIGO"},
       // ANO is an integer in one table and text in another: bound as text.
       {contracts,
        {{"fields", "C.ANO,eq,2023"}, {"x-find-data-type", "S"}},
-       "_0_ANO",
+       "ANO_0",
        TFieldType::ftString,
        {"C004"},
        "CODIGO"},
       // A currency column is bound as text.
       {contracts,
        {{"fields", "C.VALCON,eq,1500.5"}, {"x-find-data-type", ""}},
-       "_0_VALCON",
+       "VALCON_0",
        TFieldType::ftString,
        {"C002"},
        "CODIGO"},
@@ -394,7 +393,7 @@ TEST_F(TQueryParamsDb, FloatFieldsTakeADecimalPoint) {
   items->AddField(test::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
   EXPECT_EQ(Rows(*items, {{"fields", "I.QTD,ge,2.5"}, {"sort", "I.ITEM"}}, "ITEM"),
             (Codes{"2", "3"}));
-  EXPECT_EQ(items->ParamByName("_0_QTD").Value, platform::TValue(2.5));
+  EXPECT_EQ(items->ParamByName("QTD_0").Value, platform::TValue(2.5));
 }
 
 TEST_F(TQueryParamsDb, MissingColumnsAndUnreadableValuesFailTheRequest) {

@@ -89,64 +89,63 @@ TEST(TParamsHandler, WorkedExamplesPlaceTheTextAndBindTypedValues) {
   const TExample examples[] = {
       {Contracts,
        {{"fields", "C.ANO,eq,2024"}},
-       {"where  C.ANO = :_0_ANO"},
+       {"where  C.ANO = :ANO_0"},
        "",
-       {{"_0_ANO", std::int32_t{2024}, TFieldType::ftInteger}}},
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}}},
       {Contracts,
        {{"fields", "C.ANO,eq,2024;F.NOME,c,SILVA"}},
-       {"where  C.ANO = :_0_ANO", " and F.NOME  like :_1_NOME"},
+       {"where  C.ANO = :ANO_0", " and F.NOME  like :NOME_1"},
        "",
-       {{"_0_ANO", std::int32_t{2024}, TFieldType::ftInteger},
-        {"_1_NOME", std::string("%SILVA%")}}},
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}, {"NOME_1", std::string("%SILVA%")}}},
       {Contracts, {{"sort", "C.VIGENI,desc"}}, {"order by C.VIGENI", " desc"}, "", {}},
       {Contracts, {{"sort", "C.ANO;C.CODIGO"}}, {"order by C.ANO", ", C.CODIGO"}, "", {}},
       {Contracts,
        {{"fields", "C.ANO,eq,2024"}, {"sort", "C.ANO,desc"}},
-       {"where  C.ANO = :_0_ANO", "order by C.ANO", " desc"},
+       {"where  C.ANO = :ANO_0", "order by C.ANO", " desc"},
        "",
-       {{"_0_ANO", std::int32_t{2024}, TFieldType::ftInteger}}},
+       {{"ANO_0", std::int32_t{2024}, TFieldType::ftInteger}}},
       {Commitments,
        {{"fields", "E.PKEMP,seq,10,20"}},
-       {" and E.PKEMP  in ( ", ":_0_PKEMP_0", ", :_0_PKEMP_1", ")"},
+       {" and E.PKEMP  in ( ", ":PKEMP_0_0", ", :PKEMP_0_1", ")"},
        "",
-       {{"_0_PKEMP_0", std::int32_t{10}, TFieldType::ftInteger},
-        {"_0_PKEMP_1", std::int32_t{20}, TFieldType::ftInteger}}},
+       {{"PKEMP_0_0", std::int32_t{10}, TFieldType::ftInteger},
+        {"PKEMP_0_1", std::int32_t{20}, TFieldType::ftInteger}}},
       {Commitments,
        {{"fields", "E.PKEMP,nseq,10"}},
-       {" and E.PKEMP  not  in ( ", ":_0_PKEMP_0", ")"},
+       {" and E.PKEMP  not  in ( ", ":PKEMP_0_0", ")"},
        "",
-       {{"_0_PKEMP_0", std::int32_t{10}, TFieldType::ftInteger}}},
+       {{"PKEMP_0_0", std::int32_t{10}, TFieldType::ftInteger}}},
       {Commitments, {{"fields", "F.NOME,nnull"}}, {" and F.NOME is not null "}, "", {}},
       {FuelRefills,
        {{"fields", "s.dtorc,gap,01/01/2024,31/01/2024"}},
        {},
-       " and s.dtorc  between :FIRST_VALUE__0_dtorc and :SECOND_VALUE__0_dtorc",
-       {{"FIRST_VALUE__0_dtorc", january1, TFieldType::ftDateTime},
-        {"SECOND_VALUE__0_dtorc", january31, TFieldType::ftDateTime}}},
+       " and s.dtorc  between :FIRST_VALUE_dtorc_0 and :SECOND_VALUE_dtorc_0",
+       {{"FIRST_VALUE_dtorc_0", january1, TFieldType::ftDateTime},
+        {"SECOND_VALUE_dtorc_0", january31, TFieldType::ftDateTime}}},
       {FuelRefills,
        {{"fields", "s.dtorc,yeq,2024"}},
        {},
-       " and extract(year from s.dtorc) = :_0_dtorc",
-       {{"_0_dtorc", std::int32_t{2024}, TFieldType::ftInteger}}},
+       " and extract(year from s.dtorc) = :dtorc_0",
+       {{"dtorc_0", std::int32_t{2024}, TFieldType::ftInteger}}},
       {FuelRefills,
        {{"fields", "s.dtorc,meq,3"}},
        {},
-       " and extract(month from s.dtorc) = :_0_dtorc",
-       {{"_0_dtorc", std::int32_t{3}, TFieldType::ftInteger}}},
+       " and extract(month from s.dtorc) = :dtorc_0",
+       {{"dtorc_0", std::int32_t{3}, TFieldType::ftInteger}}},
       {FuelRefills,
        {{"fields", "m.nome,begin,JO;m.nome,nc,SE"}},
        {},
-       " and m.nome  like :_0_nome and m.nome  not  like :_1_nome",
-       {{"_0_nome", std::string("JO%")}, {"_1_nome", std::string("%SE%")}}},
+       " and m.nome  like :nome_0 and m.nome  not  like :nome_1",
+       {{"nome_0", std::string("JO%")}, {"nome_1", std::string("%SE%")}}},
       // The statement already orders its rows: a sort adds further items.
       {FuelRefills, {{"sort", "m.nome,desc"}}, {", m.nome", " desc"}, "", {}},
       // Values are typed from the declared fields: QTD is a double, PK_CADORC a 64-bit integer.
       {FuelRefills,
        {{"fields", "i.qtd,ge,10.5;s.pk_cadorc,eq,7"}},
        {},
-       " and i.qtd >= :_0_qtd and s.pk_cadorc = :_1_pk_cadorc",
-       {{"_0_qtd", 10.5, TFieldType::ftFloat},
-        {"_1_pk_cadorc", std::int64_t{7}, TFieldType::ftLargeint}}},
+       " and i.qtd >= :qtd_0 and s.pk_cadorc = :pk_cadorc_1",
+       {{"qtd_0", 10.5, TFieldType::ftFloat},
+        {"pk_cadorc_1", std::int64_t{7}, TFieldType::ftLargeint}}},
   };
   for (const auto& example : examples) {
     SCOPED_TRACE(QueryString(example.Params));
@@ -168,7 +167,7 @@ TEST(TParamsHandler, FilterMacroSitsBeforeTheFixedOrdering) {
       .Query(query.get())
       .HandlerParams();
   EXPECT_NE(query->Expanded().find("(m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-                                   "  and m.nome = :_0_nome\n"
+                                   "  and m.nome = :nome_0\n"
                                    " order by s.dtorc, s.pk_cadorc, i.itemorc "),
             std::string::npos)
       << query->Expanded();
@@ -185,46 +184,46 @@ struct TConditionCase {
 TEST(TParamsHandler, EveryConditionWritesItsTextAndBindsItsValues) {
   const TValue v = std::string("v");
   const TConditionCase cases[] = {
-      {"X.A,eq,v", {"where  X.A = :_0_A"}, {{"_0_A", v}}},
-      {"X.A,gt,v", {"where  X.A > :_0_A"}, {{"_0_A", v}}},
-      {"X.A,ge,v", {"where  X.A >= :_0_A"}, {{"_0_A", v}}},
-      {"X.A,lt,v", {"where  X.A < :_0_A"}, {{"_0_A", v}}},
-      {"X.A,le,v", {"where  X.A <= :_0_A"}, {{"_0_A", v}}},
-      {"X.A,ne,v", {"where  X.A <> :_0_A"}, {{"_0_A", v}}},
+      {"X.A,eq,v", {"where  X.A = :A_0"}, {{"A_0", v}}},
+      {"X.A,gt,v", {"where  X.A > :A_0"}, {{"A_0", v}}},
+      {"X.A,ge,v", {"where  X.A >= :A_0"}, {{"A_0", v}}},
+      {"X.A,lt,v", {"where  X.A < :A_0"}, {{"A_0", v}}},
+      {"X.A,le,v", {"where  X.A <= :A_0"}, {{"A_0", v}}},
+      {"X.A,ne,v", {"where  X.A <> :A_0"}, {{"A_0", v}}},
       {"X.A,gap,v,w",
-       {"where  X.A  between :FIRST_VALUE__0_A and :SECOND_VALUE__0_A"},
-       {{"FIRST_VALUE__0_A", v}, {"SECOND_VALUE__0_A", std::string("w")}}},
+       {"where  X.A  between :FIRST_VALUE_A_0 and :SECOND_VALUE_A_0"},
+       {{"FIRST_VALUE_A_0", v}, {"SECOND_VALUE_A_0", std::string("w")}}},
       {"X.A,ngap,v,w",
-       {"where  X.A  not  between :FIRST_VALUE__0_A and :SECOND_VALUE__0_A"},
-       {{"FIRST_VALUE__0_A", v}, {"SECOND_VALUE__0_A", std::string("w")}}},
-      {"X.A,begin,v", {"where  X.A  like :_0_A"}, {{"_0_A", std::string("v%")}}},
-      {"X.A,nbegin,v", {"where  X.A  not  like :_0_A"}, {{"_0_A", std::string("v%")}}},
-      {"X.A,c,v", {"where  X.A  like :_0_A"}, {{"_0_A", std::string("%v%")}}},
-      {"X.A,nc,v", {"where  X.A  not  like :_0_A"}, {{"_0_A", std::string("%v%")}}},
-      {"X.A,eeq,v", {"where  X.A  like :_0_A"}, {{"_0_A", std::string("%v")}}},
-      {"X.A,neeq,v", {"where  X.A  not  like :_0_A"}, {{"_0_A", std::string("%v")}}},
+       {"where  X.A  not  between :FIRST_VALUE_A_0 and :SECOND_VALUE_A_0"},
+       {{"FIRST_VALUE_A_0", v}, {"SECOND_VALUE_A_0", std::string("w")}}},
+      {"X.A,begin,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("v%")}}},
+      {"X.A,nbegin,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("v%")}}},
+      {"X.A,c,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("%v%")}}},
+      {"X.A,nc,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("%v%")}}},
+      {"X.A,eeq,v", {"where  X.A  like :A_0"}, {{"A_0", std::string("%v")}}},
+      {"X.A,neeq,v", {"where  X.A  not  like :A_0"}, {{"A_0", std::string("%v")}}},
       {"X.A,nnull", {"where  X.A is not null "}, {}},
       {"X.A,null", {"where  X.A is null "}, {}},
       {"X.A,seq,v,w",
-       {"where  X.A  in ( ", ":_0_A_0", ", :_0_A_1", ")"},
-       {{"_0_A_0", v}, {"_0_A_1", std::string("w")}}},
-      {"X.A,nseq,v", {"where  X.A  not  in ( ", ":_0_A_0", ")"}, {{"_0_A_0", v}}},
+       {"where  X.A  in ( ", ":A_0_0", ", :A_0_1", ")"},
+       {{"A_0_0", v}, {"A_0_1", std::string("w")}}},
+      {"X.A,nseq,v", {"where  X.A  not  in ( ", ":A_0_0", ")"}, {{"A_0_0", v}}},
       {"X.A,meq,12",
-       {"where  extract(month from X.A) = :_0_A"},
-       {{"_0_A", std::int32_t{12}, TFieldType::ftInteger}}},
+       {"where  extract(month from X.A) = :A_0"},
+       {{"A_0", std::int32_t{12}, TFieldType::ftInteger}}},
       {"X.A,yeq,2023",
-       {"where  extract(year from X.A) = :_0_A"},
-       {{"_0_A", std::int32_t{2023}, TFieldType::ftInteger}}},
+       {"where  extract(year from X.A) = :A_0"},
+       {{"A_0", std::int32_t{2023}, TFieldType::ftInteger}}},
       // A value is taken as written; extra values of a one-value condition are ignored.
-      {"X.A,eq, v ,more", {"where  X.A = :_0_A"}, {{"_0_A", std::string(" v ")}}},
-      {"X.A,c,", {"where  X.A  like :_0_A"}, {{"_0_A", std::string("%%")}}},
+      {"X.A,eq, v ,more", {"where  X.A = :A_0"}, {{"A_0", std::string(" v ")}}},
+      {"X.A,c,", {"where  X.A  like :A_0"}, {{"A_0", std::string("%%")}}},
       // Two filters on one field get their own parameters.
       {"X.A,ge,1;X.A,le,9",
-       {"where  X.A >= :_0_A", " and X.A <= :_1_A"},
-       {{"_0_A", std::string("1")}, {"_1_A", std::string("9")}}},
+       {"where  X.A >= :A_0", " and X.A <= :A_1"},
+       {{"A_0", std::string("1")}, {"A_1", std::string("9")}}},
       // A comparison without a value matches no row: its parameter is bound as NULL.
-      {"X.A", {"where  X.A = :_0_A"}, {{"_0_A", std::monostate{}}}},
-      {"X.A,eq", {"where  X.A = :_0_A"}, {{"_0_A", std::monostate{}}}},
+      {"X.A", {"where  X.A = :A_0"}, {{"A_0", std::monostate{}}}},
+      {"X.A,eq", {"where  X.A = :A_0"}, {{"A_0", std::monostate{}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fields);
@@ -247,39 +246,39 @@ struct TGrammarCase {
 TEST(TParamsHandler, GrammarOfFieldsAndSort) {
   const TGrammarCase cases[] = {
       {{{"fields", "E.VADEM,ge,100;E.VADEM,le,100"}},
-       {"where  E.VADEM = :_0_VADEM"},
-       {{"_0_VADEM", std::string("100")}}},
+       {"where  E.VADEM = :VADEM_0"},
+       {{"VADEM_0", std::string("100")}}},
       {{{"fields", "E.VADEM,le,100;E.VADEM,ge,100"}},
-       {"where  E.VADEM = :_0_VADEM"},
-       {{"_0_VADEM", std::string("100")}}},
+       {"where  E.VADEM = :VADEM_0"},
+       {{"VADEM_0", std::string("100")}}},
       {{{"fields", "E.VADEM,ge,100;E.VADEM,le,200"}},
-       {"where  E.VADEM >= :_0_VADEM", " and E.VADEM <= :_1_VADEM"},
-       {{"_0_VADEM", std::string("100")}, {"_1_VADEM", std::string("200")}}},
+       {"where  E.VADEM >= :VADEM_0", " and E.VADEM <= :VADEM_1"},
+       {{"VADEM_0", std::string("100")}, {"VADEM_1", std::string("200")}}},
       // The merged pair goes to the end of the list.
       {{{"fields", "E.VADEM,ge,1;E.NOME,eq,x;E.VADEM,le,1"}},
-       {"where  E.NOME = :_0_NOME", " and E.VADEM = :_1_VADEM"},
-       {{"_0_NOME", std::string("x")}, {"_1_VADEM", std::string("1")}}},
+       {"where  E.NOME = :NOME_0", " and E.VADEM = :VADEM_1"},
+       {{"NOME_0", std::string("x")}, {"VADEM_1", std::string("1")}}},
       // Strict bounds with one value match no row and stay two filters.
       {{{"fields", "E.VADEM,gt,5;E.VADEM,lt,5"}},
-       {"where  E.VADEM > :_0_VADEM", " and E.VADEM < :_1_VADEM"},
-       {{"_0_VADEM", std::string("5")}, {"_1_VADEM", std::string("5")}}},
+       {"where  E.VADEM > :VADEM_0", " and E.VADEM < :VADEM_1"},
+       {{"VADEM_0", std::string("5")}, {"VADEM_1", std::string("5")}}},
       // Bounds on different fields do not merge.
       {{{"fields", "E.A,ge,1;E.B,le,1"}},
-       {"where  E.A >= :_0_A", " and E.B <= :_1_B"},
-       {{"_0_A", std::string("1")}, {"_1_B", std::string("1")}}},
-      {{{"fields", "nome"}}, {"where  nome = :_0_nome"}, {{"_0_nome", std::monostate{}}}},
+       {"where  E.A >= :A_0", " and E.B <= :B_1"},
+       {{"A_0", std::string("1")}, {"B_1", std::string("1")}}},
+      {{{"fields", "nome"}}, {"where  nome = :nome_0"}, {{"nome_0", std::monostate{}}}},
       // Codes are case-sensitive: "EQ" is the last condition, by year.
       {{{"fields", "nome,EQ,7"}},
-       {"where  extract(year from nome) = :_0_nome"},
-       {{"_0_nome", std::int32_t{7}, TFieldType::ftInteger}}},
+       {"where  extract(year from nome) = :nome_0"},
+       {{"nome_0", std::int32_t{7}, TFieldType::ftInteger}}},
       {{{"fields", "E.PKEMP,seq,1,2,3"}},
-       {"where  E.PKEMP  in ( ", ":_0_PKEMP_0", ", :_0_PKEMP_1", ", :_0_PKEMP_2", ")"},
-       {{"_0_PKEMP_0", std::string("1")},
-        {"_0_PKEMP_1", std::string("2")},
-        {"_0_PKEMP_2", std::string("3")}}},
+       {"where  E.PKEMP  in ( ", ":PKEMP_0_0", ", :PKEMP_0_1", ", :PKEMP_0_2", ")"},
+       {{"PKEMP_0_0", std::string("1")},
+        {"PKEMP_0_1", std::string("2")},
+        {"PKEMP_0_2", std::string("3")}}},
       {{{"fields", "T$1.COL_2$,eq,x"}},
-       {"where  T$1.COL_2$ = :_0_COL_2$"},
-       {{"_0_COL_2$", std::string("x")}}},
+       {"where  T$1.COL_2$ = :COL_2$_0"},
+       {{"COL_2$_0", std::string("x")}}},
       {{{"sort", "C.ANO;"}}, {"order by C.ANO"}, {}},
       {{{"sort", "C.ANO;  ;C.X"}}, {"order by C.ANO", ", C.X"}, {}},
       {{{"sort", "C.ANO,desc"}}, {"order by C.ANO", " desc"}, {}},
@@ -375,11 +374,11 @@ TEST(TParamsHandler, OneHandlerNamesParametersUniquelyAcrossQueries) {
   auto handler = TParamsHandler::New();
   handler->Query(list.get()).QueryParams(params).SetPagination().HandlerParams();
   handler->Query(count.get()).QueryParams(params).HandlerParamsFields().HandlerParamsCommands();
-  EXPECT_EQ(FiltersMacro(*list), " and m.nome  like :_0_nome");
-  EXPECT_EQ(FiltersMacro(*count), " and m.nome  like :_2_nome");  // the sort took number 1
-  EXPECT_EQ(count->Lines().size(), list->Lines().size() - 1);     // no ordering on the count
-  EXPECT_EQ(count->FetchOptions().RecsMax, -1);                   // and no window
-  ExpectBound(*count, {{"_2_nome", std::string("%JO%")}});
+  EXPECT_EQ(FiltersMacro(*list), " and m.nome  like :nome_0");
+  EXPECT_EQ(FiltersMacro(*count), " and m.nome  like :nome_2");  // the sort took number 1
+  EXPECT_EQ(count->Lines().size(), list->Lines().size() - 1);    // no ordering on the count
+  EXPECT_EQ(count->FetchOptions().RecsMax, -1);                  // and no window
+  ExpectBound(*count, {{"nome_2", std::string("%JO%")}});
 }
 
 // A dictionary of one command, "1", comparing X.B.
@@ -393,34 +392,34 @@ class TOneCommand final : public IDataDictionary {
   std::string GetCommandDescription(const std::string&) override { return ""; }
 };
 
-// Field names may end in what looks like a number of a generated name, or start like an interval
-// bound; every placeholder still names one value of its own.
+// Field names may end in what looks like the counter of a generated name, or start like an
+// interval bound; every placeholder still names one value of its own.
 TEST(TParamsHandler, NoFieldNameMakesTwoPlaceholdersShareAName) {
   const TGrammarCase cases[] = {
       {{{"fields", "X,seq,a,b;X_0,eq,c"}},
-       {"where  X  in ( ", ":_0_X_0", ", :_0_X_1", ")", " and X_0 = :_1_X_0"},
-       {{"_0_X_0", std::string("a")}, {"_0_X_1", std::string("b")}, {"_1_X_0", std::string("c")}}},
+       {"where  X  in ( ", ":X_0_0", ", :X_0_1", ")", " and X_0 = :X_0x_1"},
+       {{"X_0_0", std::string("a")}, {"X_0_1", std::string("b")}, {"X_0x_1", std::string("c")}}},
       {{{"fields", "X_1,eq,c;X,nseq,a,b"}},
-       {"where  X_1 = :_0_X_1", " and X  not  in ( ", ":_1_X_0", ", :_1_X_1", ")"},
-       {{"_0_X_1", std::string("c")}, {"_1_X_0", std::string("a")}, {"_1_X_1", std::string("b")}}},
+       {"where  X_1 = :X_1x_0", " and X  not  in ( ", ":X_1_0", ", :X_1_1", ")"},
+       {{"X_1x_0", std::string("c")}, {"X_1_0", std::string("a")}, {"X_1_1", std::string("b")}}},
       // Parameter names compare without regard to case.
       {{{"fields", "x,seq,a,b;T.X_0,eq,c"}},
-       {"where  x  in ( ", ":_0_x_0", ", :_0_x_1", ")", " and T.X_0 = :_1_X_0"},
-       {{"_0_x_0", std::string("a")}, {"_0_x_1", std::string("b")}, {"_1_X_0", std::string("c")}}},
+       {"where  x  in ( ", ":x_0_0", ", :x_0_1", ")", " and T.X_0 = :X_0x_1"},
+       {{"x_0_0", std::string("a")}, {"x_0_1", std::string("b")}, {"X_0x_1", std::string("c")}}},
       {{{"fields", "A,gap,a,b;FIRST_VALUE_A,eq,c;FIRST_VALUE_A_0,ne,d"}},
-       {"where  A  between :FIRST_VALUE__0_A and :SECOND_VALUE__0_A",
-        " and FIRST_VALUE_A = :_1_FIRST_VALUE_A", " and FIRST_VALUE_A_0 <> :_2_FIRST_VALUE_A_0"},
-       {{"FIRST_VALUE__0_A", std::string("a")},
-        {"SECOND_VALUE__0_A", std::string("b")},
-        {"_1_FIRST_VALUE_A", std::string("c")},
-        {"_2_FIRST_VALUE_A_0", std::string("d")}}},
+       {"where  A  between :FIRST_VALUE_A_0 and :SECOND_VALUE_A_0",
+        " and FIRST_VALUE_A = :FIRST_VALUE_A_1", " and FIRST_VALUE_A_0 <> :FIRST_VALUE_A_0x_2"},
+       {{"FIRST_VALUE_A_0", std::string("a")},
+        {"SECOND_VALUE_A_0", std::string("b")},
+        {"FIRST_VALUE_A_1", std::string("c")},
+        {"FIRST_VALUE_A_0x_2", std::string("d")}}},
       // A field named like the members of a command's set.
       {{{"fields", "COMMAND_1,eq,c"}, {"commands", "1,seq,a,b"}},
-       {"where  COMMAND_1 = :_0_COMMAND_1", " and X.B   in (", ":_1_COMMAND_0", ", :_1_COMMAND_1",
+       {"where  COMMAND_1 = :COMMAND_1x_0", " and X.B   in (", ":COMMAND_1_0", ", :COMMAND_1_1",
         ")"},
-       {{"_0_COMMAND_1", std::string("c")},
-        {"_1_COMMAND_0", std::string("a")},
-        {"_1_COMMAND_1", std::string("b")}}},
+       {{"COMMAND_1x_0", std::string("c")},
+        {"COMMAND_1_0", std::string("a")},
+        {"COMMAND_1_1", std::string("b")}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QueryString(c.Params));
@@ -488,7 +487,7 @@ std::vector<std::string> HostileValues() {
       "x /* comment */",
       "x' union select RDB$USER from RDB$DATABASE --",
       "(select first 1 SENHA from USUARIOS)",
-      ":_0_ANO",
+      ":ANO_0",
       "!filters",
       "?",
       "x\nwhere 1=1",
@@ -515,15 +514,15 @@ TEST(TParamsHandler, HostileValuesOnlyEverBecomeBoundParameters) {
         .HandlerParams();
     EXPECT_EQ(LinesAfter(*contracts, designed),
               (std::vector<std::string>{
-                  "where  F.NOME = :_0_NOME", " and F.NOME  in ( ", ":_1_NOME_0", ", :_1_NOME_1",
-                  ")", " and F.NOME  between :FIRST_VALUE__2_NOME and :SECOND_VALUE__2_NOME",
-                  " and F.NOME  not  like :_3_NOME"}));
-    ExpectBound(*contracts, {{"_0_NOME", value},
-                             {"_1_NOME_0", value},
-                             {"_1_NOME_1", value},
-                             {"FIRST_VALUE__2_NOME", value},
-                             {"SECOND_VALUE__2_NOME", value},
-                             {"_3_NOME", "%" + value + "%"}});
+                  "where  F.NOME = :NOME_0", " and F.NOME  in ( ", ":NOME_1_0", ", :NOME_1_1", ")",
+                  " and F.NOME  between :FIRST_VALUE_NOME_2 and :SECOND_VALUE_NOME_2",
+                  " and F.NOME  not  like :NOME_3"}));
+    ExpectBound(*contracts, {{"NOME_0", value},
+                             {"NOME_1_0", value},
+                             {"NOME_1_1", value},
+                             {"FIRST_VALUE_NOME_2", value},
+                             {"SECOND_VALUE_NOME_2", value},
+                             {"NOME_3", "%" + value + "%"}});
   }
 }
 
@@ -590,7 +589,7 @@ TEST(TParamsHandler, CallbackRunsBetweenCommandsAndSort) {
         AQuery.AddLine("/* between */");
       });
   EXPECT_EQ(LinesAfter(query, 1),
-            (std::vector<std::string>{"where  X.A = :_0_A", "/* between */", "order by X.A"}));
+            (std::vector<std::string>{"where  X.A = :A_0", "/* between */", "order by X.A"}));
 }
 
 TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
