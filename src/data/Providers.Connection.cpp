@@ -10,10 +10,11 @@ namespace vorn {
 
 namespace {
 
-bool AllDigits(const std::string& AText) {
-  return !AText.empty() && std::all_of(AText.begin(), AText.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-  });
+// Exactly four decimal digits. The year becomes part of a file path and of a definition name: any
+// other text could point elsewhere, and every distinct text would register a pool of its own.
+bool IsYear(const std::string& AText) {
+  return AText.size() == 4 &&
+         std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::runtime_error NoDataFor(const std::string& AYear) {
@@ -26,6 +27,27 @@ bool IsFileNotOpened(const std::exception& AError) {
   return platform::ContainsText(AError.what(), "error while trying to open file");
 }
 
+// A definition whose connections all failed from the start is dropped again, so years without a
+// database leave nothing registered and the next request tries afresh. Another request may drop
+// the definition between this one's registering and connecting; this one then registers it anew.
+void Connect(platform::TDbConnection& AConnection, const std::string& AYear) {
+  constexpr int kAttempts = 3;
+  auto& manager = platform::TDbConnectionManager::Instance();
+  for (int attempt = 1;; ++attempt) {
+    const auto name = TConnectionFactory::VORN(AYear)->ConnectionDefName();
+    const auto definition = manager.Find(name);
+    AConnection.ConnectionDefName(name);
+    try {
+      AConnection.Open();
+      return;
+    } catch (const std::exception&) {
+      const bool droppedMeanwhile = !definition || manager.Find(name) != definition;
+      if (definition) manager.RemoveIfNeverConnected(definition);
+      if (!droppedMeanwhile || attempt == kAttempts) throw;
+    }
+  }
+}
+
 }  // namespace
 
 void TProviderConnection::EstabelecerConexao(
@@ -34,11 +56,9 @@ void TProviderConnection::EstabelecerConexao(
   if (it == AQueryParams.end())
     throw std::runtime_error("Informe o exercício para se conectar no banco de dados!");
   const auto& year = it->second;
-  // The year becomes part of a file path: anything but digits is refused before it gets there.
-  if (!AllDigits(year)) throw NoDataFor(year);
+  if (!IsYear(year)) throw NoDataFor(year);
   try {
-    Connection.ConnectionDefName(TConnectionFactory::VORN(year)->ConnectionDefName());
-    Connection.Open();
+    Connect(Connection, year);
   } catch (const std::exception& e) {
     if (IsFileNotOpened(e)) throw NoDataFor(year);
     throw;

@@ -17,8 +17,8 @@ class TProviderConnection {
   TProviderConnection& operator=(const TProviderConnection&) = delete;
 
   // Connects Connection to the year named by "exercicio" (names matched exactly). A request
-  // without it, a year that is not all digits, or a year without a database fails with a message
-  // for the user; other failures pass unchanged.
+  // without it, a year that is not four digits, or a year without a database fails with a
+  // message for the user; other failures pass unchanged.
   void EstabelecerConexao(const std::map<std::string, std::string>& AQueryParams);
 
   virtual void StartProcess() {}

@@ -3,9 +3,11 @@
 #include "Services.Base.Context.h"
 #include "Text.h"
 
+#include <spdlog/spdlog.h>
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -126,7 +128,15 @@ std::string AuthorizationOf(const THttpRequest& ARequest, std::string_view APath
   return "bearer " + token.value_or("");
 }
 
-// Has the authentication service confirm the token; returns normally only on 204.
+// A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
+// header of the confirmation call it would add header lines or a second request.
+bool HasControlCharacter(std::string_view AText) {
+  return std::any_of(AText.begin(), AText.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// Has the authentication service confirm the token; returns normally only on 204. When no answer
+// arrives, the client's message names the service's host and port: that goes to the log only.
 void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
              const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
   const TJWTSettings& settings = Settings();
@@ -139,7 +149,9 @@ void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
   try {
     answer = AConfirmation(call);
   } catch (const platform::EHttpClientError& e) {
-    AnswerError(AResponse, 500, e.what());
+    if (e.Status != 0) AnswerError(AResponse, 500, e.what());
+    spdlog::error("Token confirmation at {} failed: {}", call.Url, e.what());
+    AnswerError(AResponse, 500, "Authentication service unavailable");
   }
   if (answer.Status == 204) return;
   AResponse.Status = answer.Status;
@@ -162,6 +174,7 @@ void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TN
 
   if (!isPublic) {
     if (Trim(authorization).empty()) AnswerError(AResponse, 401, "Token not found");
+    if (HasControlCharacter(authorization)) AnswerError(AResponse, 400, "Invalid Token");
     Confirm(ARequest, AResponse, authorization, AConfirmation);
   }
 

@@ -68,19 +68,80 @@ TEST_F(TProviderConnectionTest, RequestsForOneYearShareOneDefinitionReadOnce) {
   query.Open();
   EXPECT_EQ(query.Value(0), platform::TValue{std::string("Ação")});
   // ... while a year not yet registered needs it, and nothing is registered for it.
+  const auto count = TDbConnectionManager::Instance().Count();
   EXPECT_NE(ErrorOf({{"exercicio", "2025"}}).find("not found"), std::string::npos);
   EXPECT_FALSE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_2025"));
+  EXPECT_EQ(TDbConnectionManager::Instance().Count(), count);
 }
 
-TEST_F(TProviderConnectionTest, RefusedYearsGetTheNoDataMessageAndRegisterNothing) {
+TEST_F(TProviderConnectionTest, OnlyFourDigitYearsReachTheDatabase) {
   EXPECT_EQ(ErrorOf({}), "Informe o exercício para se conectar no banco de dados!");
   EXPECT_EQ(ErrorOf({{"Exercicio", "2024"}}),
             "Informe o exercício para se conectar no banco de dados!");
-  for (const std::string year : {"20a4", "", "../2024", " 2024"}) {
-    EXPECT_EQ(ErrorOf({{"exercicio", year}}), kNoData + year);
-    EXPECT_FALSE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_" + year)) << year;
+  const auto& manager = TDbConnectionManager::Instance();
+  const auto count = manager.Count();
+  const std::pair<std::string, bool> cases[] = {
+      {"2024", true},      {"", false},      {"024", false},     {"20245", false},
+      {"２０２４", false}, {"2024 ", false}, {" 2024", false},   {"+2024", false},
+      {"0x10", false},     {"20a4", false},  {"../2024", false}, {"-202", false},
+  };
+  for (const auto& [year, accepted] : cases) {
+    EXPECT_EQ(ErrorOf({{"exercicio", year}}), accepted ? "" : kNoData + year) << year;
+    EXPECT_EQ(manager.IsDefined("VORN_Pooled_" + year), accepted) << year;
   }
+  EXPECT_EQ(manager.Count(), count + 1);
+}
+
+TEST_F(TProviderConnectionTest, YearsWithoutADatabaseLeaveNoDefinitionBehind) {
+  auto& manager = TDbConnectionManager::Instance();
+  const auto count = manager.Count();
+  std::string firstWrong;
+  for (int year = 3000; year < 4000; ++year) {
+    const auto error = ErrorOf({{"exercicio", std::to_string(year)}});
+    if (error != kNoData + std::to_string(year) && firstWrong.empty()) firstWrong = error;
+  }
+  EXPECT_EQ(firstWrong, "");
+  EXPECT_EQ(manager.Count(), count);
+  EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
+  EXPECT_EQ(manager.Count(), count + 1);
+
+  // The next request for a year tries afresh: once its database exists, it connects.
   EXPECT_EQ(ErrorOf({{"exercicio", "2031"}}), kNoData + "2031");
+  Bed->AddYear(2031);
+  EXPECT_EQ(ErrorOf({{"exercicio", "2031"}}), "");
+}
+
+TEST_F(TProviderConnectionTest, ConcurrentRequestsForAYearWithoutDatabaseAllGetTheNoDataMessage) {
+  auto& manager = TDbConnectionManager::Instance();
+  const auto count = manager.Count();
+  std::vector<std::thread> requests;
+  std::vector<std::string> wrong(6);
+  for (std::size_t i = 0; i < wrong.size(); ++i)
+    requests.emplace_back([&, i] {
+      for (int n = 0; n < 25 && wrong[i].empty(); ++n)
+        if (const auto error = ErrorOf({{"exercicio", "3031"}}); error != kNoData + "3031")
+          wrong[i] = error;
+    });
+  for (auto& request : requests) request.join();
+  for (const auto& error : wrong) EXPECT_EQ(error, "");
+  EXPECT_EQ(manager.Count(), count);
+}
+
+TEST_F(TProviderConnectionTest, ADefinitionThatHasConnectedStaysWhenALaterConnectionFails) {
+  Bed->Exec(2024, "create or alter user VORN_PROBE password 'um' using plugin Srp");
+  Bed->WriteSettings({{"usuarioVorn", "VORN_PROBE"}, {"senhaVorn", "um"}});
+  auto first = std::make_unique<TProviderConnection>();
+  first->EstabelecerConexao({{"exercicio", "2024"}});
+
+  // With the pool's one connection in use, the next request opens another, and that fails.
+  Bed->Exec(2024, "alter user VORN_PROBE password 'dois' using plugin Srp");
+  EXPECT_NE(ErrorOf({{"exercicio", "2024"}}).find("login"), std::string::npos);
+  EXPECT_TRUE(TDbConnectionManager::Instance().IsDefined("VORN_Pooled_2024"));
+
+  first.reset();  // back to the pool, where the next request finds it
+  EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
+  TDbConnectionManager::Instance().Remove("VORN_Pooled_2024");
+  Bed->Exec(2024, "drop user VORN_PROBE using plugin Srp");
 }
 
 TEST_F(TProviderConnectionTest, SettingsVariantsConnect) {

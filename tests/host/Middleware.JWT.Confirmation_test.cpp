@@ -2,6 +2,7 @@
 // stand-in on loopback: what goes over the wire, how the service's answers map, and that the
 // calls keep their connections.
 #include "AuthStandIn.h"
+#include "CapturedLog.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
@@ -78,11 +79,19 @@ TEST_F(JWTConfirmationTest, ServiceRefusingAnsweringOtherwiseOrDown) {
   EXPECT_EQ(passed.Body, R"({"aviso":"troque a senha"})");
   EXPECT_EQ(passed.ContentType, "application/vnd.auth+json");
 
+  // curl names the address it could not reach; only the log may show it.
   FAuth.Down();
+  TCapturedLog log;
   auto down = Run("GET", token, nextCalled);
   EXPECT_FALSE(nextCalled);
   EXPECT_EQ(down.Status, 500);
-  EXPECT_FALSE(boost::json::parse(down.Body).at("error").as_string().empty());
+  EXPECT_EQ(boost::json::parse(down.Body),
+            boost::json::parse(R"({"error":"Authentication service unavailable"})"));
+  const std::string port = std::to_string(FAuth.Port());
+  EXPECT_EQ(down.Body.find("127.0.0.1"), std::string::npos) << down.Body;
+  EXPECT_EQ(down.Body.find(port), std::string::npos) << down.Body;
+  EXPECT_NE(log.Text().find("127.0.0.1"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find(port), std::string::npos) << log.Text();
 
   FAuth.Up();
   FAuth.Confirm();

@@ -1,5 +1,6 @@
 // The token middleware on its own, transport-free: the confirmation stand-in takes the place
 // of the authentication service.
+#include "CapturedLog.h"
 #include "ConfirmationStandIn.h"
 #include "Middleware.JWT.h"
 #include "TestTokens.h"
@@ -248,11 +249,45 @@ TEST_F(JWTMiddlewareTest, ServiceAnswersOtherThan204) {
   EXPECT_EQ(passed.Response.ContentType, "application/vnd.auth+json");
   EXPECT_FALSE(passed.Response.JsonContent);
 
+  // The client's message names the service's host and port: the log gets it, the caller not.
   FAuth.Down();
+  TCapturedLog log;
   TOutcome down = Run("GET", "/api/vorn/empenhos", token);
   EXPECT_TRUE(down.Interrupted);
   EXPECT_EQ(down.Response.Status, 500);
-  EXPECT_FALSE(down.Json().at("error").as_string().empty());
+  EXPECT_EQ(down.Json(), boost::json::parse(R"({"error":"Authentication service unavailable"})"));
+  EXPECT_EQ(down.Response.Body.find("auth.test"), std::string::npos);
+  EXPECT_NE(log.Text().find("Failed to connect to auth.test port 80"), std::string::npos)
+      << log.Text();
+}
+
+TEST_F(JWTMiddlewareTest, TokensWithControlCharactersAreRefusedWithoutConfirmation) {
+  // {"access_key":"a.b.c\r\nX-Injected: 1"}, URL-encoded.
+  const std::string injectingKey = "%7B%22access_key%22%3A%22a.b.c%5Cr%5CnX-Injected%3A%201%22%7D";
+  const platform::THeaderList cases[] = {
+      {{"Cookie", "_token=" + injectingKey}},
+      {{"Cookie", "_token=a.b.c%0D%0AX-Injected:%201"}},
+      {{"Cookie", "_token=a.b.c%0A%0AGET%20/x%20HTTP/1.1"}},
+      {{"Cookie", "_token=a.b%00c"}},
+      {{"Cookie", "_token=%7B%22access_key%22%3A%22a%5Cu0000b%22%7D"}},
+      {{"Cookie", "_token=a%09b%7Fc"}},
+      {{"Authorization",
+        "Bearer a.b\x01"
+        "c"}},
+      {{"Authorization", "Bearer a.b\rX-Injected: 1"}},
+  };
+  for (const auto& headers : cases) {
+    TOutcome out = Run("GET", "/api/vorn/empenhos", headers);
+    EXPECT_TRUE(out.Interrupted) << headers[0].second << " " << out.Error;
+    EXPECT_FALSE(out.NextCalled);
+    EXPECT_EQ(out.Response.Status, 400) << headers[0].second;
+    EXPECT_EQ(out.Json(), boost::json::parse(R"({"error":"Invalid Token"})"));
+  }
+  EXPECT_TRUE(Calls().empty());
+
+  // A public path confirms nothing, so such a token passes there as any other does.
+  EXPECT_TRUE(Run("GET", "/api/vorn/ping", cases[0]).NextCalled);
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(JWTMiddlewareTest, PayloadIsDecodedFromTheMiddlePart) {

@@ -47,6 +47,7 @@ struct TPool {
   std::vector<std::unique_ptr<TPhysicalConnection>> Idle;  // most recently used last
   int Open = 0;
   long Opened = 0;
+  bool EverConnected = false;  // a physical connection has once been opened
   int Waiting = 0;
   TClock::time_point LastCleanup = TClock::now();
 
@@ -78,7 +79,10 @@ struct TPool {
         ++Opened;
         guard.unlock();
         try {
-          return std::make_unique<TPhysicalConnection>(Options);
+          auto item = std::make_unique<TPhysicalConnection>(Options);
+          std::lock_guard connected(Lock);
+          EverConnected = true;
+          return item;
         } catch (...) {
           guard.lock();
           --Open;
@@ -156,6 +160,19 @@ struct TDbConnectionManager::TImpl {
     return Slots[AName] = std::make_shared<TSlot>();
   }
 
+  // Forgets AName when its slot is still ASlot (a waiter may hold a slot dropped meanwhile).
+  void Erase(const std::string& AName, const std::shared_ptr<TSlot>& ASlot) {
+    std::lock_guard guard(Lock);
+    const auto it = Slots.find(AName);
+    if (it != Slots.end() && it->second == ASlot) Slots.erase(it);
+  }
+
+  bool Holds(const std::string& AName, const std::shared_ptr<TSlot>& ASlot) const {
+    std::lock_guard guard(Lock);
+    const auto it = Slots.find(AName);
+    return it != Slots.end() && it->second == ASlot;
+  }
+
   std::shared_ptr<TPool> Pool(const std::string& AName) const {
     std::shared_ptr<TSlot> found;
     {
@@ -212,14 +229,44 @@ bool TDbConnectionManager::IsDefined(const std::string& AName) const {
 
 void TDbConnectionManager::DefineOnce(const std::string& AName,
                                       const std::function<TConnectionDefinition()>& AMake) {
-  const auto slot = FImpl->Slot(AName, true);
-  std::lock_guard guard(slot->Lock);
-  if (slot->Pool) return;
-  auto def = AMake();
-  def.Name = AName;
-  auto pool =
-      std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(def)));
-  std::atomic_store(&slot->Pool, std::move(pool));
+  for (;;) {
+    const auto slot = FImpl->Slot(AName, true);
+    std::lock_guard guard(slot->Lock);
+    if (std::atomic_load(&slot->Pool)) return;
+    if (!FImpl->Holds(AName, slot)) continue;  // dropped while this caller waited
+    TConnectionDefinition def;
+    try {
+      def = AMake();
+    } catch (...) {
+      FImpl->Erase(AName, slot);  // a failed registration leaves no trace
+      throw;
+    }
+    def.Name = AName;
+    auto pool =
+        std::make_shared<TPool>(std::make_shared<const TConnectionDefinition>(std::move(def)));
+    std::atomic_store(&slot->Pool, std::move(pool));
+    return;
+  }
+}
+
+bool TDbConnectionManager::RemoveIfNeverConnected(
+    const std::shared_ptr<const TConnectionDefinition>& ADefinition) {
+  std::lock_guard guard(FImpl->Lock);
+  const auto it = FImpl->Slots.find(ADefinition->Name);
+  if (it == FImpl->Slots.end()) return false;
+  const auto pool = std::atomic_load(&it->second->Pool);
+  if (!pool || pool->Def != ADefinition) return false;  // being registered, or registered anew
+  {
+    std::lock_guard poolGuard(pool->Lock);
+    if (pool->EverConnected || pool->Open > 0) return false;
+  }
+  FImpl->Slots.erase(it);
+  return true;
+}
+
+std::size_t TDbConnectionManager::Count() const {
+  std::lock_guard guard(FImpl->Lock);
+  return FImpl->Slots.size();
 }
 
 std::shared_ptr<const TConnectionDefinition> TDbConnectionManager::Find(

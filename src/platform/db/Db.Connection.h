@@ -38,6 +38,13 @@ class TDbConnectionManager {
   std::shared_ptr<const TConnectionDefinition> Find(const std::string& AName) const;
   // Drops a definition and closes its idle connections (tests; a restarted demo).
   void Remove(const std::string& AName);
+  // Drops the registration ADefinition (as Find returned it) when it has never opened a
+  // connection and has none being opened, so a name leading nowhere does not stay registered;
+  // true when dropped. A definition that has once connected stays, as does a newer registration
+  // of the same name.
+  bool RemoveIfNeverConnected(const std::shared_ptr<const TConnectionDefinition>& ADefinition);
+  // Names registered or being registered.
+  std::size_t Count() const;
   // Bounded wait for a free pooled connection before failing with a clear message.
   void SetAcquireTimeoutMs(int AMs);
 

@@ -70,6 +70,12 @@ size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser) {
   return ASize * ACount;
 }
 
+// CR or LF would end the header line early and let the rest pass as further headers, or as a
+// second request on a kept-alive connection; NUL cuts the line short.
+bool BreaksHeaderLine(std::string_view AText) {
+  return AText.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 template <typename T>
 void SetOption(CURL* AHandle, CURLoption AOption, T AValue) {
   if (CURLcode rc = curl_easy_setopt(AHandle, AOption, AValue); rc != CURLE_OK)
@@ -86,6 +92,8 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   TCurlSlist headers;
   bool hasContentType = false;
   for (const auto& [name, value] : ARequest.Headers) {
+    if (BreaksHeaderLine(name) || BreaksHeaderLine(value))
+      throw EHttpClientError("A request header holds a line break or a NUL character", 0);
     hasContentType = hasContentType || SameText(name, "Content-Type");
     headers.Add(name + ": " + value);
   }

@@ -3,7 +3,8 @@
 // from a thread reuse the open connection to the same host. Redirects are followed. A call fails
 // with EHttpClientError when no answer arrives or when the final status lies outside 200-299;
 // for such a status the message is the status line exactly as the server sent it
-// ("HTTP/1.1 401 Unauthorized").
+// ("HTTP/1.1 401 Unauthorized"). A header name or value holding CR, LF or NUL fails the call
+// before anything is sent.
 
 #include "Http.Types.h"
 

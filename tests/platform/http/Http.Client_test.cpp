@@ -173,6 +173,33 @@ TEST_F(HttpClientTest, CallsFromOneThreadReuseOneConnection) {
   EXPECT_EQ(FServer.Requests().size(), 16u);
 }
 
+TEST_F(HttpClientTest, HeadersWithLineBreaksOrNulFailBeforeAnythingIsSent) {
+  FServer.Route("/h", [](const TStandInRequest&) { return Plain(200, "h"); });
+  THttpClient::Get(Url("/h"));  // leaves a kept-alive connection a smuggled request could ride
+
+  const THeaderList refused[] = {
+      {{"Authorization", "bearer a.b.c\r\nX-Injected: 1"}},
+      {{"Authorization", "bearer a\nGET /h HTTP/1.1"}},
+      {{"Authorization", "bearer a\rb"}},
+      {{"Authorization", std::string("bearer a\0b", 10)}},
+      {{"X-Ok", "fine"}, {"X-Injected: 1\r\nX-Name", "v"}},
+      {{std::string("X-Nul\0", 6), "v"}},
+  };
+  for (const auto& headers : refused) {
+    EXPECT_THROW(THttpClient::Get(Url("/h"), headers), EHttpClientError)
+        << headers.back().first << ": " << headers.back().second;
+  }
+  EXPECT_EQ(FServer.Requests().size(), 1u);
+
+  // A tab and other bytes stay allowed; the connection is still the first one.
+  THttpClient::Get(Url("/h"), {{"Authorization", "bearer a\tb"}});
+  const auto seen = FServer.Requests("/h");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Header("Authorization"), "bearer a\tb");
+  EXPECT_FALSE(seen[1].HasHeader("X-Injected"));
+  EXPECT_EQ(FServer.ConnectionsAccepted(), 1);
+}
+
 // The notifier's login call, as the stand-in takes it.
 TEST(AuthStandInLogin, HandsOutTheAccessTokenOnlyForTheKeyAndSystem) {
   TAuthStandIn auth;
