@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,10 +16,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorn-server [--listen ADDRESS:PORT] [--setup FILE] [--threads N] [--help] [--version]\n"
+    "usage: vorn-server [--listen ADDRESS:PORT] [--setup FILE] [--threads N]\n"
+    "                   [--max-connections N] [--help] [--version]\n"
     "  --listen ADDRESS:PORT  address to serve on (default 0.0.0.0:9000)\n"
     "  --setup FILE           settings file (default: ../files/setup.json beside the executable)\n"
     "  --threads N            request worker threads (default 32)\n"
+    "  --max-connections N    open connections at most; more wait to be accepted (default 1024)\n"
     "  --help                 show this text\n"
     "  --version              show the version\n";
 
@@ -26,6 +29,7 @@ struct TOptions {
   std::string Listen = "0.0.0.0:9000";
   std::string Setup;
   int Threads = 32;
+  std::size_t MaxConnections = 1024;
 };
 
 [[noreturn]] void BadOption(const std::string& AMessage) {
@@ -39,6 +43,15 @@ bool ValidListen(const std::string& AValue) {
   std::string port = AValue.substr(colon + 1);
   if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5) return false;
   return std::stoi(port) <= 65535;
+}
+
+// A whole number from 1 to AMaxDigits nines.
+int CountOption(std::string_view AName, const std::string& AValue, std::size_t AMaxDigits) {
+  if (AValue.empty() || AValue.size() > AMaxDigits ||
+      AValue.find_first_not_of("0123456789") != std::string::npos || std::stoi(AValue) < 1)
+    BadOption(std::string(AName) + " wants a number from 1 to " + std::string(AMaxDigits, '9') +
+              ", got '" + AValue + "'");
+  return std::stoi(AValue);
 }
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -62,11 +75,9 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (a == "--setup") {
       o.Setup = value(a);
     } else if (a == "--threads") {
-      std::string v = value(a);
-      if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(v) < 1)
-        BadOption("--threads wants a number from 1 to 9999, got '" + v + "'");
-      o.Threads = std::stoi(v);
+      o.Threads = CountOption(a, value(a), 4);
+    } else if (a == "--max-connections") {
+      o.MaxConnections = static_cast<std::size_t>(CountOption(a, value(a), 6));
     } else {
       BadOption("unknown option '" + std::string(a) + "'");
     }
@@ -82,6 +93,7 @@ vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions) {
     o.Address = o.Address.substr(1, o.Address.size() - 2);
   o.Port = static_cast<unsigned short>(std::stoi(AOptions.Listen.substr(colon + 1)));
   o.Threads = AOptions.Threads;
+  o.MaxConnections = AOptions.MaxConnections;
   return o;
 }
 

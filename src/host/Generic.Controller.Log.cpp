@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace vorn {
@@ -69,15 +67,12 @@ void TGenericLogController::Handle(platform::THttpRequest& ARequest,
   if (auto wanted = FileParameter(ARequest)) {
     auto listed = std::find_if(files.begin(), files.end(),
                                [&](const TLogFile& f) { return f.Path + f.Name == *wanted; });
-    std::ifstream in;
-    if (listed != files.end()) in.open(*wanted, std::ios::binary);
-    if (!in.is_open()) {
+    if (listed == files.end() || !AResponse.SendFile(*wanted)) {
       AResponse.Status = 404;
       AResponse.Send("");
       return;
     }
     AResponse.Status = 200;
-    AResponse.Send(std::string(std::istreambuf_iterator<char>(in), {}));
     AResponse.ContentType = "text/plain; charset=UTF-8";
     return;
   }

@@ -3,7 +3,8 @@
 //   without "file": [{"name": "access_x_2026-01-02.log", "path": "/srv/vorn/bin/logs/"}, ...]
 //   with "file" (name compared without regard to case): the content of the listed file whose
 //   full name (path + name) is exactly that value; any other value answers 404 with no body, so
-//   nothing outside the listing can be read.
+//   nothing outside the listing can be read. The content goes out from the disk in chunks, as
+//   the file stood when the request found it.
 
 #include "Http.Router.h"
 

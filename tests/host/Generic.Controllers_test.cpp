@@ -2,6 +2,9 @@
 #include "Generic.Controller.Ping.h"
 #include "Generic.Controller.Utils.h"
 #include "Host.Status.h"
+#include "Http.Server.h"
+#include "LoopbackClient.h"
+#include "ResponseBody.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -122,10 +125,10 @@ TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
   const std::string root = FRoot.string() + "/";
   auto deep = Get(FRouter, "/api/vorn/log", {{"file", root + "one/two/x.log"}});
   EXPECT_EQ(deep.Status, 200);
-  EXPECT_EQ(deep.Body, "deep");
+  EXPECT_EQ(BodyText(deep), "deep");
   auto upper = Get(FRouter, "/api/vorn/log", {{"FILE", root + "logs/access_vorn_2026-01-02.log"}});
   EXPECT_EQ(upper.Status, 200);
-  EXPECT_EQ(upper.Body, "line 1\nline 2\n");
+  EXPECT_EQ(BodyText(upper), "line 1\nline 2\n");
 
   for (const std::string& other :
        {root + "notes.txt", root + "access.LOG", root + "linked.log", root + "loop/two/x.log",
@@ -133,8 +136,29 @@ TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
         std::string("/etc/hostname"), std::string("")}) {
     auto refused = Get(FRouter, "/api/vorn/log", {{"file", other}});
     EXPECT_EQ(refused.Status, 404) << other;
-    EXPECT_TRUE(refused.Body.empty()) << other;
+    EXPECT_TRUE(BodyText(refused).empty()) << other;
   }
+}
+
+TEST_F(LogControllerTest, DownloadOverTheWireIsTheFileByteForByte) {
+  std::string content;
+  for (int i = 0; content.size() < 6 * 1024 * 1024; ++i)
+    content += "10.0.0." + std::to_string(i % 256) + " [02/janeiro/2026 10:00:00.000] ua \"GET /" +
+               std::to_string(i) + " HTTP/1.1\" 200 " + std::to_string(i) + "\r\n\xc3\xa7\xff\n";
+  Write("logs/big.log", content);
+  platform::TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  platform::THttpServer server(
+      options, [this](platform::THttpRequest& ARequest) { return FRouter.Handle(ARequest); });
+  server.Start();
+  std::string target = "/api/vorn/log?file=" + Folder("logs") + "big.log";
+  auto answer = RawExchange(server.Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Status, 200);
+  EXPECT_EQ(answer->Header("Content-Type"), "text/plain; charset=UTF-8");
+  EXPECT_EQ(answer->Header("Content-Length"), std::to_string(content.size()));
+  EXPECT_TRUE(answer->Body == content) << answer->Body.size() << " of " << content.size();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The token, cross-origin and diagnostic pieces in the order start-up chains them.
 #include "HostStack.h"
+#include "ResponseBody.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -152,12 +153,12 @@ TEST(HostPipeline, LogListingAndDownload) {
   auto file = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()}, "",
                         {{"file", folder + "access_vorn_2026-03-01.log"}});
   EXPECT_EQ(file.Status, 200);
-  EXPECT_EQ(file.Body, "127.0.0.1 [01/março/2026] ok\n");
+  EXPECT_EQ(BodyText(file), "127.0.0.1 [01/março/2026] ok\n");
 
   auto traversal = host.Send("GET", "/api/vorn/log", {THostStack::Bearer()}, "",
                              {{"file", folder + "../../../etc/passwd"}});
   EXPECT_EQ(traversal.Status, 404);
-  EXPECT_TRUE(traversal.Body.empty());
+  EXPECT_TRUE(BodyText(traversal).empty());
   fs::remove_all(root);
 }
 

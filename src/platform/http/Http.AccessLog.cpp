@@ -1,8 +1,10 @@
 #include "Http.AccessLog.h"
 
+#include "Http.AccessLog.File.h"
+#include "Text.h"
+
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
-#include <spdlog/sinks/daily_file_sink.h>
 
 #include <array>
 #include <cstdio>
@@ -15,9 +17,50 @@ constexpr std::array<const char*, 12> kMonths = {"janeiro",  "fevereiro", "març
                                                  "maio",     "junho",     "julho",    "agosto",
                                                  "setembro", "outubro",   "novembro", "dezembro"};
 
+// Longest text of a field in a line, escapes included.
+constexpr std::size_t kShortField = 64;
+constexpr std::size_t kUserAgentLimit = 512;
+constexpr std::size_t kPathLimit = 1024;
+
 std::string WithoutExtension(std::string_view AName) {
   auto dot = AName.rfind('.');
   return std::string(dot == std::string_view::npos || dot == 0 ? AName : AName.substr(0, dot));
+}
+
+void AppendEscaped(std::string& AOut, std::string_view ABytes) {
+  for (unsigned char c : ABytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    AOut += hex;
+  }
+}
+
+// AText as it may stand in a line: control characters (C0, DEL, C1), bytes that are not UTF-8,
+// and the quote and backslash of the request-line quoting become \xHH, so a field can neither
+// break the line nor forge one; beyond ALimit bytes it is cut at a character and marked with the
+// number of bytes left out.
+std::string LogField(std::string_view AText, std::size_t ALimit) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < AText.size()) {
+    std::size_t start = pos;
+    std::uint32_t code = 0;
+    std::string piece;
+    if (!NextCodePoint(AText, pos, code)) {
+      AppendEscaped(piece, AText.substr(start, 1));
+      pos = start + 1;
+    } else if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == '"' || code == '\\') {
+      AppendEscaped(piece, AText.substr(start, pos - start));
+    } else {
+      piece = AText.substr(start, pos - start);
+    }
+    if (out.size() + piece.size() > ALimit) {
+      out += "...[+" + std::to_string(AText.size() - start) + " bytes]";
+      break;
+    }
+    out += piece;
+  }
+  return out;
 }
 
 }  // namespace
@@ -37,9 +80,11 @@ std::string FormatAccessTime(std::chrono::system_clock::time_point ATime) {
 }
 
 std::string FormatAccessLine(const TAccessRecord& ARecord) {
-  return ARecord.ClientIp + " [" + FormatAccessTime(ARecord.Start) + "] " + ARecord.UserAgent +
-         " \"" + ARecord.Method + " " + ARecord.Path + " " + ARecord.Version + "\" " +
-         std::to_string(ARecord.Status) + " " + std::to_string(ARecord.ContentLength);
+  return LogField(ARecord.ClientIp, kShortField) + " [" + FormatAccessTime(ARecord.Start) + "] " +
+         LogField(ARecord.UserAgent, kUserAgentLimit) + " \"" +
+         LogField(ARecord.Method, kShortField) + " " + LogField(ARecord.Path, kPathLimit) + " " +
+         LogField(ARecord.Version, kShortField) + "\" " + std::to_string(ARecord.Status) + " " +
+         std::to_string(ARecord.ContentLength);
 }
 
 std::string AccessLogFileName(std::string_view AExecutableName, const std::tm& ADate) {
@@ -59,18 +104,12 @@ TAccessLog::~TAccessLog() {
   Close();
 }
 
-void TAccessLog::Open(const std::string& AFolder, std::string_view AExecutableName) {
+void TAccessLog::Open(const std::string& AFolder, std::string_view AExecutableName,
+                      std::uint64_t AMaxFileSize) {
   Close();
   std::filesystem::create_directories(AFolder);
-  // The daily sink names files with strftime: the date goes through "%Y-%m-%d", and any "%" of
-  // the executable's name is escaped.
-  std::string name;
-  for (char c : WithoutExtension(AExecutableName)) {
-    name += c;
-    if (c == '%') name += c;
-  }
-  auto pattern = (std::filesystem::path(AFolder) / ("access_" + name + "_%Y-%m-%d.log")).string();
-  auto sink = std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(pattern, 0, 0);
+  auto sink =
+      std::make_shared<TAccessLogFileSink>(AFolder, std::string(AExecutableName), AMaxFileSize);
   FImpl->Pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
   FImpl->Logger = std::make_shared<spdlog::async_logger>("access", std::move(sink), FImpl->Pool,
                                                          spdlog::async_overflow_policy::block);
@@ -94,7 +133,7 @@ TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog) {
     ANext();
     ALog->Write(TAccessRecord{ARequest.ClientIp, start, ARequest.Header("User-Agent"),
                               ARequest.Method, ARequest.Path, ARequest.Version, AResponse.Status,
-                              AResponse.Body.size()});
+                              static_cast<std::size_t>(AResponse.ContentLength())});
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ struct TAccessRecord {
 // "dd/MMMM/yyyy hh:mm:ss.zzz" in local time with the Portuguese month name: 05/março/2024 ...
 std::string FormatAccessTime(std::chrono::system_clock::time_point ATime);
 // ip [time] user-agent "METHOD path version" status length
+// Every field is escaped and capped, so a record is always one line of bounded length: control
+// characters, bytes that are not UTF-8, '"' and '\' are written as \xHH (a newline as \x0A); a
+// user agent is cut at 512 bytes of line text, a path at 1024, ending with "...[+N bytes]".
 std::string FormatAccessLine(const TAccessRecord& ARecord);
 // "access_" + AExecutableName without extension + "_" + yyyy-mm-dd + ".log"
 std::string AccessLogFileName(std::string_view AExecutableName, const std::tm& ADate);
@@ -38,10 +42,13 @@ class TAccessLog {
   TAccessLog(const TAccessLog&) = delete;
   TAccessLog& operator=(const TAccessLog&) = delete;
 
+  static constexpr std::uint64_t kDefaultMaxFileSize = 256ull * 1024 * 1024;
+
   // Starts the file writer in AFolder (created when missing), one file a day named by
-  // AccessLogFileName. Call during start-up, before requests arrive; records written before
-  // are dropped.
-  void Open(const std::string& AFolder, std::string_view AExecutableName);
+  // AccessLogFileName, each growing to AMaxFileSize at most (see TAccessLogFileSink). Call
+  // during start-up, before requests arrive; records written before are dropped.
+  void Open(const std::string& AFolder, std::string_view AExecutableName,
+            std::uint64_t AMaxFileSize = kDefaultMaxFileSize);
   // Queues one line; returns at once.
   void Write(const TAccessRecord& ARecord);
   // Writes everything queued and stops the writer thread.

@@ -3,13 +3,17 @@
 #include "Http.Router.h"
 #include "Text.h"
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -91,6 +95,62 @@ class TWorkerPool {
   std::vector<std::thread> FThreads;
 };
 
+// Sends a TBodyFile a chunk at a time, each read from the disk when the socket takes the one
+// before.
+struct TFileBody {
+  using value_type = std::shared_ptr<const TBodyFile>;
+
+  static std::uint64_t size(const value_type& AFile) { return AFile->Size(); }
+
+  class writer {
+   public:
+    using const_buffers_type = net::const_buffer;
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    template <bool isRequest, class Fields>
+    writer(const http::header<isRequest, Fields>&, const value_type& AFile) : FFile(*AFile) {}
+
+    void init(beast::error_code& AError) { AError = {}; }
+
+    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& AError) {
+      AError = {};
+      std::uint64_t left = FFile.Size() - FOffset;
+      if (left == 0) return boost::none;
+      if (!FChunk) FChunk = std::make_unique<char[]>(kChunk);
+      std::size_t n = FFile.ReadAt(FOffset, FChunk.get(), std::min<std::uint64_t>(left, kChunk));
+      if (n == 0) {  // cut short or unreadable: the answer cannot be completed
+        AError = boost::system::errc::make_error_code(boost::system::errc::io_error);
+        return boost::none;
+      }
+      FOffset += n;
+      return std::make_pair(net::const_buffer(FChunk.get(), n), FOffset < FFile.Size());
+    }
+
+   private:
+    const TBodyFile& FFile;
+    std::uint64_t FOffset = 0;
+    std::unique_ptr<char[]> FChunk;
+  };
+};
+
+// Connections, database attachments, settings reads and outbound calls share the descriptor
+// table, and the soft limit is often far below what the hard limit allows.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Accept errors that pass by themselves; any other one is retried after kAcceptRetry, so that a
+// lasting one (no descriptors left) does not spin an I/O thread.
+bool PassingAcceptError(const beast::error_code& AError) {
+  return AError == net::error::connection_aborted || AError == net::error::try_again ||
+         AError == net::error::interrupted;
+}
+
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+
 std::string VersionText(unsigned AVersion) {
   return "HTTP/" + std::to_string(AVersion / 10) + "." + std::to_string(AVersion % 10);
 }
@@ -113,15 +173,21 @@ bool ToRequest(const http::request<http::string_body>& AMessage, THttpRequest& A
   return true;
 }
 
-http::response<http::string_body> ToMessage(THttpResponse& AResponse, unsigned AVersion,
-                                            bool AKeepAlive) {
-  http::response<http::string_body> message;
+bool Bodyless(int AStatus) {
+  return AStatus == 204 || AStatus == 304 || AStatus < 200;
+}
+
+template <class TBody>
+http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
+  http::response<TBody> message;
   message.version(AVersion);
   message.result(static_cast<unsigned>(AResponse.Status));
   for (const auto& [name, value] : AResponse.Headers) message.set(name, value);
   if (!AResponse.ContentType.empty()) message.set(http::field::content_type, AResponse.ContentType);
-  bool bodyless = AResponse.Status == 204 || AResponse.Status == 304 || AResponse.Status < 200;
-  if (!bodyless) message.body() = std::move(AResponse.Body);
+  if constexpr (std::is_same_v<TBody, TFileBody>)
+    message.body() = std::move(AResponse.BodyFile);
+  else if (!Bodyless(AResponse.Status))
+    message.body() = std::move(AResponse.Body);
   message.keep_alive(AKeepAlive);
   message.prepare_payload();
   return message;
@@ -142,6 +208,13 @@ class TSession;
 struct THttpServer::TImpl {
   TServerOptions Options;
   TRequestHandler Handler;
+  // Open connections against Options.MaxConnections; at the cap no accept is pending
+  // (AcceptPaused) until a connection closes. Declared before Ioc: connections that outlive the
+  // I/O threads are released while Ioc is destroyed.
+  std::mutex ConnectionsMutex;
+  std::size_t Connections = 0;
+  bool AcceptPaused = false;
+  bool AcceptFailing = false;  // in a run of failed accepts, reported once
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -150,6 +223,7 @@ struct THttpServer::TImpl {
   // connection waits for its handler during Stop.
   net::executor_work_guard<net::io_context::executor_type> Work{Ioc.get_executor()};
   tcp::acceptor Acceptor{Ioc};
+  net::steady_timer AcceptRetry{Ioc};
   std::unique_ptr<TWorkerPool> Pool;
   std::vector<std::thread> IoThreads;
   std::atomic<bool> Stopping{false};
@@ -159,12 +233,31 @@ struct THttpServer::TImpl {
   TImpl(TServerOptions AOptions, TRequestHandler AHandler)
       : Options(std::move(AOptions)), Handler(std::move(AHandler)) {}
   void Accept();
+  void AcceptNext();
+  void RetryAccept(const beast::error_code& AError);
+  void ConnectionOpened();
+  void ConnectionClosed();
+};
+
+// One open connection counted against the cap, from the session's start to the moment its
+// socket is closed.
+class TConnectionSlot {
+ public:
+  explicit TConnectionSlot(THttpServer::TImpl& AServer) : FServer(AServer) {
+    FServer.ConnectionOpened();
+  }
+  ~TConnectionSlot() { FServer.ConnectionClosed(); }
+  TConnectionSlot(const TConnectionSlot&) = delete;
+  TConnectionSlot& operator=(const TConnectionSlot&) = delete;
+
+ private:
+  THttpServer::TImpl& FServer;
 };
 
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
   TSession(tcp::socket&& ASocket, THttpServer::TImpl& AServer)
-      : FStream(std::move(ASocket)), FServer(AServer) {
+      : FSlot(AServer), FStream(std::move(ASocket)), FServer(AServer) {
     boost::system::error_code ec;
     auto endpoint = FStream.socket().remote_endpoint(ec);
     if (!ec) FClientIp = endpoint.address().to_string();
@@ -243,11 +336,21 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void Answer(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
     FBusy = true;
     bool keepAlive = AKeepAlive && !FServer.Stopping;
-    FResponse = ToMessage(AResponse, AVersion, keepAlive);
     FStream.expires_after(FServer.Options.ReadTimeout);
-    http::async_write(FStream, FResponse,
-                      [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-                        if (ec || !keepAlive) return self->Close();
+    if (AResponse.BodyFile && !Bodyless(AResponse.Status)) {
+      FFileResponse = ToMessage<TFileBody>(AResponse, AVersion, keepAlive);
+      return Write(*FFileResponse, keepAlive);
+    }
+    FResponse = ToMessage<http::string_body>(AResponse, AVersion, keepAlive);
+    Write(FResponse, keepAlive);
+  }
+
+  template <class TMessage>
+  void Write(TMessage& AMessage, bool AKeepAlive) {
+    http::async_write(FStream, AMessage,
+                      [self = shared_from_this(), AKeepAlive](beast::error_code ec, std::size_t) {
+                        self->FFileResponse.reset();  // the file is closed once sent
+                        if (ec || !AKeepAlive) return self->Close();
                         self->Read();
                       });
   }
@@ -258,11 +361,13 @@ class TSession : public std::enable_shared_from_this<TSession> {
     FStream.close();
   }
 
+  TConnectionSlot FSlot;  // first member: released after the socket is closed
   beast::tcp_stream FStream;
   THttpServer::TImpl& FServer;
   beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
   http::response<http::string_body> FResponse;
+  std::optional<http::response<TFileBody>> FFileResponse;
   std::string FClientIp;
   bool FBusy = false;
 };
@@ -270,9 +375,52 @@ class TSession : public std::enable_shared_from_this<TSession> {
 void THttpServer::TImpl::Accept() {
   Acceptor.async_accept(net::make_strand(Ioc), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !Acceptor.is_open()) return;
-    if (!ec) std::make_shared<TSession>(std::move(socket), *this)->Start();
-    Accept();
+    if (ec && !PassingAcceptError(ec)) return RetryAccept(ec);
+    if (!ec) {
+      if (AcceptFailing) spdlog::info("HTTP server: accepting connections again");
+      AcceptFailing = false;
+      std::make_shared<TSession>(std::move(socket), *this)->Start();
+    }
+    AcceptNext();
   });
+}
+
+// Only one accept is pending at a time, so the accept handlers and these run one after another.
+void THttpServer::TImpl::AcceptNext() {
+  {
+    std::lock_guard lock(ConnectionsMutex);
+    if (Connections >= Options.MaxConnections) {
+      AcceptPaused = true;
+      return;
+    }
+  }
+  Accept();
+}
+
+void THttpServer::TImpl::RetryAccept(const beast::error_code& AError) {
+  if (!AcceptFailing)
+    spdlog::warn("HTTP server: accepting a connection failed ({}); retrying every {} ms",
+                 AError.message(), kAcceptRetry.count());
+  AcceptFailing = true;
+  AcceptRetry.expires_after(kAcceptRetry);
+  AcceptRetry.async_wait([this](beast::error_code ec) {
+    if (!ec) Accept();
+  });
+}
+
+void THttpServer::TImpl::ConnectionOpened() {
+  std::lock_guard lock(ConnectionsMutex);
+  ++Connections;
+}
+
+void THttpServer::TImpl::ConnectionClosed() {
+  {
+    std::lock_guard lock(ConnectionsMutex);
+    --Connections;
+    if (!AcceptPaused || Stopping) return;
+    AcceptPaused = false;
+  }
+  net::post(Ioc, [this] { Accept(); });
 }
 
 THttpServer::THttpServer(TServerOptions AOptions, TRequestHandler AHandler)
@@ -285,6 +433,7 @@ THttpServer::~THttpServer() {
 void THttpServer::Start() {
   auto& s = *FImpl;
   if (s.Started) return;
+  RaiseDescriptorLimit();
   tcp::endpoint endpoint(net::ip::make_address(s.Options.Address), s.Options.Port);
   s.Acceptor.open(endpoint.protocol());
   s.Acceptor.set_option(net::socket_base::reuse_address(true));

@@ -27,6 +27,9 @@ struct TServerOptions {
   // How long Stop waits for running requests.
   std::chrono::milliseconds StopTimeout{10000};
   int RetryAfterSeconds = 1;  // Retry-After of the 503 answer
+  // Open connections at most; at the cap new connections wait in the listen queue until one
+  // closes.
+  std::size_t MaxConnections = 1024;
 };
 
 using TRequestHandler = std::function<THttpResponse(THttpRequest&)>;
@@ -39,7 +42,8 @@ class THttpServer {
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;
 
-  // Binds, listens and starts the threads; an address in use or invalid raises.
+  // Raises the process's soft descriptor limit to its hard one, binds, listens and starts the
+  // threads; an address in use or invalid raises.
   void Start();
   unsigned short Port() const;
   // Stops accepting, closes idle connections, lets running and queued requests finish (for at

@@ -5,7 +5,12 @@
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace vorn::platform {
 namespace {
@@ -18,6 +23,34 @@ const std::pair<std::string, std::string>* FindHeader(const THeaderList& AList,
 }
 
 }  // namespace
+
+std::shared_ptr<const TBodyFile> TBodyFile::Open(const std::string& APath) {
+  int descriptor = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::shared_ptr<const TBodyFile>(
+      new TBodyFile(descriptor, static_cast<std::uint64_t>(status.st_size)));
+}
+
+TBodyFile::~TBodyFile() {
+  ::close(FDescriptor);
+}
+
+std::size_t TBodyFile::ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const {
+  std::size_t done = 0;
+  while (done < ASize) {
+    auto n = ::pread(FDescriptor, ABuffer + done, ASize - done, static_cast<off_t>(AOffset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 0;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
 
 std::string THttpRequest::Header(std::string_view AName) const {
   const auto* h = FindHeader(Headers, AName);
@@ -66,16 +99,30 @@ bool THttpResponse::HasHeader(std::string_view AName) const {
   return FindHeader(Headers, AName) != nullptr;
 }
 
+std::uint64_t THttpResponse::ContentLength() const {
+  return BodyFile ? BodyFile->Size() : Body.size();
+}
+
 THttpResponse& THttpResponse::Send(std::string AText) {
   Body = std::move(AText);
+  BodyFile.reset();
   JsonContent = false;
   return *this;
 }
 
 THttpResponse& THttpResponse::SendJson(std::string AJson) {
   Body = std::move(AJson);
+  BodyFile.reset();
   JsonContent = true;
   return *this;
+}
+
+bool THttpResponse::SendFile(const std::string& APath) {
+  auto file = TBodyFile::Open(APath);
+  if (!file) return false;
+  Send("");
+  BodyFile = std::move(file);
+  return true;
 }
 
 THttpResponse& THttpResponse::SendJson(const boost::json::value& AValue) {

@@ -4,6 +4,8 @@
 
 #include <boost/json/value.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,10 +43,34 @@ struct THttpRequest {
   std::optional<std::string> Cookie(std::string_view AName) const;
 };
 
+// A file sent as an answer's body. Its size is taken when it is opened, and the transport sends
+// that many bytes, read from the disk a chunk at a time, so a file that grows meanwhile (today's
+// log) still matches its Content-Length and a large file is never held in memory.
+class TBodyFile {
+ public:
+  // nullptr when APath is not a regular file that can be opened for reading.
+  static std::shared_ptr<const TBodyFile> Open(const std::string& APath);
+  ~TBodyFile();
+  TBodyFile(const TBodyFile&) = delete;
+  TBodyFile& operator=(const TBodyFile&) = delete;
+
+  std::uint64_t Size() const { return FSize; }
+  // Up to ASize bytes from AOffset into ABuffer; fewer only at the file's current end, 0 on a
+  // read error.
+  std::size_t ReadAt(std::uint64_t AOffset, char* ABuffer, std::size_t ASize) const;
+
+ private:
+  TBodyFile(int ADescriptor, std::uint64_t ASize) : FDescriptor(ADescriptor), FSize(ASize) {}
+  int FDescriptor;
+  std::uint64_t FSize;
+};
+
 struct THttpResponse {
   int Status = 200;
   std::string ContentType;  // empty: none sent
   std::string Body;
+  // When set, the answer's body is this file instead of Body.
+  std::shared_ptr<const TBodyFile> BodyFile;
   // True when Body holds JSON text produced by the application: the JSON-body middleware then
   // sends it with "application/json; charset=UTF-8".
   bool JsonContent = false;
@@ -55,10 +81,14 @@ struct THttpResponse {
   std::string Header(std::string_view AName) const;
   bool HasHeader(std::string_view AName) const;
 
+  // Bytes of the body: the file's size when the body is a file.
+  std::uint64_t ContentLength() const;
   THttpResponse& Send(std::string AText);      // plain body
   THttpResponse& SendJson(std::string AJson);  // JSON text, marks JsonContent
   THttpResponse& SendJson(const char* AJson) { return SendJson(std::string(AJson)); }
   THttpResponse& SendJson(const boost::json::value& AValue);
+  // The body becomes the file at APath; false (and nothing changed) when it cannot be opened.
+  bool SendFile(const std::string& APath);
 };
 
 using TNext = std::function<void()>;

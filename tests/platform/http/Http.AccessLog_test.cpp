@@ -57,12 +57,102 @@ std::string ReadAll(const fs::path& APath) {
   return s.str();
 }
 
-TEST(AccessLogFile, RecordsOnlyRequestsThatReturnNormally) {
-  fs::path folder =
+std::vector<std::string> Lines(const std::string& AText) {
+  std::istringstream lines(AText);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  return got;
+}
+
+// A fresh log folder for one test, removed afterwards.
+class AccessLogFolder : public ::testing::Test {
+ protected:
+  fs::path FFolder =
       fs::temp_directory_path() / ("vorn-access-" + std::to_string(::getpid())) / "logs";
-  fs::remove_all(folder.parent_path());
+  void SetUp() override { fs::remove_all(FFolder.parent_path()); }
+  void TearDown() override { fs::remove_all(FFolder.parent_path()); }
+  std::string TodaysFile() const {
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    return ReadAll(FFolder / AccessLogFileName("vorn-server", today));
+  }
+};
+
+std::string Repeat(std::string_view AText, int ATimes) {
+  std::string text;
+  for (int i = 0; i < ATimes; ++i) text += AText;
+  return text;
+}
+
+TEST_F(AccessLogFolder, HostileFieldsAreEscapedAndCutSoEachRecordStaysOneLine) {
+  using namespace std::string_literals;
+  struct TCase {
+    std::string UserAgent, Path, LoggedAgent, LoggedPath;
+  } cases[] = {
+      {"evil\n1.2.3.4 [x] forged", "/a", "evil\\x0A1.2.3.4 [x] forged", "/a"},
+      {"ua",
+       "/a\r\nb\tc\x00"
+       "d"s,
+       "ua", "/a\\x0D\\x0Ab\\x09c\\x00d"},
+      {"ua", "/x\" 200 0\" \"GET /y", "ua", "/x\\x22 200 0\\x22 \\x22GET /y"},
+      {"back\\slash", "/p\\", "back\\x5Cslash", "/p\\x5C"},
+      {"\x1b[31mred\x7f", "/c1\xc2\x9b", "\\x1B[31mred\\x7F", "/c1\\xC2\\x9B"},
+      {"bad \xff\xc3", "/\xe2\x82", "bad \\xFF\\xC3", "/\\xE2\\x82"},
+      {"Mozilla/5.0 (março; 日本)", "/api/vorn/ação", "Mozilla/5.0 (março; 日本)",
+       "/api/vorn/ação"},
+      {Repeat("a", 16384), Repeat("p", 2000), Repeat("a", 512) + "...[+15872 bytes]",
+       Repeat("p", 1024) + "...[+976 bytes]"},
+      {Repeat("\n", 16384), "/", Repeat("\\x0A", 128) + "...[+16256 bytes]", "/"},
+      // 256 two-byte letters fill the 512 bytes; the rest is left out whole, never half a letter
+      {Repeat("é", 300), "/", Repeat("é", 256) + "...[+88 bytes]", "/"},
+  };
   auto log = std::make_shared<TAccessLog>();
-  log->Open(folder.string(), "vorn-server");  // the folder is created
+  log->Open(FFolder.string(), "vorn-server");
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    TAccessRecord r{"10.0.0.7",  LocalTime(2024, 3, 5, 14, 7, 9, 120),
+                    c.UserAgent, "GET",
+                    c.Path,      "HTTP/1.1",
+                    200,         5};
+    expected.push_back("10.0.0.7 [05/março/2024 14:07:09.120] " + c.LoggedAgent + " \"GET " +
+                       c.LoggedPath + " HTTP/1.1\" 200 5");
+    EXPECT_EQ(FormatAccessLine(r), expected.back());
+    log->Write(r);
+  }
+  TAccessRecord method{
+      "10.0.0.7", LocalTime(2024, 3, 5, 14, 7, 9, 120), "ua", "GET\nX", "/", "HTTP/1.1", 200, 0};
+  expected.push_back("10.0.0.7 [05/março/2024 14:07:09.120] ua \"GET\\x0AX / HTTP/1.1\" 200 0");
+  EXPECT_EQ(FormatAccessLine(method), expected.back());
+  log->Write(method);
+  log->Close();
+  EXPECT_EQ(Lines(TodaysFile()), expected);
+}
+
+TEST_F(AccessLogFolder, ADaysFileStopsAtItsLimitWithOneLineSayingSo) {
+  TAccessRecord r{
+      "10.0.0.7", LocalTime(2024, 3, 5, 14, 7, 9, 120), "tester/1", "GET", "/ok", "HTTP/1.1", 200,
+      5};
+  const std::string line = FormatAccessLine(r) + "\n";
+  const std::uint64_t limit = 10 * line.size() + line.size() / 2;
+  for (int run = 0; run < 2; ++run) {  // the second run is a restart on the same day
+    auto log = std::make_shared<TAccessLog>();
+    log->Open(FFolder.string(), "vorn-server", limit);
+    for (int i = 0; i < 50; ++i) log->Write(r);
+    log->Close();
+  }
+  auto lines = Lines(TodaysFile());
+  ASSERT_EQ(lines.size(), 11u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(lines[i] + "\n", line);
+  EXPECT_EQ(lines[10], "access log: this file reached its limit of " + std::to_string(limit) +
+                           " bytes; the other requests of the day are not recorded");
+}
+
+TEST_F(AccessLogFolder, RecordsOnlyRequestsThatReturnNormally) {
+  auto log = std::make_shared<TAccessLog>();
+  log->Open(FFolder.string(), "vorn-server");  // the folder is created
+  const auto download = FFolder.parent_path() / "download.txt";
+  std::ofstream(download) << "twelve bytes";
 
   TRouter router;
   router.Use(JsonBody()).Use(HandleException()).Use(AccessLogger(log));
@@ -73,7 +163,10 @@ TEST(AccessLogFile, RecordsOnlyRequestsThatReturnNormally) {
   });
   router.Get("/ok", [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[1,2]"); });
   router.Get("/fail", [](THttpRequest&, THttpResponse&) { throw std::runtime_error("x"); });
-  for (const char* path : {"/ok", "/stop", "/fail", "/missing"}) {
+  router.Get("/file", [&](THttpRequest&, THttpResponse& AResponse) {
+    AResponse.SendFile(download.string());
+  });
+  for (const char* path : {"/ok", "/stop", "/fail", "/missing", "/file"}) {
     THttpRequest request;
     request.Method = "GET";
     request.Path = path;
@@ -84,18 +177,14 @@ TEST(AccessLogFile, RecordsOnlyRequestsThatReturnNormally) {
   }
   log->Close();
 
-  std::time_t now = std::time(nullptr);
-  std::tm today{};
-  localtime_r(&now, &today);
-  std::string text = ReadAll(folder / AccessLogFileName("vorn-server", today));
-  std::istringstream lines(text);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 2u) << text;
+  std::string text = TodaysFile();
+  auto got = Lines(text);
+  ASSERT_EQ(got.size(), 3u) << text;
   EXPECT_TRUE(got[0].starts_with("127.0.0.1 ["));
   EXPECT_TRUE(got[0].ends_with("] tester/1 \"GET /ok HTTP/1.1\" 200 5")) << got[0];
   EXPECT_TRUE(got[1].ends_with("] tester/1 \"GET /missing HTTP/1.1\" 404 9")) << got[1];
-  fs::remove_all(folder.parent_path());
+  // A file answer is recorded with the file's length.
+  EXPECT_TRUE(got[2].ends_with("] tester/1 \"GET /file HTTP/1.1\" 200 12")) << got[2];
 }
 
 }  // namespace

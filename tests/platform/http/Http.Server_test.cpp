@@ -3,11 +3,15 @@
 #include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -121,6 +125,28 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
     EXPECT_EQ(answer->Status, c.Status) << c.Name;
     EXPECT_TRUE(connection.WaitClosed()) << c.Name;
   }
+}
+
+TEST_F(LoopbackServer, AtTheConnectionCapANewClientWaitsUntilOneCloses) {
+  TServerOptions options;
+  options.MaxConnections = 3;
+  StartServer(options);
+  const char* request = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<std::unique_ptr<TRawConnection>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<TRawConnection>(Port));
+    open.back()->Send(request);
+    ASSERT_TRUE(open.back()->Read());  // accepted, and kept alive
+  }
+  TRawConnection waiting(Port);  // connected by the kernel, not yet accepted
+  waiting.Send(request);
+  EXPECT_FALSE(waiting.Read(300ms));  // observed for a while: nobody reads it
+  open.pop_back();
+  auto late = waiting.Read();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->Status, 200);
+  open.front()->Send(request);  // the others stay served
+  ASSERT_TRUE(open.front()->Read());
 }
 
 TEST_F(LoopbackServer, SlowClientIsDisconnected) {
@@ -242,6 +268,44 @@ TEST(LoopbackRouter, RouterAnswersOverTheWire) {
   auto noContent = RawExchange(server.Port(), "GET /api/vorn/none HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(noContent);
   EXPECT_EQ(noContent->Status, 404);
+}
+
+TEST(LoopbackFileBody, SendsTheFileAsItWasWhenTheAnswerWasMade) {
+  auto path = std::filesystem::temp_directory_path() /
+              ("vorn-body-file-" + std::to_string(::getpid()) + ".txt");
+  std::string content;
+  for (int i = 0; content.size() < 300 * 1024; ++i)  // several chunks, the last one partial
+    content += "line " + std::to_string(i) + "\r\n\x01\xff";
+  std::ofstream(path, std::ios::binary) << content;
+
+  TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  THttpServer server(options, [&](THttpRequest&) {
+    THttpResponse response;
+    EXPECT_TRUE(response.SendFile(path.string()));
+    response.ContentType = "text/plain; charset=UTF-8";
+    std::ofstream(path, std::ios::binary | std::ios::app) << "written after the answer was made";
+    return response;
+  });
+  server.Start();
+  TRawConnection connection(server.Port());
+  for (int i = 0; i < 2; ++i) {  // and the connection is kept alive after a file answer
+    connection.Send("GET /f HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Status, 200);
+    EXPECT_EQ(answer->Header("Content-Length"), std::to_string(content.size()));
+    EXPECT_EQ(answer->Header("Content-Type"), "text/plain; charset=UTF-8");
+    EXPECT_TRUE(answer->Body == content) << answer->Body.size() << " bytes";
+    content += "written after the answer was made";
+  }
+  std::filesystem::remove(path);
+
+  THttpResponse response;
+  EXPECT_FALSE(response.SendFile(path.string()));
+  EXPECT_FALSE(response.SendFile(std::filesystem::temp_directory_path().string()));
+  EXPECT_FALSE(response.BodyFile);
 }
 
 }  // namespace
