@@ -83,9 +83,23 @@ def shell(command):
     subprocess.run(command, shell=True, check=True)
 
 
+def isql(sql):
+    return subprocess.run(os.environ["FAULTS_ISQL"], shell=True, input=sql, capture_output=True, text=True)
+
+
+def attachable():
+    """The moment the database takes an attachment of isql again (at most 30 s of tries)."""
+    for _ in range(300):
+        if isql("select 1 from RDB$DATABASE;\n").returncode == 0:
+            return time.monotonic()
+        time.sleep(0.1)
+    return None
+
+
 def stored_keys():
     sql = "set heading off;\nselect CPF, count(*) from DESFOR_AUT_APP where CPF starting with '9' group by CPF;\n"
-    out = subprocess.run(os.environ["FAULTS_ISQL"], shell=True, input=sql, capture_output=True, text=True, check=True)
+    out = isql(sql)
+    out.check_returncode()
     counts = {}
     for line in out.stdout.splitlines():
         parts = line.split()
@@ -112,6 +126,7 @@ def main():
     start_at = time.monotonic()
     shell(os.environ["FAULTS_START"])
     up = time.monotonic()
+    ready = attachable()
     for client in clients:
         client.join(SECONDS + 2 * TIMEOUT)
     alive = sum(client.is_alive() for client in clients)
@@ -139,6 +154,9 @@ def main():
     first = min(answered) - up if answered else None
     print("first 200 of a database route after the database answered again (times from then on): %s"
           % ("%.3f s" % first if first is not None else "none"))
+    if ready is not None:
+        print("  isql attached again after %.3f s; the first 200 came %.3f s after that"
+              % (ready - up, min(answered) - ready if answered else float("nan")))
     after = [r for r in records if r[0] in DATABASE_OPS and r[2] >= up + (first or 0)]
     print("  database routes asked after that: %d, not 200: %d"
           % (len(after), sum(1 for r in after if r[4] != 200)))

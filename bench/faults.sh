@@ -3,10 +3,10 @@
 # its private Firebird is stopped and, a few seconds later, started again. Reports hung requests,
 # the time from the database's return to the first 200 of a database route, and whether every
 # write the clients were told about is in the table exactly as they were told (bench/faults.py).
-#   bench/faults.sh [SECONDS]   (default 30; ports: VORN_BENCH_PORT, VORN_BENCH_FB_PORT)
+#   bench/faults.sh [SECONDS]   (default 60; ports: VORN_BENCH_PORT, VORN_BENCH_FB_PORT)
 set -euo pipefail
 source "$(dirname "$0")/service-bed.sh"
-seconds=${1:-30}
+seconds=${1:-60}
 
 bed_start
 export FAULTS_STOP="'$bed_root/scripts/firebird-server.sh' stop '$bed_fb_dir'"
