@@ -3,6 +3,11 @@
 of the service while the database server is stopped and started again, then checks the answers
 against the rows left in the table.
 
+The service passes when no request hung, every write is in the table as the client was told (an
+insert or delete answered with an error may or may not have been stored: the connection can break
+after the commit), and a database route answered 200 within 2 s of the database taking attachments
+again (isql's first attachment; Firebird takes a while between opening its port and that).
+
 Each client repeats: the authorized-employees list, one commitment, an insert of an authorized
 employee with a CPF no other request uses and, for every second insert that was answered 2xx, the
 delete of that row. Every request has TIMEOUT seconds to be answered; a request without an answer
@@ -193,7 +198,7 @@ def main():
     for name, n in sorted(tally.items()):
         print("  %-45s %d" % (name, n))
     bad = hung or tally["stored twice"] or tally["2xx insert LOST"] or tally["2xx delete NOT APPLIED"] \
-        or tally["rows of no request"] or first is None or first > 2
+        or tally["rows of no request"] or first is None or min(answered) - (ready or up) > 2
     print("RESULT: %s" % ("FAIL" if bad else "PASS"))
     return 1 if bad else 0
 
