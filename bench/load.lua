@@ -14,6 +14,11 @@ local paths = {
   "/api/vorn/web/params" .. year,
   "/api/vorn/nowhere" .. year,
 }
+-- LOAD_PATHS (paths separated by ",", each followed by the year) replaces the list, to narrow a run.
+if os.getenv("LOAD_PATHS") then
+  paths = {}
+  for path in string.gmatch(os.getenv("LOAD_PATHS"), "[^,]+") do table.insert(paths, path .. year) end
+end
 local headers = { Authorization = "Bearer load" }
 local threads = {}
 

@@ -4,6 +4,7 @@
 # 5xx but the 503 of a full request queue), wrk's socket errors and time-outs, and the memory
 # samples after the first 15 s of warm-up (first, last, largest).
 #   bench/load.sh [SECONDS] [CONNECTIONS]   (default 60 256; ports: VORN_BENCH_PORT, VORN_BENCH_FB_PORT)
+#   LOAD_PATHS=/api/vorn/ping,... bench/load.sh   narrows the mix to those paths
 set -euo pipefail
 source "$(dirname "$0")/service-bed.sh"
 seconds=${1:-60}
