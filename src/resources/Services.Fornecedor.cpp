@@ -44,18 +44,17 @@ const TQueryDesign kEmpresasFuncionario{
     {}};
 // clang-format on
 
-// A document column matches the CPF written with or without its mask.
-TParamTexts CPFForms(const std::string& ACPF) {
-  return {{"CPF_NUMEROS", TStringUtils::ExtractNumber(ACPF)},
-          {"CPF_FORMATADO", TMascaras::CPF(ACPF)}};
-}
-
 // The authorized employees' CPF is compared exactly as received.
 TParamTexts CPFAsSent(const std::string& ACPF) {
   return {{"CPF", ACPF}};
 }
 
 }  // namespace
+
+TParamTexts CPFForms(const std::string& ACPF) {
+  return {{"CPF_NUMEROS", TStringUtils::ExtractNumber(ACPF)},
+          {"CPF_FORMATADO", TMascaras::CPF(ACPF)}};
+}
 
 const TDesigns& TServiceFornecedor::Designs() {
   static const TDesigns designs{&kFornecedor,       &kSocio,

@@ -8,6 +8,10 @@
 
 namespace vorn {
 
+// The forms of a CPF compared with the supplier document columns: "CPF_NUMEROS" its digits only,
+// "CPF_FORMATADO" the text with the CPF mask (unchanged when it already holds "." or "-").
+TParamTexts CPFForms(const std::string& ACPF);
+
 class TServiceFornecedor : public TServiceBase {
  public:
   explicit TServiceFornecedor(IServiceBaseContextPtr AContext);
