@@ -83,9 +83,13 @@ TEST(Timer, DisablingDuringTheWaitSkipsThatCallAndEnablingStartsAFreshInterval) 
   timer.Interval(3'600'000).OnTimerEvent(calls.Proc()).Enabled(true);
   timer.Enabled(false);
   // Had the hour-long wait gone on, this call would not come before the test times out.
+  const auto enabledAt = steady_clock::now();
   timer.Interval(10).Enabled(true);
   calls.WaitFor(1);
-  EXPECT_EQ(calls.Starts().size(), 1u);
+  timer.Enabled(false);
+  // The first call ends a fresh ten-millisecond interval; on a busy machine more may follow
+  // before the timer is disabled, so only the first is looked at.
+  EXPECT_GE(calls.Starts().front() - enabledAt, milliseconds(10));
 }
 
 TEST(Timer, DestroyingAnEnabledTimerStopsItsWaitWithoutAFinalCall) {
