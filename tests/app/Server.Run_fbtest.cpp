@@ -1,9 +1,12 @@
 // The real vorn-server on a test bed: it serves list, detail and write requests from the
 // databases, ends with exit status 0 after SIGTERM or SIGINT, and no secret it was given (the
 // database password, the notifier's login key and the token it got, a caller's token) shows in
-// its logs, its stderr or its answers.
+// its logs, its stderr or its answers. A second signal ends a stop held up by a request at once.
 
 #include "AuthStandIn.h"
+#include "Db.Connection.h"
+#include "Db.Query.h"
+#include "Eventually.h"
 #include "FbTestBed.h"
 #include "LoopbackClient.h"
 #include "ServerProcess.h"
@@ -18,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -56,6 +60,7 @@ std::string ReadFile(const fs::path& APath) {
 struct TStopCase {
   int Signal;
   const char* Name;
+  int SecondSignalStatus;  // the exit status when a second signal cuts the stop short
 };
 
 void PrintTo(const TStopCase& ACase, std::ostream* AOut) {
@@ -141,9 +146,51 @@ TEST_P(ServerRun, ServesTheDatabasesStopsWithStatusZeroAndKeepsItsSecrets) {
       EXPECT_EQ(text.find(secret), std::string::npos) << "'" << secret << "' in " << where;
 }
 
+// An operator who will not wait for a stop held up by a request sends the signal again.
+TEST_P(ServerRun, ASecondSignalEndsAStopThatWaitsForARequestAtOnce) {
+  if (!FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
+  const int year = CurrentYear();
+  FbTestBed bed({year});
+  bed.Exec(year, kRows);
+  TAuthStandIn auth;
+  bed.WriteSettings({{"urlBase", auth.BaseUrl()}, {"urlBaseExterna", auth.BaseUrl()}});
+  // An uncommitted change of the test's own holds the row the request deletes.
+  platform::TDbConnection holder;
+  holder.Params(bed.AccountingParams(year)).StartTransaction();
+  platform::TQuery change;
+  change.Connection(&holder).SQL({"update DESFOR_AUT_APP set CPF = CPF where CODIF = 10"});
+  change.ExecSQL();
+
+  TServerProcess server(VORN_SERVER_EXECUTABLE, fs::path(bed.Folder()) / "server",
+                        {"--setup", bed.SettingsPath()});
+  ASSERT_TRUE(server.WaitForStderr("serving on")) << server.Stderr();
+  auto answer = std::async(std::launch::async, [&] {
+    return RawExchange(server.Port(),
+                       "DELETE /api/vorn/funcionarios/autorizados/10/101/11122233344?exercicio=" +
+                           std::to_string(year) + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                           Token("{}") + "\r\nConnection: close\r\n\r\n");
+  });
+  ASSERT_TRUE(Eventually([&] {
+    return std::get<std::int64_t>(
+               bed.Scalar(year,
+                          "select count(*) from mon$statements where mon$state = 1 and "
+                          "mon$attachment_id <> current_connection and "
+                          "mon$sql_text containing 'DESFOR_AUT_APP'")) > 0;
+  }));
+
+  server.Signal(GetParam().Signal);
+  ASSERT_TRUE(server.WaitForStderr("vorn-server: stopping\n")) << server.Stderr();
+  server.Signal(GetParam().Signal);
+  const auto status = server.WaitExit();
+  ASSERT_TRUE(status.has_value()) << "still running after the second signal";
+  EXPECT_EQ(*status, GetParam().SecondSignalStatus) << server.Stderr();
+  answer.get();
+  holder.Rollback();
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, ServerRun,
-                         ::testing::Values(TStopCase{SIGTERM, "SIGTERM"},
-                                           TStopCase{SIGINT, "SIGINT"}),
+                         ::testing::Values(TStopCase{SIGTERM, "SIGTERM", 143},
+                                           TStopCase{SIGINT, "SIGINT", 130}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
