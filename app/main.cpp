@@ -1,4 +1,5 @@
 // vorn-server: the host process of the vorn service.
+#include "Db.Connection.h"
 #include "Host.Routes.h"
 #include "Http.Server.h"
 #include "Settings.Paths.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -23,7 +25,9 @@ constexpr const char* kUsage =
     "  --threads N            request worker threads (default 32)\n"
     "  --max-connections N    open connections at most; more wait to be accepted (default 1024)\n"
     "  --help                 show this text\n"
-    "  --version              show the version\n";
+    "  --version              show the version\n"
+    "SIGTERM or SIGINT stops it gracefully (exit status 0); a second one during the stop ends it\n"
+    "at once with exit status 143 (SIGTERM) or 130 (SIGINT).\n";
 
 struct TOptions {
   std::string Listen = "0.0.0.0:9000";
@@ -94,7 +98,18 @@ vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions) {
   o.Port = static_cast<unsigned short>(std::stoi(AOptions.Listen.substr(colon + 1)));
   o.Threads = AOptions.Threads;
   o.MaxConnections = AOptions.MaxConnections;
+  o.CancelRunning = [] { vorn::platform::TDbConnectionManager::Instance().CancelRunning(); };
   return o;
+}
+
+// The stop waits for running requests; an operator who will not wait sends the signal again.
+void EndAtSecondSignal(sigset_t ASignals) {
+  std::thread([ASignals] {
+    int signal = 0;
+    sigwait(&ASignals, &signal);
+    std::fprintf(stderr, "vorn-server: second stop signal, ending at once\n");
+    std::_Exit(128 + signal);
+  }).detach();
 }
 
 }  // namespace
@@ -133,7 +148,9 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   std::fprintf(stderr, "vorn-server: stopping\n");
+  EndAtSecondSignal(stopSignals);
   server->Stop();
   host->Unload();
+  std::fprintf(stderr, "vorn-server: stopped\n");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "Host.Routes.h"
 
 #include "Base.URL.h"
+#include "Db.Connection.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Services.Base.h"
@@ -18,6 +19,8 @@ void THost::Unload() {
   if (FUnloaded) return;
   FUnloaded = true;
   for (const auto& step : UnloadSteps) step();
+  // After the modules, which may still use connections; before the client library's teardown.
+  platform::TDbConnectionManager::Instance().Shutdown();
   AccessLog->Close();
 }
 

@@ -26,7 +26,8 @@ class THost {
   std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
   std::vector<std::function<void()>> UnloadSteps;
 
-  // The modules' unload steps in order, then the access log's last lines. Runs once.
+  // The modules' unload steps in order, then the connection pools close, then the access log's
+  // last lines. Runs once.
   void Unload();
 
  private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,8 @@ struct TPool {
   std::mutex Lock;
   std::condition_variable Freed;
   std::vector<std::unique_ptr<TPhysicalConnection>> Idle;  // most recently used last
+  std::vector<TPhysicalConnection*> Borrowed;              // out with their users
+  bool Closed = false;  // taken out of the manager: what comes back is closed, not kept
   int Open = 0;
   long Opened = 0;
   bool EverConnected = false;  // a physical connection has once been opened
@@ -68,7 +71,7 @@ struct TPool {
         auto item = std::move(Idle.back());
         Idle.pop_back();
         guard.unlock();
-        if (item->Alive()) return item;
+        if (item->Alive()) return Lend(std::move(item));
         item.reset();  // dropped by the server (restart, shutdown): open another
         guard.lock();
         --Open;
@@ -80,9 +83,11 @@ struct TPool {
         guard.unlock();
         try {
           auto item = std::make_unique<TPhysicalConnection>(Options);
-          std::lock_guard connected(Lock);
-          EverConnected = true;
-          return item;
+          {
+            std::lock_guard connected(Lock);
+            EverConnected = true;
+          }
+          return Lend(std::move(item));
         } catch (...) {
           guard.lock();
           --Open;
@@ -100,9 +105,16 @@ struct TPool {
     }
   }
 
+  std::unique_ptr<TPhysicalConnection> Lend(std::unique_ptr<TPhysicalConnection> AItem) {
+    std::lock_guard guard(Lock);
+    Borrowed.push_back(AItem.get());
+    return AItem;
+  }
+
   void Release(std::unique_ptr<TPhysicalConnection> AItem) {
     std::unique_lock guard(Lock);
-    if (AItem->Broken || !Pooled) {
+    Borrowed.erase(std::remove(Borrowed.begin(), Borrowed.end(), AItem.get()), Borrowed.end());
+    if (AItem->Broken || !Pooled || Closed) {
       --Open;
       guard.unlock();
       Freed.notify_one();
@@ -112,6 +124,12 @@ struct TPool {
     Idle.push_back(std::move(AItem));
     guard.unlock();
     Freed.notify_one();
+  }
+
+  // A borrowed connection leaves Borrowed only under the lock, so none is freed while cancelled.
+  void CancelBorrowed() {
+    std::lock_guard guard(Lock);
+    for (auto* connection : Borrowed) connection->CancelOperation();
   }
 
   // Takes out the idle connections whose time is up; the caller closes them outside the lock.
@@ -131,6 +149,15 @@ struct TPool {
       }
     }
     return result;
+  }
+
+  // Closes the idle connections now; borrowed ones close as they come back.
+  void Close() {
+    {
+      std::lock_guard guard(Lock);
+      Closed = true;
+    }
+    TakeExpired(TClock::now(), true);
   }
 };
 
@@ -193,6 +220,15 @@ struct TDbConnectionManager::TImpl {
     return result;
   }
 
+  void StopCleaner() {
+    {
+      std::lock_guard guard(CleanerLock);
+      Stopping = true;
+    }
+    CleanerWake.notify_all();
+    if (Cleaner.joinable()) Cleaner.join();
+  }
+
   void CleanLoop() {
     std::unique_lock guard(CleanerLock);
     while (!CleanerWake.wait_for(guard, milliseconds(250), [&] { return Stopping; })) {
@@ -205,8 +241,15 @@ struct TDbConnectionManager::TImpl {
 };
 
 TDbConnectionManager& TDbConnectionManager::Instance() {
-  static TDbConnectionManager manager;
-  return manager;
+  // Never destroyed: at exit the client library tears itself down in an order of its own, and an
+  // attachment or statement freed after that crashes. Shutdown closes the pools before it.
+  static TDbConnectionManager* const kManager = [] {
+    auto* manager = new TDbConnectionManager();
+    // Nor may the cleaner close expired connections while the process exits.
+    std::atexit([] { Instance().FImpl->StopCleaner(); });
+    return manager;
+  }();
+  return *kManager;
 }
 
 TDbConnectionManager::TDbConnectionManager() : FImpl(std::make_unique<TImpl>()) {
@@ -214,13 +257,8 @@ TDbConnectionManager::TDbConnectionManager() : FImpl(std::make_unique<TImpl>()) 
 }
 
 TDbConnectionManager::~TDbConnectionManager() {
-  {
-    std::lock_guard guard(FImpl->CleanerLock);
-    FImpl->Stopping = true;
-  }
-  FImpl->CleanerWake.notify_all();
-  FImpl->Cleaner.join();
-  for (const auto& pool : FImpl->Pools()) pool->TakeExpired(TClock::now(), true);
+  FImpl->StopCleaner();
+  for (const auto& pool : FImpl->Pools()) pool->Close();
 }
 
 bool TDbConnectionManager::IsDefined(const std::string& AName) const {
@@ -289,8 +327,21 @@ void TDbConnectionManager::Remove(const std::string& AName) {
     std::lock_guard guard(slot->Lock);
     pool = std::atomic_exchange(&slot->Pool, std::shared_ptr<TPool>());
   }
-  // Connections still borrowed go back to the detached pool and close with it.
-  if (pool) pool->TakeExpired(TClock::now(), true);
+  // Connections still borrowed go back to the detached pool and close there.
+  if (pool) pool->Close();
+}
+
+void TDbConnectionManager::Shutdown() {
+  std::vector<std::string> names;
+  {
+    std::lock_guard guard(FImpl->Lock);
+    for (const auto& [name, slot] : FImpl->Slots) names.push_back(name);
+  }
+  for (const auto& name : names) Remove(name);
+}
+
+void TDbConnectionManager::CancelRunning() {
+  for (const auto& pool : FImpl->Pools()) pool->CancelBorrowed();
 }
 
 void TDbConnectionManager::SetAcquireTimeoutMs(int AMs) {
@@ -431,9 +482,10 @@ void TDbConnection::Rollback() {
   try {
     FImpl->Transaction->rollback(&status);
     FImpl->Transaction.Release();
-  } catch (const EDatabaseError& e) {
+  } catch (const EDatabaseError&) {
+    // Whether the transaction is still open on the server is unknown: the attachment goes.
     FImpl->Transaction.Reset();
-    if (e.ConnectionBroken && FImpl->Physical) FImpl->Physical->Broken = true;
+    if (FImpl->Physical) FImpl->Physical->Broken = true;
     throw;
   }
 }

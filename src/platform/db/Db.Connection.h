@@ -45,6 +45,13 @@ class TDbConnectionManager {
   bool RemoveIfNeverConnected(const std::shared_ptr<const TConnectionDefinition>& ADefinition);
   // Names registered or being registered.
   std::size_t Count() const;
+  // Removes every definition: idle connections close now, borrowed ones when they come back. The
+  // host runs it at unload, while the client library is whole; the manager itself is never
+  // destroyed, so nothing of the client is touched by static destructors at exit.
+  void Shutdown();
+  // Cancels the operation running on every borrowed connection (a stop that cannot wait longer):
+  // each caller gets an EDatabaseError, the connection stays usable.
+  void CancelRunning();
   // Bounded wait for a free pooled connection before failing with a clear message.
   void SetAcquireTimeoutMs(int AMs);
 

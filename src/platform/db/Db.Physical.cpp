@@ -95,8 +95,20 @@ TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
                            static_cast<unsigned char>(kLockTimeoutSeconds)});
   }
   TFbStatus status;
+  // A transaction whose rollback fails may still be open on the server: the attachment is then
+  // not fit to go back to the pool.
   return TFbHandle<ITransaction>(
-      FAttachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()));
+      FAttachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()),
+      &Broken);
+}
+
+void TPhysicalConnection::CancelOperation() {
+  try {
+    TFbStatus status;
+    FAttachment->cancelOperation(&status, fb_cancel_raise);
+  } catch (const EDatabaseError&) {
+    // Nothing running, or the attachment is gone: there is nothing left to stop.
+  }
 }
 
 std::shared_ptr<TPreparedStatement> TPhysicalConnection::PrepareNew(const std::string& AText,

@@ -47,7 +47,11 @@ class TPhysicalConnection {
   int Dialect() const { return FDialect; }
 
   bool Alive();  // a cheap round trip to the server
+  // A transaction on this attachment; when its rollback fails, the connection is marked Broken.
   TFbHandle<Firebird::ITransaction> StartTransaction(bool AReadOnly);
+  // Cancels the operation running on the attachment; its caller gets an EDatabaseError. Safe from
+  // another thread than the one using the connection.
+  void CancelOperation();
   // The prepared statement for AText (UTF-8), from the cache when it is there and not in use.
   std::shared_ptr<TPreparedStatement> Prepare(const std::string& AText,
                                               Firebird::ITransaction* ATransaction);

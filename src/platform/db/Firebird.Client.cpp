@@ -126,40 +126,45 @@ namespace {
 
 // Runs the closing call; when it fails, releases the interface so nothing leaks.
 template <typename I, typename F>
-void FinishWith(I* AItem, F&& AClose) {
+bool FinishWith(I* AItem, F&& AClose) {
   try {
     TFbStatus status;
     AClose(status);
+    return true;
   } catch (...) {
     AItem->release();
+    return false;
   }
 }
 
 }  // namespace
 
-void FbFinish(IAttachment* AItem) {
-  FinishWith(AItem, [&](TFbStatus& s) { AItem->detach(&s); });
+bool FbFinish(IAttachment* AItem) {
+  return FinishWith(AItem, [&](TFbStatus& s) { AItem->detach(&s); });
 }
-void FbFinish(ITransaction* AItem) {
-  FinishWith(AItem, [&](TFbStatus& s) { AItem->rollback(&s); });
+bool FbFinish(ITransaction* AItem) {
+  return FinishWith(AItem, [&](TFbStatus& s) { AItem->rollback(&s); });
 }
-void FbFinish(IStatement* AItem) {
-  FinishWith(AItem, [&](TFbStatus& s) { AItem->free(&s); });
+bool FbFinish(IStatement* AItem) {
+  return FinishWith(AItem, [&](TFbStatus& s) { AItem->free(&s); });
 }
-void FbFinish(IResultSet* AItem) {
-  FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
+bool FbFinish(IResultSet* AItem) {
+  return FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
-void FbFinish(IBlob* AItem) {
-  FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
+bool FbFinish(IBlob* AItem) {
+  return FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
-void FbFinish(IMessageMetadata* AItem) {
+bool FbFinish(IMessageMetadata* AItem) {
   AItem->release();
+  return true;
 }
-void FbFinish(IMetadataBuilder* AItem) {
+bool FbFinish(IMetadataBuilder* AItem) {
   AItem->release();
+  return true;
 }
-void FbFinish(IXpbBuilder* AItem) {
+bool FbFinish(IXpbBuilder* AItem) {
   AItem->dispose();
+  return true;
 }
 
 }  // namespace vorn::platform

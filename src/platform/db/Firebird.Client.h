@@ -48,26 +48,32 @@ class TFbStatus : public Firebird::BaseStatusWrapper<TFbStatus> {
 EDatabaseError ErrorFromStatus(Firebird::IStatus* AStatus);
 
 // Ends the life of a client object: detach, rollback, free or close. On failure the interface is
-// released anyway, so nothing leaks.
-void FbFinish(Firebird::IAttachment* AItem);
-void FbFinish(Firebird::ITransaction* AItem);
-void FbFinish(Firebird::IStatement* AItem);
-void FbFinish(Firebird::IResultSet* AItem);
-void FbFinish(Firebird::IBlob* AItem);
-void FbFinish(Firebird::IMessageMetadata* AItem);
-void FbFinish(Firebird::IMetadataBuilder* AItem);
-void FbFinish(Firebird::IXpbBuilder* AItem);
+// released anyway, so nothing leaks, and the answer is false.
+bool FbFinish(Firebird::IAttachment* AItem);
+bool FbFinish(Firebird::ITransaction* AItem);
+bool FbFinish(Firebird::IStatement* AItem);
+bool FbFinish(Firebird::IResultSet* AItem);
+bool FbFinish(Firebird::IBlob* AItem);
+bool FbFinish(Firebird::IMessageMetadata* AItem);
+bool FbFinish(Firebird::IMetadataBuilder* AItem);
+bool FbFinish(Firebird::IXpbBuilder* AItem);
 
 template <typename I>
 class TFbHandle {
  public:
   TFbHandle() = default;
   explicit TFbHandle(I* AItem) : FItem(AItem) {}
-  TFbHandle(TFbHandle&& AOther) noexcept : FItem(std::exchange(AOther.FItem, nullptr)) {}
+  // AFinishFailed is set when ending the object fails (a rollback that did not happen leaves the
+  // transaction open on its attachment); it must outlive the handle.
+  TFbHandle(I* AItem, bool* AFinishFailed) : FItem(AItem), FFinishFailed(AFinishFailed) {}
+  TFbHandle(TFbHandle&& AOther) noexcept
+      : FItem(std::exchange(AOther.FItem, nullptr)),
+        FFinishFailed(std::exchange(AOther.FFinishFailed, nullptr)) {}
   TFbHandle& operator=(TFbHandle&& AOther) noexcept {
     if (this != &AOther) {
       Reset();
       FItem = std::exchange(AOther.FItem, nullptr);
+      FFinishFailed = std::exchange(AOther.FFinishFailed, nullptr);
     }
     return *this;
   }
@@ -81,11 +87,12 @@ class TFbHandle {
   // Gives up ownership: the caller's call (commit, detach, ...) has ended the object's life.
   I* Release() { return std::exchange(FItem, nullptr); }
   void Reset() {
-    if (FItem) FbFinish(std::exchange(FItem, nullptr));
+    if (FItem && !FbFinish(std::exchange(FItem, nullptr)) && FFinishFailed) *FFinishFailed = true;
   }
 
  private:
   I* FItem = nullptr;
+  bool* FFinishFailed = nullptr;
 };
 
 }  // namespace vorn::platform

@@ -471,8 +471,13 @@ void THttpServer::Stop() {
     }
     for (auto& session : sessions) session->CloseIfIdle();
   }
-  // Running and queued requests finish and their answers go out, within the deadline.
-  s.Pool->WaitIdle(deadline);
+  // Running and queued requests finish and their answers go out, within the deadline; what still
+  // runs then is cancelled and its error answer gets as long again.
+  if (!s.Pool->WaitIdle(deadline) && s.Options.CancelRunning) {
+    s.Options.CancelRunning();
+    deadline = Clock::now() + s.Options.StopTimeout;
+    s.Pool->WaitIdle(deadline);
+  }
   {
     std::unique_lock lock(s.SessionsMutex);
     s.SessionsGone.wait_until(lock, deadline, [&s] { return s.Sessions.empty(); });

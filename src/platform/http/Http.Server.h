@@ -24,8 +24,11 @@ struct TServerOptions {
   // Time a client has to send a whole request (also the idle time of a kept-alive connection)
   // and to take an answer.
   std::chrono::milliseconds ReadTimeout{15000};
-  // How long Stop waits for running requests.
+  // How long Stop waits for running requests, and again after cancelling them.
   std::chrono::milliseconds StopTimeout{10000};
+  // Called when requests still run at the stop deadline: cancels their blocking work (database
+  // operations), so that their handlers raise and answer.
+  std::function<void()> CancelRunning;
   int RetryAfterSeconds = 1;  // Retry-After of the 503 answer
   // Open connections at most; at the cap new connections wait in the listen queue until one
   // closes.
@@ -47,7 +50,9 @@ class THttpServer {
   void Start();
   unsigned short Port() const;
   // Stops accepting, closes idle connections, lets running and queued requests finish (for at
-  // most StopTimeout), then stops the threads. Idempotent.
+  // most StopTimeout), cancels what still runs and gives it StopTimeout again, then stops the
+  // threads. A handler stuck in work nothing cancels (outbound calls end at their own time-outs)
+  // still holds the last step up. Idempotent.
   void Stop();
 
   struct TImpl;  // the transport's state, known only to Http.Server.cpp

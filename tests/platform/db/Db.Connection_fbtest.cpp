@@ -1,5 +1,8 @@
 #include "Db.Error.h"
 #include "DbFixture.h"
+#include "Eventually.h"
+#include "Firebird.Client.h"
+#include "LockedRow.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,15 +13,6 @@ namespace vorn::test {
 namespace {
 
 using namespace vorn::platform;
-
-// Polls APredicate until it holds or ten seconds have passed; returns its last value.
-template <typename TPredicate>
-bool Eventually(TPredicate APredicate) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!APredicate() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return APredicate();
-}
 
 class TPoolTest : public DbTest {
  protected:
@@ -143,6 +137,89 @@ TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
   KillAttachment(AttachmentId(borrower));
   EXPECT_NO_THROW(AttachmentId(borrower));
   EXPECT_EQ(Manager().Stats(kName).Open, 1);
+}
+
+// A rollback that fails leaves the transaction's fate unknown: the attachment must not serve the
+// next borrower. The attachment is killed while its transaction is open, so the rollback fails.
+TEST_F(TPoolTest, AConnectionWhoseRollbackFailedLeavesThePool) {
+  const struct {
+    const char* Name;
+    bool ExplicitRollback;  // else the transaction is rolled back as the connection closes
+  } cases[] = {{"rollback at close", false}, {"explicit rollback", true}};
+  for (const auto& c : cases) {
+    Manager().Remove(kName);  // a fresh pool for each case
+    Define();
+    std::int64_t id = 0;
+    {
+      TDbConnection borrower;
+      borrower.ConnectionDefName(kName).StartTransaction();
+      id = AttachmentId(borrower);
+      KillAttachment(id);
+      if (c.ExplicitRollback) {
+        EXPECT_THROW(borrower.Rollback(), EDatabaseError) << c.Name;
+      }
+    }
+    const auto stats = Manager().Stats(kName);
+    EXPECT_EQ(stats.Idle, 0) << c.Name;
+    EXPECT_EQ(stats.Open, 0) << c.Name;
+    TDbConnection next;
+    next.ConnectionDefName(kName).Open();
+    EXPECT_NE(AttachmentId(next), id) << c.Name;
+    EXPECT_EQ(Manager().Stats(kName).Opened, 2) << c.Name;
+  }
+}
+
+// At unload the pools close while the client library is whole: idle attachments detach at once,
+// a borrowed one still works for its borrower and detaches when it comes back.
+TEST_F(TPoolTest, ShutdownClosesIdleConnectionsNowAndBorrowedOnesOnTheirReturn) {
+  const auto attached = [&](std::int64_t AId) {
+    return std::get<std::int64_t>(Bed->Scalar(
+               kYear, "select count(*) from mon$attachments where mon$attachment_id = " +
+                          std::to_string(AId))) == 1;
+  };
+  Define();
+  TDbConnection idle, borrowed;
+  idle.ConnectionDefName(kName).Open();
+  borrowed.ConnectionDefName(kName).Open();
+  const auto idleId = AttachmentId(idle);
+  const auto borrowedId = AttachmentId(borrowed);
+  idle.Close();
+
+  Manager().Shutdown();
+  EXPECT_FALSE(Manager().IsDefined(kName));
+  EXPECT_FALSE(attached(idleId));
+  EXPECT_EQ(AttachmentId(borrowed), borrowedId);
+  borrowed.Close();
+  EXPECT_FALSE(attached(borrowedId));
+}
+
+// What a stop does when a request will not finish: the waiting statement raises "cancelled" in
+// its caller's thread, and its connection serves on.
+TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConnections) {
+  Define();
+  TLockedRow row(*Bed, kYear);
+  long code = 0;
+  std::int64_t waiterId = 0;
+  std::thread waiter([&] {
+    TDbConnection connection;
+    connection.ConnectionDefName(kName).Open();
+    waiterId = AttachmentId(connection);
+    TQuery update;
+    update.Connection(&connection).SQL({TLockedRow::kWaitingUpdate});
+    try {
+      update.ExecSQL();
+    } catch (const EDatabaseError& e) {
+      code = e.Code;
+    }
+  });
+  ASSERT_TRUE(Eventually([&] { return row.Awaited(); }));
+  Manager().CancelRunning();
+  waiter.join();
+  EXPECT_EQ(code, isc_cancelled);
+  TDbConnection next;
+  next.ConnectionDefName(kName).Open();
+  EXPECT_EQ(AttachmentId(next), waiterId);
+  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 }
 
 TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {

@@ -1,0 +1,34 @@
+#include "LockedRow.h"
+
+#include "Db.Query.h"
+
+#include <cstdint>
+#include <variant>
+
+namespace vorn::test {
+
+TLockedRow::TLockedRow(const FbTestBed& ABed, int AYear) : FBed(ABed), FYear(AYear) {
+  FBed.Exec(FYear, "insert into DESFOR (CODIF, NOME) values (77, 'LIVRE')");
+  FHolder.Params(FBed.AccountingParams(FYear)).StartTransaction();
+  platform::TQuery change;
+  change.Connection(&FHolder).SQL({"update DESFOR set NOME = 'PRESO' where CODIF = 77"});
+  change.ExecSQL();
+}
+
+TLockedRow::~TLockedRow() {
+  try {
+    FHolder.Rollback();
+  } catch (...) {
+    // The attachment goes with the holder anyway, and the server rolls back what it held.
+  }
+}
+
+bool TLockedRow::Awaited() const {
+  // The pattern is split so that this monitoring statement does not find itself.
+  const auto count = FBed.Scalar(FYear,
+                                 "select count(*) from mon$statements where mon$state = 1 and "
+                                 "mon$sql_text containing 'ESP' || 'ERA'");
+  return std::get<std::int64_t>(count) > 0;
+}
+
+}  // namespace vorn::test
