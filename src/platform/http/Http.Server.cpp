@@ -209,12 +209,13 @@ struct THttpServer::TImpl {
   TServerOptions Options;
   TRequestHandler Handler;
   // Open connections against Options.MaxConnections; at the cap no accept is pending
-  // (AcceptPaused) until a connection closes. Declared before Ioc: connections that outlive the
-  // I/O threads are released while Ioc is destroyed.
+  // (AcceptPaused) until a connection closes. Declared before Ioc, like Stopping: connections that
+  // outlive the I/O threads are released while Ioc is destroyed.
   std::mutex ConnectionsMutex;
   std::size_t Connections = 0;
   bool AcceptPaused = false;
   bool AcceptFailing = false;  // in a run of failed accepts, reported once
+  std::atomic<bool> Stopping{false};
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -226,7 +227,6 @@ struct THttpServer::TImpl {
   net::steady_timer AcceptRetry{Ioc};
   std::unique_ptr<TWorkerPool> Pool;
   std::vector<std::thread> IoThreads;
-  std::atomic<bool> Stopping{false};
   bool Started = false;
   bool Stopped = false;
 
