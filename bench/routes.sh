@@ -8,14 +8,14 @@
 # of one request and the growth of the service's peak resident memory (VmHWM) are reported too.
 #   bench/routes.sh [SECONDS] [CONNECTIONS]   (default 15 32; ports: VORN_BENCH_PORT, VORN_BENCH_FB_PORT)
 #   ROUTES_BIG_ROWS         items added to the big list (default 100000)
-#   ROUTES_BIG_CONNECTIONS  wrk connections on the big list (default 2: each answer is large)
+#   ROUTES_BIG_CONNECTIONS  wrk connections on the big list (default 1: each answer takes seconds)
 #   ROUTES_TRACED           requests of each traced run (default 200; 3 on the big list)
 set -euo pipefail
 source "$(dirname "$0")/service-bed.sh"
 seconds=${1:-15}
 connections=${2:-32}
 big_rows=${ROUTES_BIG_ROWS:-100000}
-big_connections=${ROUTES_BIG_CONNECTIONS:-2}
+big_connections=${ROUTES_BIG_CONNECTIONS:-1}
 traced=${ROUTES_TRACED:-200}
 tick=$(getconf CLK_TCK)
 year="?exercicio=$(date +%Y)"
@@ -76,12 +76,13 @@ round_trips() {  # path n
 }
 
 rows=()
-measure() {  # name path connections traced-requests
+measure() {  # name path connections traced-requests [warm-up seconds]
   local name=$1 url=$bed_url$2 c=$3 out s0 s1 f0 f1 requests rps p50 p99 bad trips
-  # A short untimed run first, so the pools and statement caches are filled when timing starts.
-  wrk -t2 -c"$c" -d2s --timeout 30s -H "$auth" "$url" >/dev/null
+  # A short untimed run first, so the pools and statement caches are filled when timing starts; a
+  # request wrk leaves unanswered goes on in the service, so routes of long answers skip it.
+  [ "${5:-2}" = 0 ] || wrk -t1 -c"$c" -d"${5:-2}s" --timeout 30s -H "$auth" "$url" >/dev/null
   s0=$(cpu_ticks "$bed_server_pid") f0=$(fb_ticks)
-  out=$(wrk -t2 -c"$c" -d"${seconds}s" --timeout 30s --latency -H "$auth" "$url")
+  out=$(wrk -t1 -c"$c" -d"${seconds}s" --timeout 30s --latency -H "$auth" "$url")
   s1=$(cpu_ticks "$bed_server_pid") f1=$(fb_ticks)
   requests=$(awk '/ requests in / {print $1}' <<<"$out")
   rps=$(awk '/^Requests\/sec/ {print $2}' <<<"$out")
@@ -121,20 +122,21 @@ echo "$(nproc) cores; load average at start $(cut -d' ' -f1-3 /proc/loadavg); se
 # One whole answer of the big list on a fresh service, after one small request of the same route
 # has opened the year's database.
 curl -s -o /dev/null -H "$auth" "$bed_url/abastecimentos/987.654.321-00$year&limit=1"
-hwm0=$(status_kib VmHWM) rss0=$(status_kib VmRSS)
+hwm0=$(status_kib VmHWM) rss0=$(status_kib VmRSS) s0=$(cpu_ticks "$bed_server_pid") f0=$(fb_ticks)
 read -r big_status big_bytes big_seconds < <(curl -s -o "$bed_work/big.json" -H "$auth" \
   -w '%{http_code} %{size_download} %{time_total}\n' "$bed_url$big_path")
-hwm1=$(status_kib VmHWM)
+hwm1=$(status_kib VmHWM) big_svc=$(per_request_ms $(($(cpu_ticks "$bed_server_pid") - s0)) 1)
+big_fb=$(per_request_ms $(($(fb_ticks) - f0)) 1)
 big_records=$(grep -o '"records":[0-9]*' "$bed_work/big.json" | head -1 | cut -d: -f2)
 rm -f "$bed_work/big.json"
 
 measure web/params "/web/params$year" "$connections" "$traced"
 measure empenhos/1 "/empenhos/1$year" "$connections" "$traced"
 measure empenhos "/empenhos$year" "$connections" "$traced"
-measure "big list" "$big_path" "$big_connections" 3
+measure "big list" "$big_path" "$big_connections" 3 0
 
 echo
-echo "wrk -t2 -d${seconds}s --latency; CPU from /proc/<pid>/stat (utime+stime) over the timed run ÷ requests;"
+echo "wrk -t1 -d${seconds}s --latency; CPU from /proc/<pid>/stat (utime+stime) over the timed run ÷ requests;"
 echo "DB send/recv: the service's sendto/recvfrom calls on its Firebird sockets per request, strace -f"
 echo "over a separate keep-alive run of $traced requests (3 on the big list), not timed."
 printf '%-14s %5s %9s %9s %9s %10s %9s %8s %8s\n' route conns req/s p50 p99 "svc ms/req" "fb ms/req" \
@@ -142,6 +144,7 @@ printf '%-14s %5s %9s %9s %9s %10s %9s %8s %8s\n' route conns req/s p50 p99 "svc
 printf '%s\n' "${rows[@]}"
 echo "big list: $big_path"
 echo "  status $big_status, $big_records records, $big_bytes bytes in ${big_seconds}s (one request);" \
-  "VmHWM $hwm0 -> $hwm1 KiB (+$((hwm1 - hwm0)) KiB; VmRSS before $rss0 KiB)"
+  "VmHWM $hwm0 -> $hwm1 KiB (+$((hwm1 - hwm0)) KiB; VmRSS before $rss0 KiB);" \
+  "CPU of that request: service $big_svc ms, Firebird $big_fb ms"
 echo "load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
 kill -0 "$bed_server_pid" 2>/dev/null || { echo "the service is gone; see $bed_work/server.out"; exit 1; }
