@@ -4,6 +4,7 @@
 #include "Controllers.Test.Connection.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
+#include "Host.Ready.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "Providers.Notificacao.Empenho.Liquidado.h"
@@ -37,6 +38,7 @@ TStartupModules ServiceModules() {
   m.PingController = [](platform::TRouter& ARouter, const std::string& AName) {
     TGenericPingController::New()->Registry(ARouter, AName);
   };
+  m.ReadyController = &Host::Ready::Registry;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
   m.StartNotifier = [] { TNotificacaoEmpenhoLiquidado::GetInstance().Start(); };
   m.UnloadSteps.push_back(&TNotificacaoEmpenhoLiquidado::FreeInstance);

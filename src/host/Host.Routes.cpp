@@ -34,7 +34,10 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   router.SetPrefix(kRoutePrefix);
   std::string authUrl = TBaseURL::Auth(true, false);
   platform::TMiddleware jwt =
-      AModules.Jwt ? AModules.Jwt(authUrl, {router.ComposePath("/ping")}, kSystemId) : nullptr;
+      AModules.Jwt
+          ? AModules.Jwt(authUrl, {router.ComposePath("/ping"), router.ComposePath("/ready")},
+                         kSystemId)
+          : nullptr;
 
   router.Use(platform::JsonBody("UTF-8"))
       .Use(platform::HandleException(ServiceErrorStatus))
@@ -45,6 +48,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   for (const auto& registry : AModules.Controllers) registry(router);
   if (AModules.LogController) AModules.LogController(router, "log");
   if (AModules.PingController) AModules.PingController(router, "ping");
+  if (AModules.ReadyController) AModules.ReadyController(router, "/ready", authUrl);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =

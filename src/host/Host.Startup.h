@@ -36,6 +36,9 @@ struct TStartupModules {
   // The two generic controllers, registered as "log" and "ping".
   TNamedRegistry LogController;
   TNamedRegistry PingController;
+  // The readiness route, registered as "ready" after them, given the token middleware's address.
+  std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl)>
+      ReadyController;
   // Points the database driver at its client library; the object lives until start-up ends.
   std::function<std::shared_ptr<void>()> DriverConfiguration;
   // Starts the notifier; catches its own failures.

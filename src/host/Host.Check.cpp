@@ -1,0 +1,180 @@
+#include "Host.Check.h"
+
+#include "Base.URL.h"
+#include "Connection.Factory.h"
+#include "Db.Connection.h"
+#include "Db.Query.h"
+#include "Http.Client.h"
+#include "Providers.Connection.h"
+#include "Settings.File.h"
+#include "Settings.Paths.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <future>
+
+namespace vorn {
+namespace {
+
+// Runs ABody, whose failure becomes the result's error.
+TCheckResult Attempt(std::string AName, const std::function<void(TCheckResult&)>& ABody) {
+  TCheckResult result{std::move(AName), "", ""};
+  try {
+    ABody(result);
+  } catch (const std::exception& e) {
+    result.Error = e.what();
+    if (result.Error.empty()) result.Error = "failed";
+  }
+  return result;
+}
+
+void AnswerOnce(platform::TDbConnection& AConnection) {
+  platform::TQuery query;
+  query.Connection(&AConnection).SQL({"select 1 from rdb$database"});
+  query.Open();
+}
+
+// Where a pooled definition points: "server/port:database" as registered, else as the settings
+// give it now; "" when neither is known.
+std::string DatabaseTarget(const std::string& ADefinition, IConnection& AConnection) {
+  if (const auto definition = platform::TDbConnectionManager::Instance().Find(ADefinition))
+    return definition->Param("Server") + "/" + definition->Param("Port") + ":" +
+           definition->Param("Database");
+  try {
+    const TConnectionSettings settings = AConnection.ReadSettings();
+    return settings.Server + "/" + settings.Port + ":" + settings.Database;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+std::string CurrentYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+std::string PrintableUrl(const std::string& AUrl) {
+  auto parsed = boost::urls::parse_uri(AUrl);
+  if (!parsed) return AUrl;
+  boost::urls::url url(*parsed);
+  url.remove_userinfo();
+  return std::string(url.buffer());
+}
+
+std::string CheckLine(const TCheckResult& AResult) {
+  std::string line = AResult.Name;
+  if (!AResult.Target.empty()) line += " (" + AResult.Target + ")";
+  line += ": " + (AResult.Ok() ? std::string("ok") : AResult.Error);
+  // The database client's messages run over several lines.
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return line;
+}
+
+TCheckResult CheckSettings() {
+  return Attempt("settings", [](TCheckResult& AResult) {
+    AResult.Target = TIOUtils::GetSetupDirectory();
+    TSettings::Read();
+  });
+}
+
+TCheckResult CheckAccounting(const std::string& AYear) {
+  return Attempt("accounting database " + AYear, [&](TCheckResult& AResult) {
+    const auto connection = TConnectionFactory::VORN(AYear);
+    const std::string name = "VORN_Pooled_" + AYear;
+    // The provider's own step, which drops a definition that never connected.
+    TProviderConnection provider;
+    try {
+      provider.EstabelecerConexao({{"exercicio", AYear}});
+    } catch (const std::exception&) {
+      AResult.Target = DatabaseTarget(name, *connection);
+      throw;
+    }
+    AResult.Target = DatabaseTarget(name, *connection);
+    AnswerOnce(provider.Connection);
+  });
+}
+
+TCheckResult CheckDictionary() {
+  return Attempt("dictionary database", [](TCheckResult& AResult) {
+    const auto factory = TConnectionFactory::Fluxo();
+    const auto connection = factory->NewConnection();
+    auto& manager = platform::TDbConnectionManager::Instance();
+    AResult.Target = DatabaseTarget(connection->ConnectionDefName(), *factory);
+    const auto definition = manager.Find(connection->ConnectionDefName());
+    try {
+      connection->Open();
+    } catch (const std::exception&) {
+      // A definition that never connected goes, so a corrected settings file applies next time.
+      if (definition) manager.RemoveIfNeverConnected(definition);
+      throw;
+    }
+    AnswerOnce(*connection);
+  });
+}
+
+TCheckResult CheckReachable(const std::string& AName, const std::string& AUrl, long ATimeoutMs) {
+  return Attempt(AName, [&](TCheckResult& AResult) {
+    AResult.Target = PrintableUrl(AUrl);
+    platform::THttpClientRequest request;
+    request.Url = AUrl;
+    request.ConnectTimeoutMs = ATimeoutMs;
+    request.TimeoutMs = ATimeoutMs;
+    try {
+      platform::THttpClient::Send(request);
+    } catch (const platform::EHttpClientError& e) {
+      if (e.Status == 0 || e.Status >= 500) throw;
+    }
+  });
+}
+
+std::vector<TCheckResult> RunChecks(const TCheckTargets& ATargets) {
+  std::vector<std::future<TCheckResult>> running;
+  const auto start = [&](std::function<TCheckResult()> ACheck) {
+    running.push_back(std::async(std::launch::async, std::move(ACheck)));
+  };
+  const auto reach = [&](const char* AName, const std::string& AUrl) {
+    if (!AUrl.empty())
+      start([=, timeout = ATargets.HttpTimeoutMs] { return CheckReachable(AName, AUrl, timeout); });
+  };
+  start(&CheckSettings);
+  start([year = CurrentYear()] { return CheckAccounting(year); });
+  start(&CheckDictionary);
+  reach("authentication service", ATargets.AuthUrl);
+  reach("workflow service", ATargets.WorkflowUrl);
+  std::vector<TCheckResult> results;
+  for (auto& check : running) results.push_back(check.get());
+  return results;
+}
+
+int CheckCommand(std::FILE* AOut) {
+  TCheckTargets targets;
+  std::string noAddresses;
+  try {
+    targets.AuthUrl = TBaseURL::Auth(true, false);
+    targets.WorkflowUrl = TBaseURL::Fluxo(true, false);
+  } catch (const std::exception& e) {
+    noAddresses = e.what();  // the settings file cannot be read
+  }
+  std::vector<TCheckResult> results = RunChecks(targets);
+  if (!noAddresses.empty())
+    for (const char* name : {"authentication service", "workflow service"})
+      results.push_back({name, "", noAddresses});
+  bool allPassed = true;
+  for (const auto& result : results) {
+    std::fprintf(AOut, "%s\n", CheckLine(result).c_str());
+    allPassed = allPassed && result.Ok();
+  }
+  return allPassed ? 0 : 1;
+}
+
+}  // namespace vorn

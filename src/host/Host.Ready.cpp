@@ -1,0 +1,24 @@
+#include "Host.Ready.h"
+
+#include "Host.Check.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/json/object.hpp>
+
+namespace vorn::Host::Ready {
+
+void Registry(platform::TRouter& ARouter, const std::string& APath, const std::string& AAuthUrl) {
+  ARouter.Get(APath, [AAuthUrl](platform::THttpRequest&, platform::THttpResponse& AResponse) {
+    bool ready = true;
+    for (const auto& result : RunChecks({AAuthUrl, ""})) {
+      if (result.Ok()) continue;
+      ready = false;
+      spdlog::warn("Not ready: {}", CheckLine(result));
+    }
+    AResponse.Status = ready ? 200 : 503;
+    AResponse.SendJson(boost::json::object{{"ready", ready}});
+  });
+}
+
+}  // namespace vorn::Host::Ready

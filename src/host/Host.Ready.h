@@ -1,0 +1,16 @@
+#pragma once
+// GET ready, without a token: 200 {"ready": true} when the service can work (Host.Check: the
+// settings file, the current year's accounting database, the dictionary database and the
+// authentication service answer), else 503 {"ready": false}. Which check failed, and why, goes to
+// the log as a warning, never to the caller.
+
+#include "Http.Router.h"
+
+#include <string>
+
+namespace vorn::Host::Ready {
+
+// Registers the route APath; AAuthUrl is the address the token middleware confirms tokens at.
+void Registry(platform::TRouter& ARouter, const std::string& APath, const std::string& AAuthUrl);
+
+}  // namespace vorn::Host::Ready

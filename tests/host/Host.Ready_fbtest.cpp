@@ -1,0 +1,95 @@
+// The ready route of the service's own start-up, on a test bed: 200 {"ready":true} while the
+// settings, both databases and the authentication service answer, without a token; 503
+// {"ready":false} when one of them does not, with the failing check named in the log (its
+// password never) and nothing of it in the answer.
+#include "AuthStandIn.h"
+#include "CapturedLog.h"
+#include "Db.Connection.h"
+#include "FbTestBed.h"
+#include "Host.Check.h"
+#include "Host.Routes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ForgetConnections(const std::string& AYear) {
+  for (const std::string& name : {"VORN_Pooled_" + AYear, std::string("CONTROLE_FLUXO_POOLED")})
+    platform::TDbConnectionManager::Instance().Remove(name);
+}
+
+TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
+  if (!FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
+  const std::string year = CurrentYear();
+  ForgetConnections(year);
+  FbTestBed bed({std::stoi(year)});
+  TAuthStandIn auth;
+  bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
+  TRoutesOptions options;
+  options.LogFolder = (fs::path(bed.Folder()) / "logs").string();
+  options.Listen = [](THost&) {};
+  auto modules = ServiceModules();
+  modules.StartNotifier = nullptr;
+  auto host = Routes(modules, options);
+
+  const std::string nobody = "1";  // a port no Firebird listens on
+  const struct {
+    const char* Name;
+    std::function<void()> Break;
+    const char* FailingCheck;  // nullptr: ready
+  } cases[] = {
+      {"all up", [] {}, nullptr},
+      {"authentication service down", [&] { auth.Down(); }, "authentication service"},
+      {"accounting file missing",
+       [&] {
+         bed.WriteSettings({{"urlBase", auth.BaseUrl()}, {"bancoVorn", bed.Folder() + "/x"}});
+       },
+       "accounting database"},
+      {"accounting server unreachable",
+       [&] {
+         bed.WriteSettings({{"urlBase", auth.BaseUrl()}, {"portaVorn", nobody}});
+       },
+       "accounting database"},
+      {"dictionary file missing",
+       [&] {
+         bed.WriteSettings({{"urlBase", auth.BaseUrl()}, {"bancoFluxo", "/nada.fdb"}});
+       },
+       "dictionary database"},
+      {"settings unreadable",
+       [&] { std::ofstream(bed.SettingsPath(), std::ios::trunc) << "{not json"; }, "settings"},
+      {"all up again", [] {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
+    auth.Up();
+    c.Break();
+    ForgetConnections(year);  // the settings of a database apply when its pool is made
+    TCapturedLog log;
+    platform::THttpRequest request;
+    request.Method = "GET";
+    request.Path = "/api/vorn/ready";
+    const auto answer = host->Router.Handle(request);
+    EXPECT_EQ(answer.Status, c.FailingCheck ? 503 : 200) << c.Name;
+    EXPECT_EQ(answer.Body, c.FailingCheck ? R"({"ready":false})" : R"({"ready":true})") << c.Name;
+    const std::string logged = log.Text();
+    if (c.FailingCheck)
+      EXPECT_NE(logged.find(std::string("[warning] Not ready: ") + c.FailingCheck),
+                std::string::npos)
+          << c.Name << ": " << logged;
+    else
+      EXPECT_EQ(logged.find("Not ready"), std::string::npos) << c.Name << ": " << logged;
+    EXPECT_EQ(logged.find(bed.Password()), std::string::npos) << c.Name;
+  }
+  host.reset();
+  ForgetConnections(year);
+}
+
+}  // namespace
+}  // namespace vorn::test
