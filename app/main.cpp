@@ -1,5 +1,7 @@
 // vorn-server: the host process of the vorn service.
+#include "Connection.ClientLibrary.h"
 #include "Db.Connection.h"
+#include "Host.Check.h"
 #include "Host.Routes.h"
 #include "Http.Server.h"
 #include "Settings.Paths.h"
@@ -19,11 +21,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vorn-server [--listen ADDRESS:PORT] [--setup FILE] [--threads N]\n"
-    "                   [--max-connections N] [--help] [--version]\n"
+    "                   [--max-connections N] [--check] [--help] [--version]\n"
     "  --listen ADDRESS:PORT  address to serve on (default 0.0.0.0:9000)\n"
     "  --setup FILE           settings file (default: ../files/setup.json beside the executable)\n"
     "  --threads N            request worker threads (default 32)\n"
     "  --max-connections N    open connections at most; more wait to be accepted (default 1024)\n"
+    "  --check                try the settings file, the current year's accounting database, the\n"
+    "                         dictionary database and the authentication and workflow addresses,\n"
+    "                         one line each ('ok' or the error); exit status 0 when all pass,\n"
+    "                         else 1. Serves nothing\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "SIGTERM or SIGINT stops it gracefully (exit status 0); a second one during the stop ends it\n"
@@ -34,6 +40,7 @@ struct TOptions {
   std::string Setup;
   int Threads = 32;
   std::size_t MaxConnections = 1024;
+  bool Check = false;
 };
 
 [[noreturn]] void BadOption(const std::string& AMessage) {
@@ -76,6 +83,8 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (a == "--listen") {
       o.Listen = value(a);
       if (!ValidListen(o.Listen)) BadOption("--listen wants ADDRESS:PORT, got '" + o.Listen + "'");
+    } else if (a == "--check") {
+      o.Check = true;
     } else if (a == "--setup") {
       o.Setup = value(a);
     } else if (a == "--threads") {
@@ -112,11 +121,20 @@ void EndAtSecondSignal(sigset_t ASignals) {
   }).detach();
 }
 
+// --check: the databases are reached with the client library the service would load.
+int Check() {
+  const vorn::TDriverLinkConfiguration driver;
+  const int status = vorn::CheckCommand(stdout);
+  vorn::platform::TDbConnectionManager::Instance().Shutdown();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
   if (!options.Setup.empty()) vorn::TIOUtils::SetSetupFile(options.Setup);
+  if (options.Check) return Check();
 
   // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts so that no
   // other thread receives them.
