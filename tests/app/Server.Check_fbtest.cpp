@@ -1,18 +1,18 @@
 // "vorn-server --check" as an operator runs it on a test bed: one line per check, exit status 0
 // when all pass and 1 when one fails, the failing check named; the database password and the
-// notifier's login key never in what it prints.
+// notifier's login key never in what it prints, and neither server nor notifier started.
 
 #include "AuthStandIn.h"
 #include "FbTestBed.h"
 #include "Host.Check.h"
 
 #include <gtest/gtest.h>
+#include <boost/json/object.hpp>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,29 +53,34 @@ TEST(ServerCheck, OneLinePerCheckStatusOneWhenAnyFailsAndNoSecretShown) {
   const std::string year = CurrentYear();
   FbTestBed bed({std::stoi(year)});
   TAuthStandIn services;  // serves the authentication and workflow addresses alike
+  // A notifier that would log in with its key at once, were it started.
+  const boost::json::object settings{{"urlBase", services.BaseUrl()},
+                                     {"integraEmpenhoFlow", true},
+                                     {"textoTramiteEmpenho", "Empenho [NUM_EMPENHO] pago"},
+                                     {"idTipoFluxoEmpenho", 3},
+                                     {"chaveEmpenhoFlow", kNotifierKey}};
   const struct {
     const char* Name;
-    std::function<void()> Break;
+    boost::json::object Settings;  // on top of the ones above
+    bool ServicesDown;
     std::vector<std::string> Failing;  // the checks that fail, by the start of their names
   } cases[] = {
-      {"all up", [] {}, {}},
+      {"all up", {}, false, {}},
       // Both services hang off "urlBase".
-      {"services' address dead",
-       [&] { services.Down(); },
-       {"authentication service", "workflow service"}},
-      {"accounting file missing",
-       [&] {
-         bed.WriteSettings({{"urlBase", services.BaseUrl()}, {"bancoVorn", "/nada"}});
-       },
-       {"accounting database"}},
+      {"services' address dead", {}, true, {"authentication service", "workflow service"}},
+      {"accounting file missing", {{"bancoVorn", "/nada"}}, false, {"accounting database"}},
   };
   const std::vector<std::string> checks = {"settings", "accounting database " + year,
                                            "dictionary database", "authentication service",
                                            "workflow service"};
   for (const auto& c : cases) {
-    bed.WriteSettings({{"urlBase", services.BaseUrl()}, {"chaveEmpenhoFlow", kNotifierKey}});
-    services.Up();
-    c.Break();
+    boost::json::object written = settings;
+    for (const auto& member : c.Settings) written[member.key()] = member.value();
+    bed.WriteSettings(written);
+    if (c.ServicesDown)
+      services.Down();
+    else
+      services.Up();
     const TRun run = CheckRun(bed.SettingsPath());
     EXPECT_EQ(run.Status, c.Failing.empty() ? 0 : 1) << c.Name << ":\n" << run.Output;
     const auto lines = Lines(run.Output);
@@ -90,6 +95,10 @@ TEST(ServerCheck, OneLinePerCheckStatusOneWhenAnyFailsAndNoSecretShown) {
     for (const std::string& secret : {bed.Password(), std::string(kNotifierKey)})
       EXPECT_EQ(run.Output.find(secret), std::string::npos) << c.Name << ": " << secret;
   }
+  // Both addresses were tried; the notifier never ran.
+  EXPECT_FALSE(services.Requests("/api/auth/").empty());
+  EXPECT_FALSE(services.Requests("/api/fluxo/").empty());
+  EXPECT_TRUE(services.Requests("/api/auth/login").empty());
 }
 
 }  // namespace
