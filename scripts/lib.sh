@@ -146,3 +146,14 @@ _vorn_demo_database() {
   printf "create database '127.0.0.1/%s:%s' user SYSDBA password '%s' default character set %s;\ninput %s;\ninput %s;\ncommit;\nexit;\n" \
     "$4" "$file" "$5" "$2" "$schema" "$rows" | isql-fb -q -bail
 }
+
+# The first port from BASE on that nothing listens on at 127.0.0.1, skipping the ports given after.
+vorn_free_port() {
+  local port=$1 taken
+  shift
+  taken=" $* "
+  while [[ $taken == *" $port "* ]] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+    port=$((port + 1))
+  done
+  echo "$port"
+}
