@@ -138,13 +138,18 @@ JSON
 }
 
 # FILE CHARSET KIND FB_PORT PASSWORD: db/KIND/schema.sql and db/demo/KIND.sql in a new database,
-# unless FILE is newer than both.
+# unless FILE is newer than both. Demo databases are throwaway: they are written without forced
+# writes, which makes creating them many times faster.
 _vorn_demo_database() {
   local file=$1 schema=$VORN_ROOT/db/$3/schema.sql rows=$VORN_ROOT/db/demo/$3.sql
+  local at="127.0.0.1/$4:$1"
   [ "$file" -nt "$schema" ] && [ "$file" -nt "$rows" ] && return 0
   rm -f "$file"
-  printf "create database '127.0.0.1/%s:%s' user SYSDBA password '%s' default character set %s;\ninput %s;\ninput %s;\ncommit;\nexit;\n" \
-    "$4" "$file" "$5" "$2" "$schema" "$rows" | isql-fb -q -bail
+  printf "create database '%s' user SYSDBA password '%s' default character set %s;\nexit;\n" \
+    "$at" "$5" "$2" | isql-fb -q -bail
+  gfix -write async -user SYSDBA -password "$5" "$at"
+  printf "connect '%s' user SYSDBA password '%s';\ninput %s;\ninput %s;\ncommit;\nexit;\n" \
+    "$at" "$5" "$schema" "$rows" | isql-fb -q -bail
 }
 
 # The first port from BASE on that nothing listens on at 127.0.0.1, skipping the ports given after.
