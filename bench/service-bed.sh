@@ -21,22 +21,9 @@ bed_url=http://127.0.0.1:$bed_port/api/vorn
 bed_pids=()
 bed_server_pid=""
 
-# Stops a process the bed started: SIGTERM, then SIGKILL after 15 s (said on stderr).
-bed_stop() {
-  local pid=$1 i
-  kill "$pid" 2>/dev/null || return 0
-  for i in $(seq 150); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  echo "process $pid did not stop within 15 s of SIGTERM; killed" >&2
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
 bed_cleanup() {
   local pid
-  for pid in "${bed_pids[@]}"; do bed_stop "$pid"; done
+  for pid in "${bed_pids[@]}"; do vorn_stop "$pid" || true; done
   "$bed_root/scripts/firebird-server.sh" stop "$bed_fb_dir" || true
   if [ -n "${VORN_BENCH_KEEP:-}" ]; then echo "kept: $bed_work"; else rm -rf "$bed_work"; fi
 }
@@ -53,18 +40,6 @@ bed_firebird_stop() {
 bed_create_db() {  # file charset schema data
   printf "create database '127.0.0.1/%s:%s' user SYSDBA password '%s' default character set %s;\ninput %s;\ninput %s;\ncommit;\nexit;\n" \
     "$bed_fb_port" "$1" "$bed_password" "$2" "$3" "$4" | isql-fb -q -bail
-}
-
-# Waits until URL answers STATUS (at most 20 s); further arguments go to curl.
-bed_wait_for() {
-  local url=$1 status=$2 i
-  shift 2
-  for i in $(seq 200); do
-    [ "$(curl -s -o /dev/null -w '%{http_code}' "$@" "$url")" = "$status" ] && return 0
-    sleep 0.1
-  done
-  echo "no answer $status from $url" >&2
-  return 1
 }
 
 # Builds what is needed and starts everything; bed_server_pid is the service's process.
@@ -84,7 +59,7 @@ bed_start() {
 
   python3 "$bed_root/scripts/demo-auth.py" "$bed_auth_port" >"$bed_work/auth.out" 2>&1 &
   bed_pids+=($!)
-  bed_wait_for "http://127.0.0.1:$bed_auth_port/api/auth/authorize" 204 -H "Authorization: Bearer bed"
+  vorn_wait_for "http://127.0.0.1:$bed_auth_port/api/auth/authorize" 204 -H "Authorization: Bearer bed"
   (umask 077; cat >"$bed_work/files/setup.json" <<JSON
 {
   "servidorVorn": "127.0.0.1", "portaVorn": $bed_fb_port, "bancoVorn": "$bed_work/data",
@@ -104,5 +79,5 @@ JSON
     >"$bed_work/server.out" 2>&1 &
   bed_server_pid=$!
   bed_pids+=("$bed_server_pid")
-  bed_wait_for "$bed_url/ping" 200
+  vorn_wait_for "$bed_url/ping" 200
 }

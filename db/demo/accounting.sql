@@ -156,3 +156,42 @@ insert into ICADORC (FK_CADORC, FK_CENTROCUSTO, FK_CADEST, ITEMORC, CADPRO, QTD)
          (select PK_CENTROCUSTO from CENTROCUSTO where CODCCUSTO = 7),
          (select PK_CADEST from CADEST where CADPRO = '002.001'), row_number() over (), '002.001', 20
     from RDB$TYPES;
+/* Commitment 5: fuel of the fleet under contract 0022026, liquidated three times (one item and one
+   invoice each); the first two instalments are paid by two payment orders, the second with a
+   withholding, and the third is still open. */
+insert into DESPES (PKEMP, NEMPG, DATAE, VADEM, TPEM, CODIF, FICHA, VINGRUPO, VINCODIGO, CATEGORIA, GRUPO,
+                    MODALIDADE, ELEMENTO, CATEC, PRODU, CONTRATO)
+  values (5, 5, '2026-03-02', 20000, 'GL', 102, 10, '01', '100', '3', '3', '90', '30', '3.3.90.30',
+          'Combustivel da frota conforme contrato 22/2026', '0022026');
+insert into VIEWLIQ (PKEMP, NUMSUB, DATAE, VADEM, VENCI, CODIF_RESPATESTO, PROC)
+  values (5, 1, '2026-03-31', 6000, '2026-04-30', 103, '2026/000140');
+insert into VIEWLIQ (PKEMP, NUMSUB, DATAE, VADEM, VENCI, CODIF_RESPATESTO, PROC)
+  values (5, 2, '2026-04-30', 6000, '2026-05-30', 103, '2026/000187');
+insert into VIEWLIQ (PKEMP, NUMSUB, DATAE, VADEM, VENCI, CODIF_RESPATESTO, PROC)
+  values (5, 3, '2026-05-31', 3000, '2026-06-30', 104, '2026/000231');
+insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL)
+  values (5, 1, 1, '002.001', 1000, 'LT', 'GASOLINA COMUM', 6, 6000);
+insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL)
+  values (5, 2, 1, '002.001', 1000, 'LT', 'GASOLINA COMUM', 6, 6000);
+insert into VIEWLIQ_ITEM (PKEMP, NUMLIQ, ITEM, CADPRO, QTD, UND, DESCR, VLUNIT, VLTOTAL)
+  values (5, 3, 1, '002.001', 500, 'LT', 'GASOLINA COMUM', 6, 3000);
+insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE, DTLAN, VALOR, CHAVE_NOTA)
+  values (5, 1, '004501', '1', '2026-03-31', 6000, '35260398765432000110550010045010001876543210');
+insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE, DTLAN, VALOR, CHAVE_NOTA)
+  values (5, 2, '004622', '1', '2026-04-30', 6000, '35260498765432000110550010046220001876543211');
+insert into NOTA (PKEMP, NUMSUB, NOTA, SERIE, DTLAN, VALOR, CHAVE_NOTA)
+  values (5, 3, '004790', '1', '2026-05-31', 3000, '35260598765432000110550010047900001876543212');
+insert into DESSUB (PKEMP, NUMSUB, NUMLIQ, DATAE, VENCI, VADEM, DESCO, VAPAG)
+  values (5, 1, 1, '2026-03-31', '2026-04-30', 6000, 0, 6000);
+insert into DESSUB (PKEMP, NUMSUB, NUMLIQ, DATAE, VENCI, VADEM, DESCO, VAPAG)
+  values (5, 2, 2, '2026-04-30', '2026-05-30', 6000, 120, 6000);
+insert into DESSUB (PKEMP, NUMSUB, NUMLIQ, DATAE, VENCI, VADEM, DESCO, VAPAG)
+  values (5, 3, 3, '2026-05-31', '2026-06-30', 3000, 60, 0);
+insert into ORDPAG (ORDPG, ORDPGSEQ, LOGIN, LOGIN_NUMERO) values (901, 2, 'tesouraria', 7);
+insert into ORDPAG (ORDPG, ORDPGSEQ, LOGIN, LOGIN_NUMERO) values (902, 3, 'tesouraria', 7);
+insert into SUBORD (ORDPG, PKEMP, NUMSUB) values (901, 5, 1);
+insert into SUBORD (ORDPG, PKEMP, NUMSUB) values (902, 5, 2);
+insert into VIEWVAPAG (PKEMP, NUMSUB, DTPAG, VAPAG) values (5, 1, '2026-04-28', 6000);
+insert into VIEWVAPAG (PKEMP, NUMSUB, DTPAG, VAPAG) values (5, 2, '2026-05-28', 6000);
+insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, ORDPG, VALOR, DESCO, DTLAN) values (5, 1, 901, 6000, 0, '2026-04-28');
+insert into RATEIO_PAGAMENTO (PKEMP, NUMSUB, ORDPG, VALOR, DESCO, DTLAN) values (5, 2, 902, 6000, 120, '2026-05-28');
