@@ -102,6 +102,20 @@ json::object ArrayOf(json::object AItems) {
   return {{"type", "array"}, {"items", std::move(AItems)}};
 }
 
+// An answer's record: every visible field, always present, null unless required. An insert's
+// body: the fields the insert writes, present when required.
+json::object FieldsSchema(const TQueryDesign& ADesign, bool ABody) {
+  json::object properties;
+  json::array required;
+  for (const platform::TFieldDef& field : ADesign.Fields) {
+    if (ABody ? field.ReadOnly || field.AutoIncrement : !field.Visible) continue;
+    const std::string name = platform::JsonMemberName(field.Name);
+    properties[name] = ValueSchema(field.DataType, field.Size, !field.Required);
+    if (!ABody || field.Required) required.push_back(json::string(name));
+  }
+  return ObjectOf(std::move(properties), std::move(required));
+}
+
 }  // namespace
 
 json::object ValueSchema(platform::TFieldType AType, int ASize, bool ANullable) {
@@ -115,18 +129,16 @@ json::object ValueSchema(platform::TFieldType AType, int ASize, bool ANullable) 
 }
 
 json::object RecordSchema(const TQueryDesign& ADesign, const TRouteAnswer& AAnswer) {
-  json::object properties;
-  json::array required;
-  for (const platform::TFieldDef& field : ADesign.Fields) {
-    if (!field.Visible) continue;
-    const std::string name = platform::JsonMemberName(field.Name);
-    properties[name] = ValueSchema(field.DataType, field.Size, !field.Required);
-    required.push_back(json::string(name));
-  }
+  json::object record = FieldsSchema(ADesign, false);
   // A detail's array is there only when the detail has rows for the record.
+  json::object& properties = record["properties"].as_object();
   for (const TQueryDesign* detail : AAnswer.DetailsOf(ADesign))
     properties[platform::DetailArrayName(detail->Name)] = ArrayOf(RecordSchema(*detail, AAnswer));
-  return ObjectOf(std::move(properties), std::move(required));
+  return record;
+}
+
+json::object BodySchema(const TQueryDesign& ADesign) {
+  return FieldsSchema(ADesign, true);
 }
 
 json::object AnswerSchema(const TRouteAnswer& AAnswer) {

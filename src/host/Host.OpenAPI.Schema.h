@@ -17,6 +17,9 @@ boost::json::object ValueSchema(platform::TFieldType AType, int ASize, bool ANul
 // array per detail of ADesign among AAnswer's service designs.
 boost::json::object RecordSchema(const TQueryDesign& ADesign, const TRouteAnswer& AAnswer);
 
+// The JSON body of an insert into ADesign: the fields it writes, those required listed so.
+boost::json::object BodySchema(const TQueryDesign& ADesign);
+
 // The body of a 200 answer of AAnswer (a list, an object, a page, a built object); empty for
 // kinds without such a body.
 boost::json::object AnswerSchema(const TRouteAnswer& AAnswer);

@@ -63,10 +63,10 @@ json::object Parameters() {
       "hold \",\" or \";\", and values are taken exactly as written. ";
   json::object switchSchema = TextSchema();
   json::object parameters;
-  parameters["exercicio"] = QueryParameter(
-      "exercicio", {{"type", "string"}, {"pattern", "^[0-9]+$"}},
-      "Fiscal year whose accounting database answers; without it, the year of the token "
-      "(\"x-exercicio\"), else the current calendar year.");
+  parameters["exercicio"] =
+      QueryParameter("exercicio", {{"type", "string"}, {"pattern", "^[0-9]{4}$"}},
+                     "Fiscal year whose accounting database answers; a request without it fails.");
+  parameters["exercicio"].as_object()["required"] = true;
   parameters["fields"] =
       QueryParameter("fields", TextSchema(),
                      "Field filters: field[,operator[,value...]] entries. " + entries + reference +
@@ -185,7 +185,6 @@ std::string OperationId(const platform::TRouteEntry& ARoute, std::string_view AP
 struct TOperationParts {
   json::array Parameters;
   json::object Responses;
-  std::string Description;
 };
 
 json::object JsonResponse(const char* ADescription, json::value ASchema) {
@@ -220,9 +219,8 @@ void DescribeAnswer(const TRouteAnswer& AAnswer, TOperationParts& AParts,
       AParts.Responses["200"] = JsonResponse("The answer", AnswerSchema(AAnswer));
       break;
     case TAnswerKind::Insert: {
-      json::object body = RecordSchema(*AAnswer.Designs.front(), AAnswer);
-      body.erase("required");
-      AOperation["requestBody"] = {{"required", true}, {"content", JsonContent(std::move(body))}};
+      AOperation["requestBody"] = {{"required", true},
+                                   {"content", JsonContent(BodySchema(*AAnswer.Designs.front()))}};
       AParts.Responses["204"] = {{"description", "Stored"}};
       AParts.Responses["400"] = {
           {"description",

@@ -155,13 +155,9 @@ TEST_F(OpenApiDocument, ObjectPageInsertAndUndescribedRoutesAnswerTheirShapes) {
             true);
 
   const json::object& insert = Operation("/api/vorn/funcionarios/autorizados", "post");
-  EXPECT_TRUE(insert.at("requestBody")
-                  .at("content")
-                  .at("application/json")
-                  .at("schema")
-                  .at("properties")
-                  .as_object()
-                  .size() > 0);
+  EXPECT_EQ(
+      insert.at("requestBody").at("content").at("application/json").at("schema").at("required"),
+      (json::array{"codif", "codif_socio", "cpf"}));
   EXPECT_TRUE(insert.at("responses").as_object().contains("204"));
   EXPECT_EQ(
       insert.at("responses").at("400").at("content").at("application/json").at("schema").at("$ref"),
