@@ -52,13 +52,18 @@ struct OpenApiDocument : ::testing::Test {
     auto modules = ServiceModules();
     modules.StartNotifier = nullptr;
     Host = Routes(modules, options);
-    platform::THttpRequest request;
-    request.Method = "GET";
-    request.Path = "/api/vorn/openapi.json";
-    request.Version = "HTTP/1.1";
-    Answer = Host->Router.Handle(request);  // no token: the document is public
+    Answer = Send("GET", "/api/vorn/openapi.json");  // no token: the document is public
     ASSERT_EQ(Answer.Status, 200) << Answer.Body;
     Document = json::parse(Answer.Body).as_object();
+  }
+
+  // A request without a token.
+  platform::THttpResponse Send(const std::string& AMethod, const std::string& APath) const {
+    platform::THttpRequest request;
+    request.Method = AMethod;
+    request.Path = APath;
+    request.Version = "HTTP/1.1";
+    return Host->Router.Handle(request);
   }
 
   const json::object& Operation(const std::string& APath, const char* AMethod) const {
@@ -88,8 +93,9 @@ TEST_F(OpenApiDocument, ListsEveryRegisteredRouteWithItsMethodAndAccess) {
     const auto* item = Document.at("paths").as_object().if_contains(path);
     ASSERT_TRUE(item && item->as_object().contains(method)) << route.Method << " " << route.Pattern;
     const json::object& operation = item->at(method).as_object();
-    const bool isPublic =
-        route.Pattern == "/api/vorn/ping" || route.Pattern == "/api/vorn/openapi.json";
+    // Public as the token middleware treats it: without a token, anything but its 401.
+    const std::string sample = std::regex_replace(route.Pattern, std::regex(":[A-Za-z0-9_]+"), "1");
+    const bool isPublic = Send(route.Method, sample).Status != 401;
     EXPECT_EQ(operation.contains("security"), isPublic) << route.Pattern;
     EXPECT_EQ(operation.at("responses").as_object().contains("401"), !isPublic) << route.Pattern;
     // Every ":name" segment is a required path parameter.
