@@ -166,12 +166,15 @@ std::string OpenApiPath(const std::string& APattern, std::vector<std::string>& A
   return path.empty() ? "/" : path;
 }
 
+std::string_view BelowPrefix(std::string_view APath, std::string_view APrefix) {
+  if (APath.substr(0, APrefix.size()) == APrefix) APath.remove_prefix(APrefix.size());
+  return APath;
+}
+
 // "get" + the path's segments: "get_empenhos_by_id" for GET /api/vorn/empenhos/:id.
 std::string OperationId(const platform::TRouteEntry& ARoute, std::string_view APrefix) {
   std::string id = platform::Lower(ARoute.Method);
-  std::string_view path = ARoute.Pattern;
-  if (path.substr(0, APrefix.size()) == APrefix) path.remove_prefix(APrefix.size());
-  for (char c : path) {
+  for (char c : BelowPrefix(ARoute.Pattern, APrefix)) {
     if (c == '/')
       id += '_';
     else if (c == ':')
@@ -180,6 +183,14 @@ std::string OperationId(const platform::TRouteEntry& ARoute, std::string_view AP
       id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   }
   return id;
+}
+
+// Routes are grouped by their first segment below the prefix: "empenhos", "funcionarios".
+std::string Tag(std::string_view APath, std::string_view APrefix) {
+  std::string_view path = BelowPrefix(APath, APrefix);
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  const std::string_view first = path.substr(0, path.find('/'));
+  return first.empty() ? "root" : std::string(first);
 }
 
 struct TOperationParts {
@@ -243,7 +254,8 @@ json::object Operation(const platform::TRouteEntry& ARoute, std::string_view APr
                        const std::vector<std::string>& APublicPaths, std::string& APath) {
   std::vector<std::string> names;
   APath = OpenApiPath(ARoute.Pattern, names);
-  json::object operation{{"operationId", OperationId(ARoute, APrefix)}};
+  json::object operation{{"operationId", OperationId(ARoute, APrefix)},
+                         {"tags", {Tag(APath, APrefix)}}};
   TOperationParts parts;
   for (const std::string& name : names)
     parts.Parameters.push_back(
