@@ -2,6 +2,7 @@
 
 #include "Base.URL.h"
 #include "Db.Connection.h"
+#include "Host.OpenAPI.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Services.Base.h"
@@ -33,11 +34,10 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
   router.SetPrefix(kRoutePrefix);
   std::string authUrl = TBaseURL::Auth(true, false);
+  const std::vector<std::string> publicPaths{
+      router.ComposePath("/ping"), router.ComposePath("/ready"), router.ComposePath(kOpenApiPath)};
   platform::TMiddleware jwt =
-      AModules.Jwt
-          ? AModules.Jwt(authUrl, {router.ComposePath("/ping"), router.ComposePath("/ready")},
-                         kSystemId)
-          : nullptr;
+      AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId) : nullptr;
 
   router.Use(platform::JsonBody("UTF-8"))
       .Use(platform::HandleException(ServiceErrorStatus))
@@ -49,6 +49,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   if (AModules.LogController) AModules.LogController(router, "log");
   if (AModules.PingController) AModules.PingController(router, "ping");
   if (AModules.ReadyController) AModules.ReadyController(router, "/ready", authUrl);
+  RegisterOpenApi(router, kOpenApiPath, publicPaths);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =

@@ -14,6 +14,8 @@ namespace vorn {
 
 inline constexpr const char* kRoutePrefix = "/api/vorn";
 inline constexpr int kSystemId = 7;
+// The OpenAPI document of the routes, public like the ping.
+inline constexpr const char* kOpenApiPath = "/openapi.json";
 
 class THost {
  public:

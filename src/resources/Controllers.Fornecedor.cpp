@@ -1,5 +1,6 @@
 #include "Controllers.Fornecedor.h"
 
+#include "Resource.Answer.h"
 #include "Resource.Routes.h"
 #include "Services.Fornecedor.h"
 
@@ -8,8 +9,15 @@
 namespace vorn::Controllers::Fornecedor {
 
 void Registry(platform::TRouter& ARouter) {
+  using enum platform::TFieldType;
   ARouter.Get("/fornecedores/:cpf/validar", &Validar)
-      .Get("/fornecedores/:cpf/empresas", ListRoute(&TServiceFornecedor::GetEmpresas, "cpf"));
+      .Describe(JsonAnswer({{"isFornecedor", ftBoolean},
+                            {"isSocio", ftBoolean},
+                            {"isFuncionario", ftBoolean},
+                            {"idSocio", ftInteger}}))
+      .Get("/fornecedores/:cpf/empresas", ListRoute(&TServiceFornecedor::GetEmpresas, "cpf"))
+      .Describe(ListAnswer(&TServiceFornecedor::GetEmpresas,
+                           {"EmpresasSocio", "EmpresasProprias", "EmpresasFuncionario"}));
 }
 
 void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {

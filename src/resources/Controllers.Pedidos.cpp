@@ -1,5 +1,6 @@
 #include "Controllers.Pedidos.h"
 
+#include "Resource.Answer.h"
 #include "Resource.Routes.h"
 #include "Resources.Conversion.h"
 #include "Services.Pedidos.h"
@@ -21,7 +22,9 @@ void GetItens(platform::THttpRequest& ARequest, platform::THttpResponse& ARespon
 
 void Registry(platform::TRouter& ARouter) {
   ARouter.Get("/pedidos", ListRoute(&TServicePedidos::GetPedidos))
-      .Get("/pedidos/:id/itens", &GetItens);
+      .Describe(ListAnswer(&TServicePedidos::GetPedidos, {"qryPedidos"}))
+      .Get("/pedidos/:id/itens", &GetItens)
+      .Describe(ListAnswer<TServicePedidos>({"qryItens"}));
 }
 
 }  // namespace vorn::Controllers::Pedidos

@@ -100,7 +100,8 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
                                              "empenhos", "generic log", "generic ping", "driver",
                                              "notifier", "listen", "driver released"}));
-  EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready"}));
+  EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
+                                                   "/api/vorn/openapi.json"}));
   EXPECT_EQ(SystemId, 7);
   // The token middleware calls the address start-up computed from the settings.
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", {{"Authorization", "Bearer ok"}}).Status, 404);

@@ -130,7 +130,14 @@ TRouter& TRouter::AddRoute(std::string_view AMethod, std::string_view APath, THa
   for (const auto& e : node->Endpoints)
     if (e.Method == endpoint.Method)
       throw std::logic_error("Route registered twice: " + endpoint.Method + " " + path);
+  FRoutes.push_back({endpoint.Method, path, {}});
   node->Endpoints.push_back(std::move(endpoint));
+  return *this;
+}
+
+TRouter& TRouter::Describe(std::any ADescription) {
+  if (FRoutes.empty()) throw std::logic_error("A description needs a route to describe");
+  FRoutes.back().Description = std::move(ADescription);
   return *this;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Http.Types.h"
 
+#include <any>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,15 @@ namespace vorn::platform {
 
 // Content type of the plain-text answers of the framework ("Not Found", "Invalid JSON", ...).
 inline constexpr std::string_view kTextPlain = "text/plain; charset=UTF-8";
+
+// One registered route as the route listing shows it: the method, the composed path with its
+// ":name" segments, and whatever description its registration attached (empty when none). The
+// router only keeps the description; the layers that register routes decide what it holds.
+struct TRouteEntry {
+  std::string Method;
+  std::string Pattern;
+  std::any Description;
+};
 
 class TRouter {
  public:
@@ -39,6 +49,11 @@ class TRouter {
   // Registers AHandler for AMethod on the composed path. A second handler for the same method
   // and path shape is an error.
   TRouter& AddRoute(std::string_view AMethod, std::string_view APath, THandler AHandler);
+  // Attaches ADescription to the route registered last (replacing an earlier one); an error when
+  // no route is registered yet.
+  TRouter& Describe(std::any ADescription);
+  // Every registered route, in registration order.
+  const std::vector<TRouteEntry>& Routes() const { return FRoutes; }
 
   // Runs the request through the middlewares and the route table. Errors, EHttpInterrupted
   // included, propagate to the caller.
@@ -55,6 +70,7 @@ class TRouter {
   std::string FPrefix = "/";
   std::vector<TMiddleware> FMiddlewares;
   std::unique_ptr<TNode> FRoot;
+  std::vector<TRouteEntry> FRoutes;
 };
 
 }  // namespace vorn::platform

@@ -106,6 +106,31 @@ TEST_F(RouteTable, SameMethodAndShapeTwiceIsRefused) {
   EXPECT_NO_THROW(Router.Post("/empenhos/:id", Named("x")));
 }
 
+TEST_F(RouteTable, ListsRoutesInOrderWithTheirDescriptions) {
+  EXPECT_THROW(TRouter().Describe(1), std::logic_error);
+  Router.Describe(std::string("auth-del doc"));
+  EXPECT_THROW(Router.Get("/empenhos/:outro", Named("x")), std::logic_error);
+  Router.Get("/log", Named("log")).Describe(1).Describe(2);
+
+  std::vector<std::string> listed;
+  for (const auto& route : Router.Routes()) listed.push_back(route.Method + " " + route.Pattern);
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "GET /api/vorn/empenhos",
+                        "GET /api/vorn/empenhos/:id",
+                        "GET /api/vorn/empenhos/:pkemp/liquidacoes/:numliq/itens",
+                        "GET /api/vorn/contratos/itens",
+                        "GET /api/vorn/contratos/:id",
+                        "GET /api/vorn/funcionarios/autorizados",
+                        "POST /api/vorn/funcionarios/autorizados",
+                        "DELETE /api/vorn/funcionarios/autorizados/:codif/:codif_socio/:cpf",
+                        "GET /api/vorn/log",
+                    }));
+  const auto& routes = Router.Routes();
+  EXPECT_FALSE(routes.front().Description.has_value());
+  EXPECT_EQ(std::any_cast<std::string>(routes[7].Description), "auth-del doc");
+  EXPECT_EQ(std::any_cast<int>(routes.back().Description), 2);
+}
+
 // Records entry and exit of each layer, so the order of the chain can be read off a string.
 TMiddleware Trace(std::string& ALog, std::string AName) {
   return [&ALog, AName](THttpRequest&, THttpResponse&, const TNext& ANext) {

@@ -1,0 +1,257 @@
+// The OpenAPI document as the started service answers it: every route of the real route table with
+// its method, the answers read off the designs, public routes without security, and the document
+// valid against the OpenAPI 3.1 schema.
+#include "Host.OpenAPI.Schema.h"
+#include "Host.OpenAPI.h"
+#include "Host.Routes.h"
+#include "Json.DataSetWriter.h"
+#include "Resources.Modules.h"
+#include "TempSettings.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace vorn::test {
+namespace {
+
+namespace json = boost::json;
+using enum platform::TFieldType;
+
+// "/api/vorn/empenhos/:id" -> "/api/vorn/empenhos/{id}".
+std::string OpenApiPath(const std::string& APattern) {
+  return std::regex_replace(APattern, std::regex(":([A-Za-z0-9_]+)"), "{$1}");
+}
+
+const TQueryDesign& DesignOf(std::string_view AModule, std::string_view AName) {
+  for (const TQueryDesign* design : FindResourceModule(AModule)->Designs())
+    if (design->Name == AName) return *design;
+  throw std::logic_error("no design " + std::string(AName));
+}
+
+struct OpenApiDocument : ::testing::Test {
+  TTempSettings Settings{R"({"urlBase": "http://127.0.0.1:9/quorvale"})"};
+  std::unique_ptr<THost> Host;
+  platform::THttpResponse Answer;
+  json::object Document;
+
+  void SetUp() override {
+    TRoutesOptions options;
+    options.LogFolder = (Settings.Folder() / "logs").string();
+    options.Listen = [](THost&) {};
+    auto modules = ServiceModules();
+    modules.StartNotifier = nullptr;
+    Host = Routes(modules, options);
+    Answer = Send("GET", "/api/vorn/openapi.json");  // no token: the document is public
+    ASSERT_EQ(Answer.Status, 200) << Answer.Body;
+    Document = json::parse(Answer.Body).as_object();
+  }
+
+  // A request without a token.
+  platform::THttpResponse Send(const std::string& AMethod, const std::string& APath) const {
+    platform::THttpRequest request;
+    request.Method = AMethod;
+    request.Path = APath;
+    request.Version = "HTTP/1.1";
+    return Host->Router.Handle(request);
+  }
+
+  const json::object& Operation(const std::string& APath, const char* AMethod) const {
+    return Document.at("paths").at(APath).at(AMethod).as_object();
+  }
+  const json::value& Schema200(const std::string& APath) const {
+    return Operation(APath, "get")
+        .at("responses")
+        .at("200")
+        .at("content")
+        .at("application/json")
+        .at("schema");
+  }
+};
+
+TEST_F(OpenApiDocument, ListsEveryRegisteredRouteWithItsMethodAndAccess) {
+  EXPECT_EQ(Document.at("openapi"), "3.1.0");
+  const auto& routes = Host->Router.Routes();
+  ASSERT_GT(routes.size(), 20u);
+  std::size_t operations = 0;
+  for (const auto& [path, item] : Document.at("paths").as_object())
+    operations += item.as_object().size();
+  EXPECT_EQ(operations, routes.size());
+  for (const platform::TRouteEntry& route : routes) {
+    const std::string path = OpenApiPath(route.Pattern);
+    const std::string method = platform::Lower(route.Method);
+    const auto* item = Document.at("paths").as_object().if_contains(path);
+    ASSERT_TRUE(item && item->as_object().contains(method)) << route.Method << " " << route.Pattern;
+    const json::object& operation = item->at(method).as_object();
+    // Public as the token middleware treats it: without a token, anything but its 401.
+    const std::string sample = std::regex_replace(route.Pattern, std::regex(":[A-Za-z0-9_]+"), "1");
+    const bool isPublic = Send(route.Method, sample).Status != 401;
+    EXPECT_EQ(operation.contains("security"), isPublic) << route.Pattern;
+    EXPECT_EQ(operation.at("responses").as_object().contains("401"), !isPublic) << route.Pattern;
+    // Every ":name" segment is a required path parameter.
+    std::size_t pathParams = 0;
+    if (const auto* params = operation.if_contains("parameters"))
+      for (const auto& p : params->as_array())
+        if (const auto* in = p.as_object().if_contains("in"); in && *in == "path") ++pathParams;
+    EXPECT_EQ(pathParams, static_cast<std::size_t>(std::count(path.begin(), path.end(), '{')))
+        << route.Pattern;
+  }
+}
+
+TEST_F(OpenApiDocument, ListAnswersCarryTheDesignFieldsInOrderWithTheirTypes) {
+  const json::value& schema = Schema200("/api/vorn/contratos");
+  EXPECT_EQ(schema.at("type"), "array");
+  const json::object& properties = schema.at("items").at("properties").as_object();
+  const TQueryDesign& design = DesignOf("Contratos", "qryContratos");
+  struct TFamily {
+    platform::TFieldType Type;
+    const char* Json;
+  } families[] = {{ftString, "string"},    {ftMemo, "string"},    {ftInteger, "integer"},
+                  {ftLargeint, "integer"}, {ftFloat, "number"},   {ftFMTBcd, "number"},
+                  {ftDate, "string"},      {ftDateTime, "string"}};
+  auto member = properties.begin();
+  for (const platform::TFieldDef& field : design.Fields) {
+    ASSERT_NE(member, properties.end()) << field.Name;
+    EXPECT_EQ(member->key(), platform::JsonMemberName(field.Name));
+    const auto family = std::find_if(std::begin(families), std::end(families),
+                                     [&](const TFamily& f) { return f.Type == field.DataType; });
+    ASSERT_NE(family, std::end(families)) << field.Name;
+    EXPECT_EQ(member->value().at("type"), (json::array{family->Json, "null"})) << field.Name;
+    ++member;
+  }
+  EXPECT_EQ(member, properties.end());
+  EXPECT_EQ(properties.at("dataassinatura").at("format"), "date");
+  const auto& parameters = Operation("/api/vorn/contratos", "get").at("parameters").as_array();
+  std::vector<std::string> names;
+  for (const auto& p : parameters) names.push_back(json::serialize(p.at("$ref")));
+  EXPECT_EQ(names.front(), R"("#/components/parameters/exercicio")");
+  EXPECT_NE(std::find(names.begin(), names.end(), R"("#/components/parameters/fields")"),
+            names.end());
+}
+
+TEST_F(OpenApiDocument, ObjectPageInsertAndUndescribedRoutesAnswerTheirShapes) {
+  const json::object& record = Schema200("/api/vorn/empenhos/{id}").as_object();
+  const json::object& members = record.at("properties").as_object();
+  for (const char* detail : {"liquidacoes", "pagamentos", "parcelas"}) {
+    ASSERT_TRUE(members.contains(detail)) << detail;
+    EXPECT_EQ(members.at(detail).at("type"), "array");
+    const json::array& required = record.at("required").as_array();
+    EXPECT_EQ(std::find(required.begin(), required.end(), json::value(detail)), required.end());
+  }
+  EXPECT_EQ(members.at("liquidacoes").at("items").at("properties").at("data").at("format"),
+            "date-time");
+  EXPECT_TRUE(
+      Operation("/api/vorn/empenhos/{id}", "get").at("responses").as_object().contains("404"));
+
+  const json::value& page = Schema200("/api/vorn/abastecimentos/{cpf}");
+  EXPECT_EQ(page.at("required"), (json::array{"data", "records"}));
+  EXPECT_EQ(page.at("properties").at("records").at("type"), "integer");
+  EXPECT_EQ(json::serialize(Operation("/api/vorn/abastecimentos/{cpf}", "get").at("parameters"))
+                    .find("limit") != std::string::npos,
+            true);
+
+  const json::object& insert = Operation("/api/vorn/funcionarios/autorizados", "post");
+  EXPECT_EQ(
+      insert.at("requestBody").at("content").at("application/json").at("schema").at("required"),
+      (json::array{"codif", "codif_socio", "cpf"}));
+  EXPECT_TRUE(insert.at("responses").as_object().contains("204"));
+  EXPECT_EQ(
+      insert.at("responses").at("400").at("content").at("application/json").at("schema").at("$ref"),
+      "#/components/schemas/Messages");
+
+  const json::value& validar = Schema200("/api/vorn/fornecedores/{cpf}/validar");
+  EXPECT_EQ(validar.at("properties").at("idSocio").at("type"), "integer");
+
+  // Routes without a description still appear, with a generic answer.
+  EXPECT_TRUE(Operation("/api/vorn/log", "get").at("responses").as_object().contains("2XX"));
+  EXPECT_EQ(Operation("/api/vorn/ping", "get").at("security"), json::array{});
+}
+
+TEST(OpenApiSchemas, FieldTypesBecomeJsonSchemaTypes) {
+  struct TCase {
+    platform::TFieldType Type;
+    int Size;
+    bool Nullable;
+    const char* Schema;
+  } cases[] = {
+      {ftString, 20, true, R"({"type":["string","null"],"maxLength":20})"},
+      {ftFixedChar, 0, false, R"({"type":"string"})"},
+      {ftSmallint, 0, false, R"({"type":"integer"})"},
+      {ftAutoInc, 0, true, R"({"type":["integer","null"]})"},
+      {ftBCD, 0, false, R"({"type":"number"})"},
+      {ftBoolean, 0, false, R"({"type":"boolean"})"},
+      {ftDate, 0, false, R"({"type":"string","format":"date"})"},
+      {ftTimeStamp, 0, true, R"({"type":["string","null"],"format":"date-time"})"},
+      {ftTime, 0, false,
+       R"({"type":"string","pattern":"^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}$"})"},
+      {ftVarBytes, 0, false, R"({"type":"string","pattern":"^([0-9A-F]{2})*$"})"},
+      {ftBlob, 0, false, R"({"type":"string","contentEncoding":"base64"})"},
+      {ftUnknown, 0, true, R"({})"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ValueSchema(c.Type, c.Size, c.Nullable), json::parse(c.Schema))
+        << platform::FieldTypeName(c.Type);
+}
+
+TEST(OpenApiSchemas, SingleFieldListsAreBareValuesAndUnknownDesignNamesFail) {
+  // Bare values are never null; some types are sent as text, some cannot be sent at all.
+  struct TCase {
+    platform::TFieldDef Field;
+    const char* Items;
+  } cases[] = {
+      {{"NOME", ftString, 10, "NOME"}, R"({"type":"string","maxLength":10})"},
+      {{"ID", ftAutoInc, 0, "ID"}, R"({"type":"string"})"},
+      {{"N", ftWord, 0, "N"}, R"({})"},
+  };
+  for (const auto& c : cases) {
+    const TQueryDesign one{"qryUm", {"select 1 from T"}, {c.Field}};
+    const TRouteAnswer answer = MakeAnswer(TAnswerKind::List, {&one}, {"qryUm"});
+    EXPECT_EQ(AnswerSchema(answer).at("items"), json::parse(c.Items)) << c.Field.Name;
+  }
+  const TQueryDesign one{"qryUm", {"select 1 from T"}, {}};
+  EXPECT_THROW(MakeAnswer(TAnswerKind::List, {&one}, {"qryOutro"}), std::logic_error);
+}
+
+// The python check of the document against the OpenAPI 3.1 schema, on the served document and on
+// one broken on purpose (so a check that passes everything fails here).
+TEST_F(OpenApiDocument, ValidatesAgainstTheOpenApiSchema) {
+  json::object broken = Document;
+  // A response without its description, deep inside the first operation.
+  broken["paths"]
+      .as_object()
+      .begin()
+      ->value()
+      .as_object()
+      .begin()
+      ->value()
+      .as_object()["responses"] = json::object{{"200", json::object{}}};
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int Exit;
+  } cases[] = {{"served", Answer.Body, 0}, {"broken", json::serialize(broken), 1}};
+  const std::filesystem::path folder = Settings.Folder();
+  for (const auto& c : cases) {
+    const auto file = folder / (std::string(c.Name) + ".json");
+    std::ofstream(file) << c.Text;
+    const std::string command = std::string("python3 ") + VORN_SOURCE_DIR +
+                                "/tests/host/openapi_check.py " + VORN_SOURCE_DIR +
+                                "/tests/host/openapi-3.1.schema.json " + file.string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), c.Exit) << c.Name << ": " << command;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
