@@ -274,6 +274,7 @@ struct THttpServer::TImpl {
   bool AcceptPaused = false;
   bool AcceptFailing = false;  // in a run of failed accepts, reported once
   std::atomic<bool> Stopping{false};
+  std::atomic<bool> IoStopped{false};  // a streaming worker then waits for no write
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -332,6 +333,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
       FServer.Sessions.emplace(this, weak_from_this());
     }
     net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+  }
+
+  // Called on stop once the I/O threads have stopped: a worker streaming an answer stops waiting.
+  void IoStopped() {
+    std::lock_guard lock(FWriteMutex);
+    FWriteDone.notify_all();
   }
 
   // Called on stop: an idle connection is closed now, a busy one after its answer.
@@ -507,11 +514,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
     });
   }
 
-  // True when the last write succeeded.
+  // True when the last write succeeded; false too once the I/O threads have stopped, when it
+  // never will.
   bool WaitWritten() {
     std::unique_lock lock(FWriteMutex);
-    FWriteDone.wait(lock, [this] { return !FWriting; });
-    return !FWriteError;
+    FWriteDone.wait(lock, [this] { return !FWriting || FServer.IoStopped; });
+    return !FWriting && !FWriteError;
   }
 
   void Close() {
@@ -590,6 +598,22 @@ void THttpServer::TImpl::ConnectionClosed() {
   net::post(Ioc, [this] { Accept(); });
 }
 
+namespace {
+
+// Runs ACall on each open session, outside the sessions' lock.
+template <class TCall>
+void ForEachSession(THttpServer::TImpl& AServer, TCall ACall) {
+  std::vector<std::shared_ptr<TSession>> sessions;
+  {
+    std::lock_guard lock(AServer.SessionsMutex);
+    for (auto& [raw, weak] : AServer.Sessions)
+      if (auto session = weak.lock()) sessions.push_back(std::move(session));
+  }
+  for (auto& session : sessions) ACall(*session);
+}
+
+}  // namespace
+
 THttpServer::THttpServer(TServerOptions AOptions, TRequestHandler AHandler)
     : FImpl(std::make_unique<TImpl>(std::move(AOptions), std::move(AHandler))) {}
 
@@ -629,15 +653,7 @@ void THttpServer::Stop() {
     boost::system::error_code ec;
     s.Acceptor.close(ec);
   });
-  {
-    std::vector<std::shared_ptr<TSession>> sessions;
-    {
-      std::lock_guard lock(s.SessionsMutex);
-      for (auto& [raw, weak] : s.Sessions)
-        if (auto session = weak.lock()) sessions.push_back(std::move(session));
-    }
-    for (auto& session : sessions) session->CloseIfIdle();
-  }
+  ForEachSession(s, [](TSession& ASession) { ASession.CloseIfIdle(); });
   // Running and queued requests finish and their answers go out, within the deadline; what still
   // runs then is cancelled and its error answer gets as long again.
   if (!s.Pool->WaitIdle(deadline) && s.Options.CancelRunning) {
@@ -652,6 +668,8 @@ void THttpServer::Stop() {
   s.Work.reset();
   s.Ioc.stop();
   for (auto& t : s.IoThreads) t.join();
+  s.IoStopped = true;
+  ForEachSession(s, [](TSession& ASession) { ASession.IoStopped(); });
   s.Pool->Stop();
 }
 

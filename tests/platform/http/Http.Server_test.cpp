@@ -411,5 +411,19 @@ TEST_F(StreamingServer, ClientLeavingMidwayEndsTheBodyAtOnce) {
   }
   EXPECT_TRUE(Eventually([&] { return Gone == 1; }));
 }
+
+TEST_F(StreamingServer, StopEndsAnAnswerItsClientDoesNotTake) {
+  TServerOptions options;
+  options.ReadTimeout = 120s;
+  options.StopTimeout = 200ms;
+  StartServer(options);
+  TRawConnection connection(Port);
+  connection.SmallReceiveBuffer();
+  connection.Send("GET /s?n=-1 HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(connection.ReadSome(1));
+  Server->Stop();  // returns although the last write never completes
+  EXPECT_EQ(Gone, 1);
+}
+
 }  // namespace
 }  // namespace vorn::test
