@@ -1,8 +1,9 @@
 // Long list answers over HTTP: for each row count, the ten-column list of BenchRows.h asked over
 // loopback (curl, body discarded) through the router, the middlewares, a service, the data layer,
 // the JSON writer and the server, beside the bare client-API fetch of the same statement; and the
-// growth of this process's peak resident memory over one answer. The same list written whole
-// before it is sent (the answer without streaming) is measured up to WHOLE_MAX rows.
+// growth of this process's peak resident memory from before the first answer. The same list
+// written whole before it is sent (the answer without streaming) is measured after them, up to
+// WHOLE_MAX rows, with its peak growth over one answer.
 //   vorn_bench_stream [REPEAT] [WHOLE_MAX] ROWS...   (default 3 100000 10000 100000 1000000)
 
 #include "BareFetch.h"
@@ -119,31 +120,39 @@ int Run(int argc, char** argv) {
            std::to_string(ARows) + "?exercicio=" + std::to_string(kYear);
   };
 
-  std::printf(
-      "ten columns, median of %d runs; memory: VmHWM growth of this process over one answer\n",
-      repeat);
+  std::printf("ten columns, median of %d runs; VmHWM of this process %ld kB before any answer\n",
+              repeat, StatusKb("VmHWM"));
   std::printf("%9s %10s %10s %10s %7s %10s   %s\n", "rows", "MB", "bare ms", "HTTP ms", "ratio",
               "peak +MB", "answer");
-  for (const long rows : sizes) {
+  // Streamed answers first, their peak growth counted from the fresh process: the peak is never
+  // reset between them.
+  const long freshPeak = StatusKb("VmHWM");
+  std::vector<double> bareTimes(sizes.size());
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const long rows = sizes[k];
     long bareRows = bare.Run(Select(rows));  // warm both paths, the pool and the server's cache
     Curl(url("rows", rows));
-    std::vector<double> bareTimes, httpTimes;
+    std::vector<double> bares, https;
     TFetch fetch;
     for (int i = 0; i < repeat; ++i) {
-      bareTimes.push_back(Seconds([&] { bareRows = bare.Run(Select(rows)); }));
+      bares.push_back(Seconds([&] { bareRows = bare.Run(Select(rows)); }));
       fetch = Curl(url("rows", rows));
-      httpTimes.push_back(fetch.Seconds);
+      https.push_back(fetch.Seconds);
     }
-    const double bareTime = Median(bareTimes), httpTime = Median(httpTimes);
-    const double peak = PeakGrowthMb([&] { Curl(url("rows", rows)); });
+    bareTimes[k] = Median(bares);
+    const double httpTime = Median(https);
     std::printf("%9ld %10.1f %10.1f %10.1f %7.2f %10.1f   streamed (bare fetch read %ld)\n", rows,
-                fetch.Bytes / 1e6, bareTime * 1e3, httpTime * 1e3, httpTime / bareTime, peak,
-                bareRows);
+                fetch.Bytes / 1e6, bareTimes[k] * 1e3, httpTime * 1e3, httpTime / bareTimes[k],
+                (StatusKb("VmHWM") - freshPeak) * 1024 / 1e6, bareRows);
+  }
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const long rows = sizes[k];
     if (rows > wholeMax) continue;
     const TFetch whole = Curl(url("whole", rows));
     const double wholePeak = PeakGrowthMb([&] { Curl(url("whole", rows)); });
     std::printf("%9ld %10.1f %10s %10.1f %7.2f %10.1f   built whole, one run\n", rows,
-                whole.Bytes / 1e6, "", whole.Seconds * 1e3, whole.Seconds / bareTime, wholePeak);
+                whole.Bytes / 1e6, "", whole.Seconds * 1e3, whole.Seconds / bareTimes[k],
+                wholePeak);
   }
   server.Stop();
   return 0;

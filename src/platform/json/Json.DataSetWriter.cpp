@@ -352,6 +352,11 @@ class TWriter {
   TAnswerNames& FNames;
 };
 
+// A byte that stands for itself in a JSON string.
+bool PlainJsonByte(unsigned char AByte) {
+  return AByte >= 0x20 && AByte < 0x80 && AByte != '"' && AByte != '\\';
+}
+
 // Length of the well-formed UTF-8 sequence at the start of AText, 0 when it is not one.
 std::size_t Utf8SequenceLength(std::string_view AText) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(AText[i]); };
@@ -400,6 +405,14 @@ void AppendJsonString(std::string& AOut, std::string_view AText) {
   static constexpr char kHex[] = "0123456789abcdef";
   AOut += '"';
   while (!AText.empty()) {
+    // Plain characters go in runs: most text has nothing to escape.
+    std::size_t run = 0;
+    while (run < AText.size() && PlainJsonByte(static_cast<unsigned char>(AText[run]))) ++run;
+    if (run > 0) {
+      AOut.append(AText.data(), run);
+      AText.remove_prefix(run);
+      continue;
+    }
     const unsigned char c = AText.front();
     if (c >= 0x80) {
       const std::size_t length = Utf8SequenceLength(AText);

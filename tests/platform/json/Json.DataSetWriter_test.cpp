@@ -144,6 +144,7 @@ TEST(JsonDataSetWriter, EveryTypeHasItsForm) {
       {ftFixedChar, std::string("AB"), R"("AB")"},
       {ftMemo, std::string("a\"b\\c\nd\te\x01"), R"("a\"b\\c\nd\te\u0001")"},
       {ftWideMemo, std::string("N\xC3\xA3o \xE2\x82\xAC"), "\"N\xC3\xA3o \xE2\x82\xAC\""},
+      {ftString, std::string("del\x7F ~ \x1F"), "\"del\x7F ~ \\u001f\""},
       {ftString, std::string("bad \xE3 byte \xC0\xAF end"),
        "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD end\""},
       {ftDateTime, TValue{}, "null"},
