@@ -467,6 +467,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       });
     }
     body.reset();
+    ReleaseChunks();
     net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
       if (!keepAlive) return self->Close();
       self->Read();
@@ -490,7 +491,13 @@ class TSession : public std::enable_shared_from_this<TSession> {
   void BreakOff(std::shared_ptr<IBodyStream>& ABody, bool AWriting) {
     ABody.reset();
     if (AWriting) WaitWritten();
+    ReleaseChunks();
     net::post(FStream.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
+
+  // Once no write uses them: a kept-alive connection does not hold a streamed answer's buffers.
+  void ReleaseChunks() {
+    for (auto& chunk : FChunks) chunk.Data = std::string();
   }
 
   // On the worker: runs AStart(done) on the strand, with the write time-out; WaitWritten waits
