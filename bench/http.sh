@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
-build=$root/build-bench
+build=${VORN_BUILD_DIR:-$root/build-bench}  # a given build folder is used as it is configured
 work=$(mktemp -d)
 vorn_port=19480
 nginx_port=19481
@@ -17,8 +17,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=ON \
-  -DVORN_BUILD_TESTS=OFF >/dev/null
+if [ -z "${VORN_BUILD_DIR:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=ON \
+    -DVORN_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j2 --target vorn_bench_http >/dev/null
 
 "$build/bin/vorn_bench_http" "$vorn_port" "$work/logs" >"$work/size" &

@@ -4,7 +4,8 @@
 // adapters that make a route one line, e.g.
 //   ARouter.Get("/empenhos", ListRoute(&TServiceEmpenhos::GetEmpenhos))
 //       .Get("/empenhos/:id", ObjectRoute(&TServiceEmpenhos::GetById, "id"));
-// The service lives until its answer is written and goes whatever happens.
+// The service lives until its answer is written and goes whatever happens: with the handler, or
+// with the body of a list that is still being written.
 
 #include "Db.Query.h"
 #include "Http.Types.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace vorn {
 
@@ -28,13 +30,20 @@ std::unique_ptr<TService> NewService(platform::THttpRequest& ARequest) {
   return TServicesFactory::New<TService>(TServiceBaseContext::New(ARequest));
 }
 
-// Every row of AQuery as a JSON array.
-void SendList(platform::THttpResponse& AResponse, platform::TQuery& AQuery);
-// The current row of AQuery, its details' rows nested, as a JSON object; 404 "Registro não
-// encontrado!" when the query has no row.
-void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery);
+// The list answers below write a long list while its rows are read (the first piece before they
+// return, so that errors there answer as usual): they take AOwner, the object the queries belong
+// to (the request's service), and keep it until the last row is written. Without an owner a long
+// list is written whole before they return.
 
-using TSender = void (*)(platform::THttpResponse&, platform::TQuery&);
+// Every row of AQuery as a JSON array.
+void SendList(platform::THttpResponse& AResponse, platform::TQuery& AQuery,
+              std::shared_ptr<void> AOwner = nullptr);
+// The current row of AQuery, its details' rows nested, as a JSON object; 404 "Registro não
+// encontrado!" when the query has no row. The owner is not needed after it returns.
+void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery,
+                std::shared_ptr<void> AOwner = nullptr);
+
+using TSender = void (*)(platform::THttpResponse&, platform::TQuery&, std::shared_ptr<void>);
 
 // A handler that runs AOperation on a new service and sends the query it returns with ASend. An
 // operation taking the query parameters gets the request's; otherwise it takes one text per name of
@@ -47,7 +56,8 @@ platform::THandler Route(TSender ASend, platform::TQuery& (TService::*AOperation
     return
         [ASend, AOperation](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
           auto service = NewService<TService>(ARequest);
-          ASend(AResponse, ((*service).*AOperation)(service->QueryParams()));
+          platform::TQuery& query = ((*service).*AOperation)(service->QueryParams());
+          ASend(AResponse, query, std::move(service));
         };
   } else {
     static_assert(sizeof...(TArgs) == sizeof...(TNames), "one path parameter name per argument");
@@ -56,7 +66,8 @@ platform::THandler Route(TSender ASend, platform::TQuery& (TService::*AOperation
     return [ASend, AOperation, APathNames...](platform::THttpRequest& ARequest,
                                               platform::THttpResponse& AResponse) {
       auto service = NewService<TService>(ARequest);
-      ASend(AResponse, ((*service).*AOperation)(ARequest.PathParams.at(APathNames)...));
+      platform::TQuery& query = ((*service).*AOperation)(ARequest.PathParams.at(APathNames)...);
+      ASend(AResponse, query, std::move(service));
     };
   }
 }
@@ -84,9 +95,11 @@ struct TPage {
 };
 
 // The rows of several queries, one query after the other, as one JSON array.
-void SendList(platform::THttpResponse& AResponse, const TQuerys& AQuerys);
+void SendList(platform::THttpResponse& AResponse, const TQuerys& AQuerys,
+              std::shared_ptr<void> AOwner = nullptr);
 // {"data": the rows of the page, "records": the count of the whole list}.
-void SendPage(platform::THttpResponse& AResponse, const TPage& APage);
+void SendPage(platform::THttpResponse& AResponse, const TPage& APage,
+              std::shared_ptr<void> AOwner = nullptr);
 // Status 204 without body.
 void SendNoContent(platform::THttpResponse& AResponse);
 // The request body as a JSON object: the one the JSON-body middleware parsed, else the body text
@@ -107,7 +120,8 @@ decltype(auto) RunOperation(TService& AService, TResult (TService::*AOperation)(
   }
 }
 
-// A handler that runs AOperation on a new service (RunOperation) and hands its result to ASend.
+// A handler that runs AOperation on a new service (RunOperation) and hands its result to ASend,
+// and the service too when ASend takes an owner.
 template <class TService, class TResult, class... TArgs, class TSend, class... TNames>
 platform::THandler AnswerRoute(TResult (TService::*AOperation)(TArgs...), TSend ASend,
                                TNames... APathNames) {
@@ -117,6 +131,10 @@ platform::THandler AnswerRoute(TResult (TService::*AOperation)(TArgs...), TSend 
     if constexpr (std::is_void_v<TResult>) {
       RunOperation(*service, AOperation, ARequest, APathNames...);
       ASend(AResponse);
+    } else if constexpr (std::is_invocable_v<TSend, platform::THttpResponse&, const TResult&,
+                                             std::shared_ptr<void>>) {
+      const TResult result = RunOperation(*service, AOperation, ARequest, APathNames...);
+      ASend(AResponse, result, std::move(service));
     } else {
       ASend(AResponse, RunOperation(*service, AOperation, ARequest, APathNames...));
     }
@@ -128,8 +146,8 @@ template <class TService, class... TArgs, class... TNames>
 platform::THandler ListRoute(TQuerys (TService::*AOperation)(TArgs...), TNames... APathNames) {
   return AnswerRoute(
       AOperation,
-      [](platform::THttpResponse& AResponse, const TQuerys& AQuerys) {
-        SendList(AResponse, AQuerys);
+      [](platform::THttpResponse& AResponse, const TQuerys& AQuerys, std::shared_ptr<void> AOwner) {
+        SendList(AResponse, AQuerys, std::move(AOwner));
       },
       APathNames...);
 }

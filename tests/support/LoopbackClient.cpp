@@ -86,6 +86,11 @@ std::optional<TRawAnswer> TRawConnection::Read(std::chrono::milliseconds ATimeou
     value.erase(0, value.find_first_not_of(' '));
     answer.Headers.emplace_back(line.substr(0, colon), value);
   }
+  if (answer.Header("Transfer-Encoding") == "chunked") {
+    FBuffer.erase(0, end + 4);
+    if (!ReadChunked(answer, deadline) && !FClosed) return std::nullopt;
+    return answer;
+  }
   std::string length = answer.Header("Content-Length");
   std::size_t size = length.empty() ? 0 : std::stoul(length);
   while (FBuffer.size() < end + 4 + size)
@@ -93,6 +98,41 @@ std::optional<TRawAnswer> TRawConnection::Read(std::chrono::milliseconds ATimeou
   answer.Body = FBuffer.substr(end + 4, size);
   FBuffer.erase(0, end + 4 + size);
   return answer;
+}
+
+// The chunks of a body, taken from the buffer as they come; false when the peer closed or the
+// deadline passed before the last chunk.
+bool TRawConnection::ReadChunked(TRawAnswer& AAnswer,
+                                 std::chrono::steady_clock::time_point ADeadline) {
+  AAnswer.Complete = false;
+  for (;;) {
+    std::size_t lineEnd;
+    while ((lineEnd = FBuffer.find("\r\n")) == std::string::npos)
+      if (!Fill(ADeadline)) return false;
+    const std::size_t size = std::stoul(FBuffer.substr(0, lineEnd), nullptr, 16);
+    const std::size_t need = lineEnd + 2 + size + 2;  // the last chunk: "0\r\n\r\n"
+    while (FBuffer.size() < need)
+      if (!Fill(ADeadline)) return false;
+    AAnswer.Body.append(FBuffer, lineEnd + 2, size);
+    FBuffer.erase(0, need);
+    if (size == 0) {
+      AAnswer.Complete = true;
+      return true;
+    }
+  }
+}
+
+bool TRawConnection::ReadSome(std::size_t ABytes, std::chrono::milliseconds ATimeout) {
+  auto deadline = std::chrono::steady_clock::now() + ATimeout;
+  std::size_t end;
+  while ((end = FBuffer.find("\r\n\r\n")) == std::string::npos || FBuffer.size() < end + 4 + ABytes)
+    if (!Fill(deadline)) return false;
+  return true;
+}
+
+void TRawConnection::SmallReceiveBuffer() {
+  int size = 4096;
+  ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
 bool TRawConnection::WaitClosed(std::chrono::milliseconds ATimeout) {

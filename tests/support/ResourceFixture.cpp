@@ -58,6 +58,10 @@ TAnswer TResourceFixture::Send(std::string_view AMethod, std::string_view ATarge
   request.Body = std::move(ABody);
 
   platform::THttpResponse response = FRouter.Handle(request);
+  // A long list's body as the transport would send it: the first piece, then the rest.
+  if (response.BodyStream)
+    while (response.BodyStream->Fill(response.Body)) {
+    }
   TAnswer answer{response.Status, response.ContentType, response.Body, nullptr};
   boost::system::error_code ec;
   answer.Json = boost::json::parse(answer.Body, ec);

@@ -127,13 +127,53 @@ void TAccessLog::Close() {
   FImpl->Pool.reset();
 }
 
+namespace {
+
+// A streamed body whose record is written when it goes, with the bytes that reached the
+// connection: all of them, or those sent before the answer broke off.
+class TLoggedBody final : public IBodyStream {
+ public:
+  TLoggedBody(std::shared_ptr<IBodyStream> ABody, std::shared_ptr<TAccessLog> ALog,
+              TAccessRecord ARecord)
+      : FBody(std::move(ABody)), FLog(std::move(ALog)), FRecord(std::move(ARecord)) {}
+  ~TLoggedBody() override {
+    FBody.reset();  // what the body holds goes before the line is queued
+    FLog->Write(FRecord);
+  }
+  TLoggedBody(const TLoggedBody&) = delete;
+  TLoggedBody& operator=(const TLoggedBody&) = delete;
+
+  bool Fill(std::string& ABuffer) override { return FBody->Fill(ABuffer); }
+  void Sent(std::uint64_t ABytes) override {
+    FRecord.ContentLength = static_cast<std::size_t>(ABytes);
+    FBody->Sent(ABytes);
+  }
+
+ private:
+  std::shared_ptr<IBodyStream> FBody;
+  std::shared_ptr<TAccessLog> FLog;
+  TAccessRecord FRecord;
+};
+
+}  // namespace
+
 TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog) {
   return [ALog](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
     auto start = std::chrono::system_clock::now();
     ANext();
-    ALog->Write(TAccessRecord{ARequest.ClientIp, start, ARequest.Header("User-Agent"),
-                              ARequest.Method, ARequest.Path, ARequest.Version, AResponse.Status,
-                              static_cast<std::size_t>(AResponse.ContentLength())});
+    TAccessRecord record{ARequest.ClientIp,
+                         start,
+                         ARequest.Header("User-Agent"),
+                         ARequest.Method,
+                         ARequest.Path,
+                         ARequest.Version,
+                         AResponse.Status,
+                         static_cast<std::size_t>(AResponse.ContentLength())};
+    if (AResponse.BodyStream)
+      AResponse.BodyStream =
+          std::make_shared<TLoggedBody>(std::move(AResponse.BodyStream), ALog, std::move(record));
+    else
+      ALog->Write(record);
   };
 }
 

@@ -59,7 +59,8 @@ class TAccessLog {
   std::unique_ptr<TImpl> FImpl;
 };
 
-// Notes the start time, runs the chain, and when it returns normally writes the record.
+// Notes the start time, runs the chain, and when it returns normally writes the record; for an
+// answer whose body streams, once the body has gone, with the bytes of it that were sent.
 TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog);
 
 }  // namespace vorn::platform

@@ -15,8 +15,10 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -178,12 +180,28 @@ bool Bodyless(int AStatus) {
 }
 
 template <class TBody>
+void SetHead(http::response<TBody>& AMessage, const THttpResponse& AResponse, unsigned AVersion) {
+  AMessage.version(AVersion);
+  AMessage.result(static_cast<unsigned>(AResponse.Status));
+  for (const auto& [name, value] : AResponse.Headers) AMessage.set(name, value);
+  if (!AResponse.ContentType.empty())
+    AMessage.set(http::field::content_type, AResponse.ContentType);
+}
+
+// The head of an answer whose body follows in chunks.
+http::response<http::empty_body> ToHead(const THttpResponse& AResponse, unsigned AVersion,
+                                        bool AKeepAlive) {
+  http::response<http::empty_body> message;
+  SetHead(message, AResponse, AVersion);
+  message.keep_alive(AKeepAlive);
+  message.chunked(true);
+  return message;
+}
+
+template <class TBody>
 http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
   http::response<TBody> message;
-  message.version(AVersion);
-  message.result(static_cast<unsigned>(AResponse.Status));
-  for (const auto& [name, value] : AResponse.Headers) message.set(name, value);
-  if (!AResponse.ContentType.empty()) message.set(http::field::content_type, AResponse.ContentType);
+  SetHead(message, AResponse, AVersion);
   if constexpr (std::is_same_v<TBody, TFileBody>)
     message.body() = std::move(AResponse.BodyFile);
   else if (!Bodyless(AResponse.Status))
@@ -191,6 +209,46 @@ http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, boo
   message.keep_alive(AKeepAlive);
   message.prepare_payload();
   return message;
+}
+
+// A piece of a chunked body with its framing; the last one carries the end of the body.
+struct TChunk {
+  std::string Data;
+  bool Final = false;
+  char SizeLine[24] = {};
+  std::size_t SizeLength = 0;
+
+  // The buffers to write: the framed piece unless it is empty, then the end of the body if Final.
+  std::array<net::const_buffer, 4> Buffers() {
+    static constexpr std::string_view kEnd = "\r\n", kLast = "0\r\n\r\n";
+    std::array<net::const_buffer, 4> buffers{};
+    if (!Data.empty()) {
+      SizeLength = static_cast<std::size_t>(
+          std::snprintf(SizeLine, sizeof SizeLine, "%zx\r\n", Data.size()));
+      buffers[0] = net::buffer(SizeLine, SizeLength);
+      buffers[1] = net::buffer(Data);
+      buffers[2] = net::buffer(kEnd.data(), kEnd.size());
+    }
+    if (Final) buffers[3] = net::buffer(kLast.data(), kLast.size());
+    return buffers;
+  }
+};
+
+// A streamed answer for a client that cannot take chunks: the rest of the body produced here;
+// when that fails, a plain error answer instead.
+void WholeBody(THttpResponse& AResponse) {
+  try {
+    while (AResponse.BodyStream->Fill(AResponse.Body)) {
+    }
+    AResponse.BodyStream->Sent(AResponse.Body.size());
+    AResponse.BodyStream.reset();
+  } catch (const std::exception& e) {
+    spdlog::error("HTTP server: a streamed answer broke off: {}", e.what());
+    AResponse = THttpResponse{};
+    AResponse.Status = 500;
+    AResponse.ContentType = std::string(kTextPlain);
+    AResponse.Body = "Internal Server Error";
+  }
 }
 
 THttpResponse PlainAnswer(int AStatus, std::string AText) {
@@ -216,6 +274,7 @@ struct THttpServer::TImpl {
   bool AcceptPaused = false;
   bool AcceptFailing = false;  // in a run of failed accepts, reported once
   std::atomic<bool> Stopping{false};
+  std::atomic<bool> IoStopped{false};  // a streaming worker then waits for no write
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -276,6 +335,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
     net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
   }
 
+  // Called on stop once the I/O threads have stopped: a worker streaming an answer stops waiting.
+  void IoStopped() {
+    std::lock_guard lock(FWriteMutex);
+    FWriteDone.notify_all();
+  }
+
   // Called on stop: an idle connection is closed now, a busy one after its answer.
   void CloseIfIdle() {
     net::post(FStream.get_executor(), [self = shared_from_this()] {
@@ -322,6 +387,14 @@ class TSession : public std::enable_shared_from_this<TSession> {
       } catch (...) {  // a handler that raises must not take the worker thread down
         *response = PlainAnswer(500, "Internal Server Error");
       }
+      if (response->BodyStream) {
+        if (Bodyless(response->Status) || request->Method == "HEAD")
+          response->BodyStream.reset();
+        else if (version >= 11)
+          return self->Stream(*response, version, keepAlive);
+        else
+          WholeBody(*response);
+      }
       net::post(self->FStream.get_executor(), [self, response, version, keepAlive] {
         self->Answer(std::move(*response), version, keepAlive);
       });
@@ -355,6 +428,107 @@ class TSession : public std::enable_shared_from_this<TSession> {
                       });
   }
 
+  // On the worker that ran the handler: sends AResponse with a chunked body, its first chunk Body
+  // and the next ones what the body stream produces, each produced while the one before is being
+  // written. When the stream raises or a write fails, the stream goes at once (and with it what it
+  // reads from) and the connection is closed without the last chunk.
+  void Stream(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
+    std::shared_ptr<IBodyStream> body = std::move(AResponse.BodyStream);
+    const bool keepAlive = AKeepAlive && !FServer.Stopping;
+    FChunks[0].Data = std::move(AResponse.Body);
+    FChunks[0].Final = FChunks[1].Final = false;
+    FHead.emplace(ToHead(AResponse, AVersion, keepAlive));
+    FHeadWriter.emplace(*FHead);
+    StartWrite([this](auto ADone) {
+      http::async_write_header(
+          FStream, *FHeadWriter,
+          [this, done = std::move(ADone)](beast::error_code ec, std::size_t n) mutable {
+            if (ec) return done(ec, n);
+            net::async_write(FStream, FChunks[0].Buffers(), std::move(done));
+          });
+    });
+    std::uint64_t sent = 0;
+    bool more = true;
+    // FChunks[current] is filled while the other one is being written.
+    for (std::size_t current = 1;; current ^= 1) {
+      TChunk& chunk = FChunks[current];
+      if (more) {
+        chunk.Data.clear();
+        if (!FillChunk(*body, chunk.Data, more)) return BreakOff(body, true);
+      }
+      if (!WaitWritten()) return BreakOff(body, false);
+      TChunk& written = FChunks[current ^ 1];
+      sent += written.Data.size();
+      body->Sent(sent);
+      if (written.Final) break;
+      chunk.Final = !more;
+      StartWrite([this, &chunk](auto ADone) {
+        net::async_write(FStream, chunk.Buffers(), std::move(ADone));
+      });
+    }
+    body.reset();
+    ReleaseChunks();
+    net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
+      if (!keepAlive) return self->Close();
+      self->Read();
+    });
+  }
+
+  // False, the error logged, when the stream raises.
+  static bool FillChunk(IBodyStream& ABody, std::string& AData, bool& AMore) {
+    try {
+      AMore = ABody.Fill(AData);
+      return true;
+    } catch (const std::exception& e) {
+      spdlog::error("HTTP server: a streamed answer broke off: {}", e.what());
+    } catch (...) {
+      spdlog::error("HTTP server: a streamed answer broke off");
+    }
+    return false;
+  }
+
+  // The answer ends unfinished: the stream goes now, the connection once no write is pending.
+  void BreakOff(std::shared_ptr<IBodyStream>& ABody, bool AWriting) {
+    ABody.reset();
+    if (AWriting) WaitWritten();
+    ReleaseChunks();
+    net::post(FStream.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
+
+  // Once no write uses them: a kept-alive connection does not hold a streamed answer's buffers.
+  void ReleaseChunks() {
+    for (auto& chunk : FChunks) chunk.Data = std::string();
+  }
+
+  // On the worker: runs AStart(done) on the strand, with the write time-out; WaitWritten waits
+  // for done.
+  template <class TStart>
+  void StartWrite(TStart AStart) {
+    {
+      std::lock_guard lock(FWriteMutex);
+      FWriting = true;
+    }
+    net::post(FStream.get_executor(), [self = shared_from_this(), start = std::move(AStart)] {
+      self->FStream.expires_after(self->FServer.Options.ReadTimeout);
+      start([self](beast::error_code ec, std::size_t) {
+        {
+          std::lock_guard lock(self->FWriteMutex);
+          self->FWriting = false;
+          self->FWriteError = ec;
+        }
+        self->FWriteDone.notify_all();
+      });
+    });
+  }
+
+  // True when the last write succeeded; false too once the I/O threads have stopped, when it
+  // never will.
+  bool WaitWritten() {
+    std::unique_lock lock(FWriteMutex);
+    FWriteDone.wait(lock, [this] { return !FWriting || FServer.IoStopped; });
+    return !FWriting && !FWriteError;
+  }
+
   void Close() {
     beast::error_code ec;
     FStream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -368,6 +542,14 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::optional<http::request_parser<http::string_body>> FParser;
   http::response<http::string_body> FResponse;
   std::optional<http::response<TFileBody>> FFileResponse;
+  // A streamed answer: its head, and two chunks, one written while the other is filled.
+  std::optional<http::response<http::empty_body>> FHead;
+  std::optional<http::response_serializer<http::empty_body>> FHeadWriter;
+  TChunk FChunks[2];
+  std::mutex FWriteMutex;
+  std::condition_variable FWriteDone;
+  bool FWriting = false;
+  beast::error_code FWriteError;
   std::string FClientIp;
   bool FBusy = false;
 };
@@ -423,6 +605,22 @@ void THttpServer::TImpl::ConnectionClosed() {
   net::post(Ioc, [this] { Accept(); });
 }
 
+namespace {
+
+// Runs ACall on each open session, outside the sessions' lock.
+template <class TCall>
+void ForEachSession(THttpServer::TImpl& AServer, TCall ACall) {
+  std::vector<std::shared_ptr<TSession>> sessions;
+  {
+    std::lock_guard lock(AServer.SessionsMutex);
+    for (auto& [raw, weak] : AServer.Sessions)
+      if (auto session = weak.lock()) sessions.push_back(std::move(session));
+  }
+  for (auto& session : sessions) ACall(*session);
+}
+
+}  // namespace
+
 THttpServer::THttpServer(TServerOptions AOptions, TRequestHandler AHandler)
     : FImpl(std::make_unique<TImpl>(std::move(AOptions), std::move(AHandler))) {}
 
@@ -462,15 +660,7 @@ void THttpServer::Stop() {
     boost::system::error_code ec;
     s.Acceptor.close(ec);
   });
-  {
-    std::vector<std::shared_ptr<TSession>> sessions;
-    {
-      std::lock_guard lock(s.SessionsMutex);
-      for (auto& [raw, weak] : s.Sessions)
-        if (auto session = weak.lock()) sessions.push_back(std::move(session));
-    }
-    for (auto& session : sessions) session->CloseIfIdle();
-  }
+  ForEachSession(s, [](TSession& ASession) { ASession.CloseIfIdle(); });
   // Running and queued requests finish and their answers go out, within the deadline; what still
   // runs then is cancelled and its error answer gets as long again.
   if (!s.Pool->WaitIdle(deadline) && s.Options.CancelRunning) {
@@ -485,6 +675,8 @@ void THttpServer::Stop() {
   s.Work.reset();
   s.Ioc.stop();
   for (auto& t : s.IoThreads) t.join();
+  s.IoStopped = true;
+  ForEachSession(s, [](TSession& ASession) { ASession.IoStopped(); });
   s.Pool->Stop();
 }
 

@@ -106,6 +106,7 @@ std::uint64_t THttpResponse::ContentLength() const {
 THttpResponse& THttpResponse::Send(std::string AText) {
   Body = std::move(AText);
   BodyFile.reset();
+  BodyStream.reset();
   JsonContent = false;
   return *this;
 }
@@ -113,6 +114,7 @@ THttpResponse& THttpResponse::Send(std::string AText) {
 THttpResponse& THttpResponse::SendJson(std::string AJson) {
   Body = std::move(AJson);
   BodyFile.reset();
+  BodyStream.reset();
   JsonContent = true;
   return *this;
 }

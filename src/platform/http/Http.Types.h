@@ -65,12 +65,29 @@ class TBodyFile {
   std::uint64_t FSize;
 };
 
+// The rest of an answer's body, produced while it is being sent (a long list written as its rows
+// are read). It owns whatever it reads from, and goes as soon as the answer ends or breaks off.
+class IBodyStream {
+ public:
+  virtual ~IBodyStream() = default;
+  // Appends the next piece of the body (some tens of KiB) to ABuffer; false once the body is
+  // complete, the last piece appended. Raising breaks the answer off: the connection is closed
+  // without the end of the body, so the client cannot take it for whole.
+  virtual bool Fill(std::string& ABuffer) = 0;
+  // The transport tells how many bytes of the body have reached the connection, Body included,
+  // each time a piece has.
+  virtual void Sent(std::uint64_t ABytes) { (void)ABytes; }
+};
+
 struct THttpResponse {
   int Status = 200;
   std::string ContentType;  // empty: none sent
   std::string Body;
   // When set, the answer's body is this file instead of Body.
   std::shared_ptr<const TBodyFile> BodyFile;
+  // When set, the body is Body followed by what the stream produces, sent in chunks; nothing of
+  // the answer is sent before the handler returns, so its status and headers are final by then.
+  std::shared_ptr<IBodyStream> BodyStream;
   // True when Body holds JSON text produced by the application: the JSON-body middleware then
   // sends it with "application/json; charset=UTF-8".
   bool JsonContent = false;
@@ -81,7 +98,7 @@ struct THttpResponse {
   std::string Header(std::string_view AName) const;
   bool HasHeader(std::string_view AName) const;
 
-  // Bytes of the body: the file's size when the body is a file.
+  // Bytes of the body: the file's size when the body is a file; Body's alone when it streams.
   std::uint64_t ContentLength() const;
   THttpResponse& Send(std::string AText);      // plain body
   THttpResponse& SendJson(std::string AJson);  // JSON text, marks JsonContent

@@ -40,6 +40,9 @@ void ToJsonArray(TQuery& AQuery, std::string& AOut) {
   ToJsonArray(static_cast<IRowSource&>(rows), AOut);
 }
 
+TJsonElementWriter::TJsonElementWriter(TQuery& AQuery)
+    : TJsonElementWriter(std::make_unique<TQueryRows>(AQuery)) {}
+
 void ToJsonObject(TQuery& AQuery, std::string& AOut) {
   TQueryRows rows(AQuery);
   ToJsonObject(static_cast<IRowSource&>(rows), AOut);

@@ -223,22 +223,42 @@ bool HasVisibleField(const IRowSource& ASource) {
   return false;
 }
 
-// One answer: numbers the unnamed detail datasets in the order they are first met.
+// What one answer learns as it goes, kept while it is written a piece at a time: the quoted member
+// names of each source's fields with their ":" (made once per answer rather than once per row), and
+// the numbers of the unnamed detail datasets in the order they are first met.
+struct TAnswerNames {
+  std::vector<std::pair<const IRowSource*, std::string>> Unnamed;
+  // A deque keeps references to earlier entries valid while details add theirs.
+  std::deque<std::pair<const IRowSource*, std::vector<std::string>>> Keys;
+};
+
 class TWriter {
  public:
-  explicit TWriter(std::string& AOut) : FOut(AOut) {}
+  TWriter(std::string& AOut, TAnswerNames& ANames) : FOut(AOut), FNames(ANames) {}
 
   void Array(IRowSource& ASource) {
     FOut += '[';
-    if (ASource.FieldCount() == 1)
-      BareValues(ASource);
-    else
-      for (bool first = true; !ASource.Eof(); ASource.Next(), first = false) {
-        if (!first) FOut += ',';
-        Record(ASource);
-        Grow();
-      }
+    bool first = true;
+    Elements(ASource, first, [this] {
+      Grow();
+      return true;
+    });
     FOut += ']';
+  }
+
+  // The array's elements from the current row on, each after a ',' unless AFirst, while AMore
+  // (asked after each element) holds; true when the rows ran out.
+  template <typename TMore>
+  bool Elements(IRowSource& ASource, bool& AFirst, TMore AMore) {
+    if (ASource.FieldCount() == 1) return BareValues(ASource, AFirst, AMore);
+    for (; !ASource.Eof();) {
+      if (!AFirst) FOut += ',';
+      AFirst = false;
+      Record(ASource);
+      ASource.Next();
+      if (!AMore()) return ASource.Eof();
+    }
+    return true;
   }
 
   void Record(IRowSource& ASource) {
@@ -272,18 +292,23 @@ class TWriter {
   }
 
  private:
-  void BareValues(IRowSource& ASource) {
+  template <typename TMore>
+  bool BareValues(IRowSource& ASource, bool& AFirst, TMore AMore) {
     const TFieldDef& field = ASource.Field(0);
     const EForm form = SingleFieldForm(field.DataType);
     if (form == EForm::None) ThrowNoType(field);
-    for (bool first = true; !ASource.Eof(); ASource.Next(), first = false) {
-      if (!first) FOut += ',';
+    for (; !ASource.Eof();) {
+      if (!AFirst) FOut += ',';
+      AFirst = false;
       const TValue& value = ASource.Value(0);
       if (IsNull(value))
         AppendNullForm(FOut, form);
       else
         AppendValue(FOut, field, value, form);
+      ASource.Next();
+      if (!AMore()) return ASource.Eof();
     }
+    return true;
   }
 
   void Member(bool& AFirst, std::string_view AName) {
@@ -299,10 +324,8 @@ class TWriter {
     if (FOut.capacity() - FOut.size() < kSlack) FOut.reserve(4 * FOut.capacity() + kSlack);
   }
 
-  // The quoted member names of a source's fields with their ":", made once per answer rather than
-  // once per row.
   const std::vector<std::string>& MemberKeys(const IRowSource& ASource) {
-    for (auto& [source, keys] : FKeys)
+    for (auto& [source, keys] : FNames.Keys)
       if (source == &ASource) return keys;
     std::vector<std::string> keys;
     for (int i = 0; i < ASource.FieldCount(); ++i) {
@@ -311,24 +334,28 @@ class TWriter {
       key += ':';
       keys.push_back(std::move(key));
     }
-    FKeys.emplace_back(&ASource, std::move(keys));
-    return FKeys.back().second;
+    FNames.Keys.emplace_back(&ASource, std::move(keys));
+    return FNames.Keys.back().second;
   }
 
   std::string DetailName(const IRowSource& ADetail) {
     if (!ADetail.Name().empty()) return DetailArrayName(ADetail.Name());
-    for (auto& [source, name] : FUnnamed)
+    auto& unnamed = FNames.Unnamed;
+    for (auto& [source, name] : unnamed)
       if (source == &ADetail) return name;
-    FUnnamed.emplace_back(&ADetail,
-                          "dataset_name_not_defined_" + std::to_string(FUnnamed.size() + 1));
-    return FUnnamed.back().second;
+    unnamed.emplace_back(&ADetail,
+                         "dataset_name_not_defined_" + std::to_string(unnamed.size() + 1));
+    return unnamed.back().second;
   }
 
   std::string& FOut;
-  std::vector<std::pair<const IRowSource*, std::string>> FUnnamed;
-  // A deque keeps references to earlier entries valid while details add theirs.
-  std::deque<std::pair<const IRowSource*, std::vector<std::string>>> FKeys;
+  TAnswerNames& FNames;
 };
+
+// A byte that stands for itself in a JSON string.
+bool PlainJsonByte(unsigned char AByte) {
+  return AByte >= 0x20 && AByte < 0x80 && AByte != '"' && AByte != '\\';
+}
 
 // Length of the well-formed UTF-8 sequence at the start of AText, 0 when it is not one.
 std::size_t Utf8SequenceLength(std::string_view AText) {
@@ -378,6 +405,14 @@ void AppendJsonString(std::string& AOut, std::string_view AText) {
   static constexpr char kHex[] = "0123456789abcdef";
   AOut += '"';
   while (!AText.empty()) {
+    // Plain characters go in runs: most text has nothing to escape.
+    std::size_t run = 0;
+    while (run < AText.size() && PlainJsonByte(static_cast<unsigned char>(AText[run]))) ++run;
+    if (run > 0) {
+      AOut.append(AText.data(), run);
+      AText.remove_prefix(run);
+      continue;
+    }
     const unsigned char c = AText.front();
     if (c >= 0x80) {
       const std::size_t length = Utf8SequenceLength(AText);
@@ -462,14 +497,32 @@ void AppendDateTime(std::string& AOut, const TDateTime& AValue) {
 }
 
 void ToJsonArray(IRowSource& ASource, std::string& AOut) {
-  TWriter(AOut).Array(ASource);
+  TAnswerNames names;
+  TWriter(AOut, names).Array(ASource);
 }
 
 void ToJsonObject(IRowSource& ASource, std::string& AOut) {
+  TAnswerNames names;
   if (ASource.Eof())
     AOut += "{}";
   else
-    TWriter(AOut).Record(ASource);
+    TWriter(AOut, names).Record(ASource);
+}
+
+struct TJsonElementWriter::TNames : TAnswerNames {};
+
+TJsonElementWriter::TJsonElementWriter(IRowSource& ASource)
+    : FSource(&ASource), FNames(std::make_unique<TNames>()) {}
+
+TJsonElementWriter::TJsonElementWriter(std::unique_ptr<IRowSource> ASource)
+    : FOwnSource(std::move(ASource)),
+      FSource(FOwnSource.get()),
+      FNames(std::make_unique<TNames>()) {}
+
+TJsonElementWriter::~TJsonElementWriter() = default;
+
+bool TJsonElementWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {
+  return TWriter(AOut, *FNames).Elements(*FSource, AFirst, [&] { return AOut.size() < AUntil; });
 }
 
 }  // namespace vorn::platform

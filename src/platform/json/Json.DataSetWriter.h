@@ -9,6 +9,8 @@
 
 #include "Db.Types.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,28 @@ void ToJsonArray(IRowSource& ASource, std::string& AOut);
 void ToJsonObject(IRowSource& ASource, std::string& AOut);
 void ToJsonArray(TQuery& AQuery, std::string& AOut);
 void ToJsonObject(TQuery& AQuery, std::string& AOut);
+
+// A list written a piece at a time, for answers sent while their rows are still being read: the
+// elements of ToJsonArray's text, without its brackets, in as many pieces as the caller asks for.
+class TJsonElementWriter {
+ public:
+  explicit TJsonElementWriter(IRowSource& ASource);  // ASource outlives the writer
+  explicit TJsonElementWriter(TQuery& AQuery);       // so does AQuery
+  ~TJsonElementWriter();
+  TJsonElementWriter(const TJsonElementWriter&) = delete;
+  TJsonElementWriter& operator=(const TJsonElementWriter&) = delete;
+
+  // Appends elements from the current row on, each after a ',' unless AFirst (cleared once one is
+  // written), until AOut holds AUntil bytes or the rows run out; true when they ran out.
+  bool Write(std::string& AOut, std::size_t AUntil, bool& AFirst);
+
+ private:
+  explicit TJsonElementWriter(std::unique_ptr<IRowSource> ASource);
+  struct TNames;
+  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a query the writer was made from
+  IRowSource* FSource;
+  std::unique_ptr<TNames> FNames;
+};
 
 // Member name of a field: blanks removed, lower-cased.
 std::string JsonMemberName(std::string_view AFieldName);

@@ -2,10 +2,13 @@
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
+#include "Http.Server.h"
+#include "LoopbackClient.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,6 +188,53 @@ TEST_F(AccessLogFolder, RecordsOnlyRequestsThatReturnNormally) {
   EXPECT_TRUE(got[1].ends_with("] tester/1 \"GET /missing HTTP/1.1\" 404 9")) << got[1];
   // A file answer is recorded with the file's length.
   EXPECT_TRUE(got[2].ends_with("] tester/1 \"GET /file HTTP/1.1\" 200 12")) << got[2];
+}
+
+// Three pieces of 100,000 bytes, the second of which cannot be produced when Broken.
+class TThreePieces final : public IBodyStream {
+ public:
+  explicit TThreePieces(bool ABroken) : FBroken(ABroken) {}
+  bool Fill(std::string& ABuffer) override {
+    if (FBroken && FNext == 1) throw std::runtime_error("piece cannot be read");
+    ABuffer.append(100000, 'x');
+    return ++FNext < 3;
+  }
+
+ private:
+  bool FBroken;
+  int FNext = 0;
+};
+
+TEST_F(AccessLogFolder, StreamedAnswerIsRecordedOnceSentWithTheBytesThatWent) {
+  auto log = std::make_shared<TAccessLog>();
+  log->Open(FFolder.string(), "vorn-server");
+  TRouter router;
+  router.Use(JsonBody()).Use(HandleException()).Use(AccessLogger(log));
+  router.Get("/stream/:broken", [](THttpRequest& ARequest, THttpResponse& AResponse) {
+    AResponse.SendJson("ab");
+    AResponse.BodyStream = std::make_shared<TThreePieces>(ARequest.PathParams["broken"] == "1");
+  });
+  TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  THttpServer server(options, [&](THttpRequest& ARequest) { return router.Handle(ARequest); });
+  server.Start();
+  for (const char* path : {"/stream/0", "/stream/1"}) {
+    TRawConnection connection(server.Port());
+    connection.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(connection.Read());
+  }
+  server.Stop();
+  log->Close();
+  const std::string text = TodaysFile();
+  auto got = Lines(text);
+  ASSERT_EQ(got.size(), 2u) << text;
+  std::sort(got.begin(), got.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(a.find('"')) < b.substr(b.find('"'));
+  });
+  EXPECT_TRUE(got[0].ends_with("\"GET /stream/0 HTTP/1.1\" 200 300002")) << got[0];
+  // Broken off after the first piece, before the transport had word of it having gone.
+  EXPECT_TRUE(got[1].ends_with("\"GET /stream/1 HTTP/1.1\" 200 2")) << got[1];
 }
 
 }  // namespace

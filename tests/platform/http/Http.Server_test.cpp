@@ -1,3 +1,4 @@
+#include "Eventually.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +308,121 @@ TEST(LoopbackFileBody, SendsTheFileAsItWasWhenTheAnswerWasMade) {
   EXPECT_FALSE(response.SendFile(path.string()));
   EXPECT_FALSE(response.SendFile(std::filesystem::temp_directory_path().string()));
   EXPECT_FALSE(response.BodyFile);
+}
+
+// Piece I of a streamed test body.
+std::string Piece(int AIndex) {
+  return std::to_string(AIndex) + std::string(10000, 'x') + ";";
+}
+
+// A body of Count pieces (endless when negative) that raises at piece FailAt and counts, in Gone,
+// the bodies that went.
+class TPiecesBody final : public IBodyStream {
+ public:
+  TPiecesBody(int ACount, int AFailAt, std::atomic<int>& AGone)
+      : FCount(ACount), FFailAt(AFailAt), FGone(AGone) {}
+  ~TPiecesBody() override { ++FGone; }
+  bool Fill(std::string& ABuffer) override {
+    if (FNext == FFailAt) throw std::runtime_error("piece cannot be read");
+    ABuffer += Piece(FNext++);
+    return FCount < 0 || FNext < FCount;
+  }
+
+ private:
+  int FCount, FFailAt, FNext = 0;
+  std::atomic<int>& FGone;
+};
+
+// Answers "head:" and a streamed body whose pieces and failure the query names (n, fail).
+class StreamingServer : public LoopbackServer {
+ protected:
+  THttpResponse Handle(THttpRequest& ARequest) override {
+    int count = 0, failAt = -1;
+    for (const auto& [name, value] : ARequest.QueryParams)
+      (name == "n" ? count : failAt) = std::stoi(value);
+    THttpResponse response;
+    response.SendJson("head:");
+    response.ContentType = "text/plain";
+    response.BodyStream = std::make_shared<TPiecesBody>(count, failAt, Gone);
+    return response;
+  }
+
+  static std::string Whole(int ACount) {
+    std::string body = "head:";
+    for (int i = 0; i < ACount; ++i) body += Piece(i);
+    return body;
+  }
+
+  std::atomic<int> Gone{0};
+};
+
+TEST_F(StreamingServer, StreamedBodyArrivesInChunksOnAConnectionKeptAlive) {
+  StartServer();
+  TRawConnection connection(Port);
+  for (int n : {1, 20}) {
+    connection.Send("GET /s?n=" + std::to_string(n) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Status, 200);
+    EXPECT_EQ(answer->Header("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(answer->Header("Content-Type"), "text/plain");
+    EXPECT_FALSE(answer->Header("Content-Length").size());
+    EXPECT_TRUE(answer->Complete);
+    EXPECT_TRUE(answer->Body == Whole(n)) << answer->Body.size() << " bytes";
+  }
+  EXPECT_EQ(Gone, 2);
+}
+
+TEST_F(StreamingServer, ClientWithoutChunksGetsTheWholeBodyWithItsLength) {
+  StartServer();
+  auto answer = RawExchange(Port, "GET /s?n=20 HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Status, 200);
+  EXPECT_EQ(answer->Header("Content-Length"), std::to_string(Whole(20).size()));
+  EXPECT_TRUE(answer->Body == Whole(20));
+  auto failing = RawExchange(Port, "GET /s?n=20&fail=7 HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(failing);
+  EXPECT_EQ(failing->Status, 500);
+}
+
+TEST_F(StreamingServer, BodyFailingMidwayBreaksTheConnectionOffWithoutTheLastChunk) {
+  StartServer();
+  TRawConnection connection(Port);
+  connection.Send("GET /s?n=20&fail=7 HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto answer = connection.Read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Status, 200);
+  EXPECT_FALSE(answer->Complete);
+  EXPECT_TRUE(answer->Body == Whole(7)) << answer->Body.size() << " bytes";
+  EXPECT_TRUE(connection.WaitClosed());
+  EXPECT_EQ(Gone, 1);
+}
+
+TEST_F(StreamingServer, ClientLeavingMidwayEndsTheBodyAtOnce) {
+  TServerOptions options;
+  options.ReadTimeout = 120s;  // the write that fails is not one that timed out
+  StartServer(options);
+  {
+    TRawConnection connection(Port);
+    connection.SmallReceiveBuffer();
+    connection.Send("GET /s?n=-1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(connection.ReadSome(1));
+    EXPECT_EQ(Gone, 0);
+  }
+  EXPECT_TRUE(Eventually([&] { return Gone == 1; }));
+}
+
+TEST_F(StreamingServer, StopEndsAnAnswerItsClientDoesNotTake) {
+  TServerOptions options;
+  options.ReadTimeout = 120s;
+  options.StopTimeout = 200ms;
+  StartServer(options);
+  TRawConnection connection(Port);
+  connection.SmallReceiveBuffer();
+  connection.Send("GET /s?n=-1 HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(connection.ReadSome(1));
+  Server->Stop();  // returns although the last write never completes
+  EXPECT_EQ(Gone, 1);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <boost/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -142,6 +144,7 @@ TEST(JsonDataSetWriter, EveryTypeHasItsForm) {
       {ftFixedChar, std::string("AB"), R"("AB")"},
       {ftMemo, std::string("a\"b\\c\nd\te\x01"), R"("a\"b\\c\nd\te\u0001")"},
       {ftWideMemo, std::string("N\xC3\xA3o \xE2\x82\xAC"), "\"N\xC3\xA3o \xE2\x82\xAC\""},
+      {ftString, std::string("del\x7F ~ \x1F"), "\"del\x7F ~ \\u001f\""},
       {ftString, std::string("bad \xE3 byte \xC0\xAF end"),
        "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD end\""},
       {ftDateTime, TValue{}, "null"},
@@ -228,6 +231,73 @@ TEST(JsonDataSetWriter, DetailAnswerIsTheCurrentRecordWithItsNestedDetails) {
   master.AddDetail(parcelas);
   EXPECT_EQ(Object(master), R"({"pkemp":1,"v":2,"parcelas":[{"parcela":1,"v":1,)"
                             R"("dataset_name_not_defined_1":[{"nota":"N1","serie":null}]}]})");
+}
+
+// Each source anew, since writing consumes it.
+struct TSourceCase {
+  std::string Name;
+  std::function<std::unique_ptr<TRows>()> Make;
+};
+
+std::vector<TSourceCase> PieceCases() {
+  std::vector<TRow> many;
+  for (int i = 0; i < 50; ++i) many.push_back({std::int32_t{i}, std::string(i % 7, 'x')});
+  return {
+      {"records",
+       [many] {
+         return std::make_unique<TRows>(
+             "qry", std::vector{Def("ID", ftInteger), Def("NOME", ftString)}, many);
+       }},
+      {"bare values",
+       [] {
+         return std::make_unique<TRows>(
+             "qry", std::vector{Def("V", ftInteger)},
+             std::vector<TRow>{{std::int32_t{1}}, {TValue{}}, {std::int32_t{3}}});
+       }},
+      {"empty", [] { return std::make_unique<TRows>("qry", std::vector{Def("V", ftString)}); }},
+  };
+}
+
+// "[" and the pieces of a writer asked for AUntil more bytes each time, "]"; APieces counts them.
+std::string InPieces(IRowSource& ASource, std::size_t AStep, int& APieces) {
+  std::string out = "[";
+  TJsonElementWriter writer(ASource);
+  bool first = true;
+  APieces = 1;
+  while (!writer.Write(out, out.size() + AStep, first)) ++APieces;
+  return out + "]";
+}
+
+TEST(JsonDataSetWriter, ListWrittenInPiecesIsTheWholeListsText) {
+  for (const auto& c : PieceCases())
+    for (std::size_t step : {std::size_t{1}, std::size_t{40}, std::size_t{1} << 20}) {
+      int pieces = 0;
+      auto whole = c.Make(), parts = c.Make();
+      EXPECT_EQ(InPieces(*parts, step, pieces), Array(*whole)) << c.Name << ", step " << step;
+      if (c.Name == "records" && step == 1) {
+        EXPECT_EQ(pieces, 50);
+      }
+    }
+}
+
+TEST(JsonDataSetWriter, PiecesKeepTheNumbersOfUnnamedDetailsOfTheWholeAnswer) {
+  // The second unnamed detail is met first; its number must hold in later pieces.
+  auto make = [](TRows& AMaster, TRows& AFirst, TRows& ASecond) {
+    AFirst.PerMasterRow({{}, {{std::string("a2")}}});
+    ASecond.PerMasterRow({{{std::string("b1")}}, {{std::string("b2")}}});
+    AMaster.AddDetail(AFirst).AddDetail(ASecond);
+  };
+  const std::vector<TRow> rows{{std::int32_t{1}, std::int32_t{0}},
+                               {std::int32_t{2}, std::int32_t{0}}};
+  TRows master("qry", {Def("ID", ftInteger), Def("K", ftInteger)}, rows),
+      a("", {Def("A", ftString)}), b("", {Def("B", ftString)});
+  make(master, a, b);
+  TRows master2("qry", {Def("ID", ftInteger), Def("K", ftInteger)}, rows),
+      a2("", {Def("A", ftString)}), b2("", {Def("B", ftString)});
+  make(master2, a2, b2);
+  int pieces = 0;
+  EXPECT_EQ(InPieces(master2, 1, pieces), Array(master));
+  EXPECT_EQ(pieces, 2);
 }
 
 TEST(JsonDataSetWriter, DetailNamesDropOnePrefixThenBlanksAndCase) {
