@@ -11,6 +11,8 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
 
 #include <sys/resource.h>
@@ -234,6 +236,16 @@ struct TChunk {
   }
 };
 
+// An answer of the transport itself (limits, malformed requests, a full queue, a handler that
+// raised): {"error": AText} as JSON, like the application's error answers.
+THttpResponse HostError(int AStatus, std::string_view AText) {
+  THttpResponse response;
+  response.Status = AStatus;
+  response.ContentType = "application/json; charset=UTF-8";
+  response.Body = boost::json::serialize(boost::json::object{{"error", AText}});
+  return response;
+}
+
 // A streamed answer for a client that cannot take chunks: the rest of the body produced here;
 // when that fails, a plain error answer instead.
 void WholeBody(THttpResponse& AResponse) {
@@ -244,19 +256,8 @@ void WholeBody(THttpResponse& AResponse) {
     AResponse.BodyStream.reset();
   } catch (const std::exception& e) {
     spdlog::error("HTTP server: a streamed answer broke off: {}", e.what());
-    AResponse = THttpResponse{};
-    AResponse.Status = 500;
-    AResponse.ContentType = std::string(kTextPlain);
-    AResponse.Body = "Internal Server Error";
+    AResponse = HostError(500, "Internal Server Error");
   }
-}
-
-THttpResponse PlainAnswer(int AStatus, std::string AText) {
-  THttpResponse response;
-  response.Status = AStatus;
-  response.ContentType = std::string(kTextPlain);
-  response.Body = std::move(AText);
-  return response;
 }
 
 }  // namespace
@@ -363,12 +364,12 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void OnRead(beast::error_code AError) {
     if (AError == http::error::body_limit)
-      return Answer(PlainAnswer(413, "Payload Too Large"), 11, false);
+      return Answer(HostError(413, "Payload Too Large"), 11, false);
     if (AError == http::error::header_limit)
-      return Answer(PlainAnswer(431, "Request Header Fields Too Large"), 11, false);
+      return Answer(HostError(431, "Request Header Fields Too Large"), 11, false);
     if (AError && AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
-      return Answer(PlainAnswer(400, "Bad Request"), 11, false);
+      return Answer(HostError(400, "Bad Request"), 11, false);
     if (AError) return Close();  // closed, reset, timed out, or cancelled by Stop
 
     auto message = FParser->release();
@@ -376,8 +377,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     bool keepAlive = message.keep_alive();
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
-    if (!ToRequest(message, *request))
-      return Answer(PlainAnswer(400, "Bad Request"), version, false);
+    if (!ToRequest(message, *request)) return Answer(HostError(400, "Bad Request"), version, false);
 
     FBusy = true;
     auto job = [self = shared_from_this(), request, version, keepAlive] {
@@ -385,7 +385,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       try {
         *response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
-        *response = PlainAnswer(500, "Internal Server Error");
+        *response = HostError(500, "Internal Server Error");
       }
       if (response->BodyStream) {
         if (Bodyless(response->Status) || request->Method == "HEAD")
@@ -400,7 +400,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       });
     };
     if (!FServer.Pool->TryPost(std::move(job))) {
-      auto busy = PlainAnswer(503, "Service Unavailable");
+      auto busy = HostError(503, "Service Unavailable");
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
       Answer(std::move(busy), version, keepAlive);
     }

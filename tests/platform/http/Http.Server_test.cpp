@@ -20,6 +20,7 @@ namespace {
 
 using namespace vorn::platform;
 using namespace std::chrono_literals;
+constexpr const char* kJsonType = "application/json; charset=UTF-8";
 
 // A server on a free loopback port whose handler echoes what the transport delivered.
 class LoopbackServer : public ::testing::Test {
@@ -93,6 +94,8 @@ TEST_F(LoopbackServer, BodyBeyondTheLimitAnswers413) {
   auto answer = connection.Read();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Status, 413);
+  EXPECT_EQ(answer->Header("Content-Type"), kJsonType);
+  EXPECT_EQ(answer->Body, R"({"error":"Payload Too Large"})");
   EXPECT_TRUE(connection.WaitClosed());
 
   auto chunked = RawExchange(Port,
@@ -125,6 +128,10 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
     auto answer = connection.Read();
     ASSERT_TRUE(answer) << c.Name;
     EXPECT_EQ(answer->Status, c.Status) << c.Name;
+    EXPECT_EQ(answer->Header("Content-Type"), kJsonType) << c.Name;
+    EXPECT_EQ(answer->Body, c.Status == 431 ? R"({"error":"Request Header Fields Too Large"})"
+                                            : R"({"error":"Bad Request"})")
+        << c.Name;
     EXPECT_TRUE(connection.WaitClosed()) << c.Name;
   }
 }
@@ -211,6 +218,8 @@ TEST_F(GatedServer, FullQueueAnswers503WithRetryAfter) {
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->Status, 503);
   EXPECT_EQ(busy->Header("Retry-After"), "1");
+  EXPECT_EQ(busy->Header("Content-Type"), kJsonType);
+  EXPECT_EQ(busy->Body, R"({"error":"Service Unavailable"})");
 
   Open.set_value();
   auto first = running.Read(), second = queued.Read();
