@@ -17,8 +17,8 @@ struct TQueryCursor {
   ITransaction* Transaction = nullptr;  // the connection's, explicit or for reading
   std::shared_ptr<TPreparedStatement> Statement;
   TFbHandle<IResultSet> Results;
-  std::vector<TFbColumn> Columns;
-  std::vector<std::size_t> FieldColumn;  // result column of each field
+  const std::vector<TFbColumn>* Columns = nullptr;  // the statement's result columns
+  std::vector<std::size_t> FieldColumn;             // result column of each field
   std::vector<unsigned char> Buffer;
   bool Declared = false;  // fields are the declared ones: convert to their types
 
@@ -76,7 +76,7 @@ std::shared_ptr<TPreparedStatement> PrepareFor(TPhysicalConnection& APhysical,
                                                ITransaction* ATransaction) {
   auto prepared = APhysical.Prepare(AStatement.Text, ATransaction);
   const auto markers =
-      WidenedMarkers(prepared->Input.Get(), AStatement.Values, ContextOf(APhysical, ATransaction));
+      WidenedMarkers(prepared->InputColumns, AStatement.Values, ContextOf(APhysical, ATransaction));
   if (std::all_of(markers.begin(), markers.end(), [](const auto& m) { return m.empty(); }))
     return prepared;
   std::string text;
@@ -109,21 +109,22 @@ void MapFields(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   ACursor.FieldColumn.clear();
   ACursor.Declared = !AQuery.FieldDefs.empty();
   if (!ACursor.Declared) {
-    for (std::size_t i = 0; i < ACursor.Columns.size(); ++i) {
-      AQuery.Fields.push_back(ACursor.Columns[i].Def());
+    for (std::size_t i = 0; i < ACursor.Columns->size(); ++i) {
+      AQuery.Fields.push_back((*ACursor.Columns)[i].Def());
       ACursor.FieldColumn.push_back(i);
     }
     return;
   }
   for (const auto& def : AQuery.FieldDefs) {
-    const auto it = std::find_if(ACursor.Columns.begin(), ACursor.Columns.end(),
+    const auto& columns = *ACursor.Columns;
+    const auto it = std::find_if(columns.begin(), columns.end(),
                                  [&](const TFbColumn& c) { return SameText(c.Alias, def.Name); });
-    if (it == ACursor.Columns.end())
+    if (it == columns.end())
       throw EDatabaseError("Field '" + def.Name + "' not found in the result of '" + AQuery.Name +
                            "'");
     AQuery.Fields.push_back(def);
     if (def.DataType == TFieldType::ftAutoInc) AQuery.Fields.back().AutoIncrement = true;
-    ACursor.FieldColumn.push_back(static_cast<std::size_t>(it - ACursor.Columns.begin()));
+    ACursor.FieldColumn.push_back(static_cast<std::size_t>(it - columns.begin()));
   }
 }
 
@@ -140,10 +141,11 @@ bool FetchRow(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   const auto context = ContextOf(*cursor.Connection->Physical, cursor.Transaction);
   AQuery.Row.resize(AQuery.Fields.size());
   for (std::size_t i = 0; i < AQuery.Fields.size(); ++i) {
-    auto value = ReadColumn(cursor.Columns[cursor.FieldColumn[i]], cursor.Buffer.data(), context);
-    AQuery.Row[i] = cursor.Declared
-                        ? ConvertValue(value, AQuery.Fields[i].DataType, AQuery.Fields[i].Name)
-                        : std::move(value);
+    auto value =
+        ReadColumn((*cursor.Columns)[cursor.FieldColumn[i]], cursor.Buffer.data(), context);
+    AQuery.Row[i] = cursor.Declared ? ConvertValue(std::move(value), AQuery.Fields[i].DataType,
+                                                   AQuery.Fields[i].Name)
+                                    : std::move(value);
   }
   return true;
 }
@@ -164,12 +166,13 @@ void TQuery::Open() {
     auto& physical = *connection.Physical;
     cursor->Statement = PrepareFor(physical, statement, cursor->Transaction);
     const auto context = ContextOf(physical, cursor->Transaction);
-    auto input = BuildInput(cursor->Statement->Input.Get(), statement.Values, context);
+    auto input = BuildInput(cursor->Statement->Input.Get(), cursor->Statement->InputColumns,
+                            statement.Values, context);
     auto* output = cursor->Statement->Output.Get();
     if (!output)
       throw EDatabaseError("Query '" + FImpl->Name +
                            "' returns no result set and cannot be opened");
-    cursor->Columns = DescribeColumns(output);
+    cursor->Columns = &cursor->Statement->OutputColumns;
     TFbStatus status;
     cursor->Buffer.assign(output->getMessageLength(&status), 0);
     auto* statement2 = cursor->Statement->Statement.Get();
@@ -251,8 +254,8 @@ void TQuery::ExecSQL() {
         if (!connection.Transaction) own = physical.StartTransaction(false);
         auto* transaction = own ? own.Get() : connection.Transaction.Get();
         const auto prepared = PrepareFor(physical, statement, transaction);
-        auto input =
-            BuildInput(prepared->Input.Get(), statement.Values, ContextOf(physical, transaction));
+        auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, statement.Values,
+                                ContextOf(physical, transaction));
         TFbStatus status;
         std::vector<unsigned char> output;
         auto* outputMeta = prepared->HasCursor ? nullptr : prepared->Output.Get();
@@ -327,7 +330,8 @@ void TQuery::ApplyUpdates() {
                             ? "insert into " + table + " default values"
                             : "insert into " + table + " (" + columns + ") values (" + marks + ")";
       const auto prepared = physical.Prepare(text, transaction);
-      auto input = BuildInput(prepared->Input.Get(), values, ContextOf(physical, transaction));
+      auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, values,
+                              ContextOf(physical, transaction));
       prepared->Statement->execute(&status, transaction, input.Meta.Get(), input.Buffer.data(),
                                    nullptr, nullptr);
     }
