@@ -18,12 +18,10 @@ struct TQuery::TImpl {
   std::string Name;
   TDbConnection* Connection = nullptr;
 
-  std::vector<std::string> Lines;
-  std::string Joined;        // Lines joined with "\n"
-  TSqlMarkers MacroMarkers;  // "!" markers of Joined
+  std::shared_ptr<const TSqlLines> Sql;  // lines, their joined text and its "!" markers
   std::vector<TMacro> Macros;
   // Parameters follow the expanded text; ParamsSource is the text they were derived from, unless
-  // ParamsFromJoined says it was Joined, as no macros were there to expand.
+  // ParamsFromJoined says it was the joined lines, as no macros were there to expand.
   mutable std::vector<TParam> Params;
   mutable TSqlMarkers ParamMarkers;  // ":" markers of the text the parameters were derived from
   mutable std::string ParamsSource;
@@ -62,10 +60,10 @@ struct TQuery::TImpl {
   ~TImpl();
   static TImpl& Of(const TQuery& AQuery) { return *AQuery.FImpl; }
 
-  const std::string& Text() const { return Joined; }
+  const std::string& Text() const { return Sql->Text; }
   std::string Expanded() const;
   std::string StatementText() const;  // expanded text plus the fetch window
-  void SetLines(std::vector<std::string> ALines);
+  void SetLines(const std::vector<std::string>& ALines);
   void DeriveMacros();
   void DeriveParams() const;
   void MarkIdentities();  // makes the update table's identity columns read-only

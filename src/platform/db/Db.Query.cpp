@@ -38,29 +38,24 @@ std::vector<std::string> SplitNames(const std::string& AList) {
 
 // ---- TImpl: text, macros and parameters ----
 
-void TQuery::TImpl::SetLines(std::vector<std::string> ALines) {
-  Lines = std::move(ALines);
-  Joined.clear();
-  for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (i > 0) Joined += '\n';
-    Joined += Lines[i];
-  }
-  MacroMarkers = SharedSqlMarkers(Joined, '!');
+void TQuery::TImpl::SetLines(const std::vector<std::string>& ALines) {
+  Sql = SharedSqlLines(ALines);
   DeriveMacros();
 }
 
 std::string TQuery::TImpl::Expanded() const {
-  if (Macros.empty()) return Joined;
+  const auto& text = Sql->Text;
+  if (Macros.empty()) return text;
   std::string result;
   std::size_t done = 0;
-  for (const auto& marker : *MacroMarkers) {
-    result.append(Joined, done, marker.Pos - done);
+  for (const auto& marker : *Sql->Macros) {
+    result.append(text, done, marker.Pos - done);
     const auto it = std::find_if(Macros.begin(), Macros.end(),
                                  [&](const TMacro& m) { return SameText(m.Name, marker.Name); });
     if (it != Macros.end()) result += it->Value;
     done = marker.Pos + marker.Length;
   }
-  result.append(Joined, done);
+  result.append(text, done);
   return result;
 }
 
@@ -73,7 +68,7 @@ std::string TQuery::TImpl::StatementText() const {
 
 void TQuery::TImpl::DeriveMacros() {
   std::vector<TMacro> derived;
-  for (const auto& marker : *MacroMarkers) {
+  for (const auto& marker : *Sql->Macros) {
     if (FindByName(derived, marker.Name)) continue;
     const auto* old = FindByName(Macros, marker.Name);
     derived.push_back({marker.Name, old ? old->Value : std::string()});
@@ -83,7 +78,7 @@ void TQuery::TImpl::DeriveMacros() {
 }
 
 void TQuery::TImpl::DeriveParams() const {
-  // Without macros the expanded text is Joined, which only SetLines changes.
+  // Without macros the expanded text is the joined lines, which only SetLines changes.
   if (ParamsDerived && ParamsFromJoined && Macros.empty()) return;
   auto source = Expanded();
   if (ParamsDerived && !ParamsFromJoined && source == ParamsSource) return;
@@ -118,6 +113,7 @@ void TQuery::TImpl::Unlink() {
 // ---- TQuery: text ----
 
 TQuery::TQuery(std::string AName) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->SetLines({});
   FImpl->Self = this;
   FImpl->Name = std::move(AName);
 }
@@ -144,22 +140,23 @@ TDbConnection* TQuery::Connection() const {
   return FImpl->Connection;
 }
 
-TQuery& TQuery::SQL(std::vector<std::string> ALines) {
-  FImpl->SetLines(std::move(ALines));
+TQuery& TQuery::SQL(const std::vector<std::string>& ALines) {
+  FImpl->SetLines(ALines);
   return *this;
 }
 
 TQuery& TQuery::AddLine(std::string ALine) {
-  FImpl->Lines.push_back(std::move(ALine));
-  FImpl->SetLines(std::move(FImpl->Lines));
+  auto lines = FImpl->Sql->Lines;
+  lines.push_back(std::move(ALine));
+  FImpl->SetLines(lines);
   return *this;
 }
 
 const std::vector<std::string>& TQuery::Lines() const {
-  return FImpl->Lines;
+  return FImpl->Sql->Lines;
 }
 std::string TQuery::Text() const {
-  return FImpl->Joined;
+  return FImpl->Sql->Text;
 }
 std::string TQuery::Expanded() const {
   return FImpl->Expanded();

@@ -131,6 +131,41 @@ TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix) {
   return markers;
 }
 
+namespace {
+
+struct TLinesHash {
+  std::size_t operator()(const std::vector<std::string>& ALines) const {
+    std::size_t result = ALines.size();
+    for (const auto& line : ALines) result = result * 31 + std::hash<std::string>{}(line);
+    return result;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines) {
+  static std::mutex lock;
+  static std::unordered_map<std::vector<std::string>, std::shared_ptr<const TSqlLines>, TLinesHash>
+      cache;
+  {
+    std::lock_guard guard(lock);
+    const auto it = cache.find(ALines);
+    if (it != cache.end()) return it->second;
+  }
+  auto made = std::make_shared<TSqlLines>();
+  made->Lines = ALines;
+  for (std::size_t i = 0; i < ALines.size(); ++i) {
+    if (i > 0) made->Text += '\n';
+    made->Text += ALines[i];
+  }
+  made->Macros = SharedSqlMarkers(made->Text, '!');
+  std::shared_ptr<const TSqlLines> result = std::move(made);
+  std::lock_guard guard(lock);
+  if (cache.size() >= kSharedTexts) cache.clear();
+  cache.emplace(ALines, result);
+  return result;
+}
+
 std::string FetchWindowClause(const TFetchOptions& AOptions) {
   const std::int64_t max = AOptions.RecsMax;
   const std::int64_t skip = AOptions.RecsSkip;

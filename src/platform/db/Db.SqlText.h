@@ -30,6 +30,16 @@ using TSqlMarkers = std::shared_ptr<const std::vector<TSqlMarker>>;
 // holds a bounded number of texts (texts built from caller choices vary without limit).
 TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
 
+// A statement's lines, their text (joined with "\n") and the "!" markers of that text.
+struct TSqlLines {
+  std::vector<std::string> Lines;
+  std::string Text;
+  TSqlMarkers Macros;
+};
+// The same lines give the same shared object, kept like the shared markers: a query made anew for
+// each request from designed lines copies, joins and reads none of them again.
+std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
+
 // ASCII upper case, the form names are compared in.
 
 // "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
