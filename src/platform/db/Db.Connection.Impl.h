@@ -2,6 +2,7 @@
 // State of a TDbConnection, shared with the queries that run on it.
 
 #include "Db.Connection.h"
+#include "Db.Error.h"
 #include "Db.Physical.h"
 
 #include <memory>
@@ -17,15 +18,45 @@ struct TDbConnection::TImpl {
   std::shared_ptr<TPool> Pool;  // the definition's pool while connected through it
   std::unique_ptr<TPhysicalConnection> Physical;
   TFbHandle<Firebird::ITransaction> Transaction;  // the explicit transaction
-  std::vector<TQuery*> OpenQueries;               // closed before the connection goes
+  // Read-only and read committed, shared by every read outside Transaction from the first read
+  // until the connection is closed (for a service, the end of its request): one transaction per
+  // request rather than one per query. Firebird's read-only read-committed transactions do not
+  // hold back garbage collection.
+  TFbHandle<Firebird::ITransaction> ReadTransaction;
+  std::vector<TQuery*> OpenQueries;  // closed before the connection goes
 
   TPhysicalConnection& Require();  // opens the connection when it is not
   Firebird::ITransaction* ActiveTransaction() const { return Transaction.Get(); }
+  // The explicit transaction when there is one, else the read transaction, started on first use.
+  Firebird::ITransaction* ReadingTransaction();
   // Replaces a physical connection found broken by a working one (no explicit transaction).
   void Reconnect();
   void Track(TQuery* AQuery);
   void Untrack(TQuery* AQuery);
   void Disconnect();
+
+  // Runs AWork; when it finds the connection broken before anything of the connection's user
+  // depends on it (no explicit transaction, no open query), the connection is replaced by a
+  // working one and the work runs once more: a pooled connection lent without a check, or a
+  // restarted server, costs no failed request. Not once a commit was sent (ACommitting): the work
+  // may have been stored. A broken connection is never lent again.
+  template <typename F>
+  void Retrying(F&& AWork, const bool* ACommitting = nullptr) {
+    try {
+      AWork();
+    } catch (const EDatabaseError& e) {
+      const bool alone = !Transaction && OpenQueries.empty() && !(ACommitting && *ACommitting);
+      // The client reports the fate of a call it deferred with a later one, in words of that
+      // one ("attempt to reopen an open cursor"): a failure on its own is checked with the server.
+      const bool broken = e.ConnectionBroken || (alone && Physical && !Physical->Alive());
+      if (!broken || !alone) {
+        if (broken && Physical) Physical->Broken = true;
+        throw;
+      }
+      Reconnect();
+      AWork();
+    }
+  }
 };
 
 }  // namespace vorn::platform

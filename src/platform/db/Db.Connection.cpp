@@ -42,6 +42,9 @@ struct TPool {
   int MaxItems = 50;
   milliseconds Expire{90000};
   milliseconds Cleanup{30000};
+  // A connection back from use more recently than this is lent without a round trip to check it:
+  // a failure shows at its first call, which is retried on a fresh connection (Retrying).
+  milliseconds CheckAfterIdle{2000};
 
   std::mutex Lock;
   std::condition_variable Freed;
@@ -61,6 +64,8 @@ struct TPool {
     Expire = milliseconds(IntParam(*Def, "POOL_ExpireTimeout", static_cast<int>(Expire.count())));
     Cleanup =
         milliseconds(IntParam(*Def, "POOL_CleanupTimeout", static_cast<int>(Cleanup.count())));
+    CheckAfterIdle = milliseconds(
+        IntParam(*Def, "POOL_CheckAfterIdle", static_cast<int>(CheckAfterIdle.count())));
   }
 
   std::unique_ptr<TPhysicalConnection> Acquire(milliseconds ATimeout) {
@@ -71,7 +76,8 @@ struct TPool {
         auto item = std::move(Idle.back());
         Idle.pop_back();
         guard.unlock();
-        if (item->Alive()) return Lend(std::move(item));
+        if (TClock::now() - item->LastUsed < CheckAfterIdle || item->Alive())
+          return Lend(std::move(item));
         item.reset();  // dropped by the server (restart, shutdown): open another
         guard.lock();
         --Open;
@@ -384,12 +390,19 @@ void TDbConnection::TImpl::Disconnect() {
     query->Close();
   }
   Transaction.Reset();  // rolls back what was not committed
+  ReadTransaction.Reset();
   if (!Physical) return;
   if (Pool)
     Pool->Release(std::move(Physical));
   else
     Physical.reset();
   Pool.reset();
+}
+
+ITransaction* TDbConnection::TImpl::ReadingTransaction() {
+  if (Transaction) return Transaction.Get();
+  if (!ReadTransaction) ReadTransaction = Require().StartTransaction(true);
+  return ReadTransaction.Get();
 }
 
 void TDbConnection::TImpl::Reconnect() {
@@ -466,7 +479,7 @@ bool TDbConnection::Connected() const {
 void TDbConnection::StartTransaction() {
   Open();
   if (FImpl->Transaction) throw EDatabaseError("A transaction is already active");
-  FImpl->Transaction = FImpl->Require().StartTransaction(false);
+  FImpl->Retrying([&] { FImpl->Transaction = FImpl->Require().StartTransaction(false); });
 }
 
 void TDbConnection::Commit() {

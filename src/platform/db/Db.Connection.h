@@ -14,8 +14,10 @@ namespace vorn::platform {
 // Parameter lines of a definition, in order: {"DriverID","FB"}, {"Server","127.0.0.1"}, ...
 // Keys understood: DriverID, Server (empty: embedded access to a local file), Port, Database,
 // User_Name, Password, Pooled, POOL_MaximumItems, POOL_CleanupTimeout, POOL_ExpireTimeout,
-// Protocol, CharacterSet, SQLDialect, ForcedWrites (True/False: the database owner switches the
-// database's synchronous writes). Keys compare without regard to case.
+// POOL_CheckAfterIdle (ms a pooled connection may sit idle and still be lent without asking the
+// server whether it is alive; 2000), Protocol, CharacterSet, SQLDialect, ForcedWrites (True/False:
+// the database owner switches the database's synchronous writes). Keys compare without regard to
+// case.
 using TConnectionParams = std::vector<std::pair<std::string, std::string>>;
 
 struct TConnectionDefinition {

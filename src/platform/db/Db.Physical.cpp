@@ -124,6 +124,8 @@ std::shared_ptr<TPreparedStatement> TPhysicalConnection::PrepareNew(const std::s
   result->Input = TFbHandle<IMessageMetadata>(result->Statement->getInputMetadata(&status));
   auto output = TFbHandle<IMessageMetadata>(result->Statement->getOutputMetadata(&status));
   if (output && output->getCount(&status) > 0) result->Output = std::move(output);
+  result->InputColumns = DescribeColumns(result->Input.Get());
+  result->OutputColumns = DescribeColumns(result->Output.Get());
   return result;
 }
 

@@ -4,12 +4,14 @@
 #include "Db.Charset.h"
 #include "Db.Connection.h"
 #include "Firebird.Client.h"
+#include "Firebird.Values.h"
 
 #include <chrono>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn::platform {
 
@@ -33,6 +35,9 @@ struct TPreparedStatement {
   TFbHandle<Firebird::IMessageMetadata> Output;  // empty when the statement returns nothing
   unsigned Type = 0;                             // isc_info_sql_stmt_*
   bool HasCursor = false;
+  // Described once at prepare time, not at every run.
+  std::vector<TFbColumn> InputColumns;
+  std::vector<TFbColumn> OutputColumns;
 };
 
 class TPhysicalConnection {

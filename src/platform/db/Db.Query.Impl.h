@@ -3,6 +3,7 @@
 // (Db.Query.Run.cpp).
 
 #include "Db.Query.h"
+#include "Db.SqlText.h"
 
 #include <memory>
 #include <string>
@@ -17,12 +18,15 @@ struct TQuery::TImpl {
   std::string Name;
   TDbConnection* Connection = nullptr;
 
-  std::vector<std::string> Lines;
+  std::shared_ptr<const TSqlLines> Sql;  // lines, their joined text and its "!" markers
   std::vector<TMacro> Macros;
-  // Parameters follow the expanded text; ParamsSource is the text they were derived from.
+  // Parameters follow the expanded text; ParamsSource is the text they were derived from, unless
+  // ParamsFromJoined says it was the joined lines, as no macros were there to expand.
   mutable std::vector<TParam> Params;
+  mutable TSqlMarkers ParamMarkers;  // ":" markers of the text the parameters were derived from
   mutable std::string ParamsSource;
   mutable bool ParamsDerived = false;
+  mutable bool ParamsFromJoined = false;
 
   std::vector<TFieldDef> FieldDefs;
   TFetchOptions Fetch;
@@ -56,9 +60,10 @@ struct TQuery::TImpl {
   ~TImpl();
   static TImpl& Of(const TQuery& AQuery) { return *AQuery.FImpl; }
 
-  std::string Text() const;
+  const std::string& Text() const { return Sql->Text; }
   std::string Expanded() const;
   std::string StatementText() const;  // expanded text plus the fetch window
+  void SetLines(const std::vector<std::string>& ALines);
   void DeriveMacros();
   void DeriveParams() const;
   void MarkIdentities();  // makes the update table's identity columns read-only

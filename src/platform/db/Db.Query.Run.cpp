@@ -12,18 +12,13 @@ namespace vorn::platform {
 
 using namespace Firebird;
 
-// A transaction the layer started for one piece of work; shared by a master and the details it
-// opens, so a master-detail read sees one state. Read-only ones end with their last holder.
-using TSharedTransaction = std::shared_ptr<TFbHandle<ITransaction>>;
-
 struct TQueryCursor {
   TDbConnection::TImpl* Connection = nullptr;
-  TSharedTransaction Own;  // empty when the connection's explicit transaction is used
-  ITransaction* Transaction = nullptr;
+  ITransaction* Transaction = nullptr;  // the connection's, explicit or for reading
   std::shared_ptr<TPreparedStatement> Statement;
   TFbHandle<IResultSet> Results;
-  std::vector<TFbColumn> Columns;
-  std::vector<std::size_t> FieldColumn;  // result column of each field
+  const std::vector<TFbColumn>* Columns = nullptr;  // the statement's result columns
+  std::vector<std::size_t> FieldColumn;             // result column of each field
   std::vector<unsigned char> Buffer;
   bool Declared = false;  // fields are the declared ones: convert to their types
 
@@ -44,15 +39,18 @@ struct TPositional {
   std::vector<std::size_t> Marks;  // offset of each "?" in Text
 };
 
-TPositional ToPositional(const std::string& AText, const std::vector<TParam>& AParams) {
+// AText is the expanded text the parameters were derived from, or that text with the fetch window
+// after it, which holds no markers.
+TPositional ToPositional(const std::string& AText, const TQuery::TImpl& AQuery) {
+  const auto& params = AQuery.Self->Params();  // derives the markers when the text changed
   TPositional result;
   std::size_t done = 0;
-  for (const auto& marker : FindSqlMarkers(AText, ':')) {
+  for (const auto& marker : *AQuery.ParamMarkers) {
     result.Text.append(AText, done, marker.Pos - done);
     result.Marks.push_back(result.Text.size());
     result.Text += '?';
     done = marker.Pos + marker.Length;
-    const auto it = std::find_if(AParams.begin(), AParams.end(),
+    const auto it = std::find_if(params.begin(), params.end(),
                                  [&](const TParam& p) { return SameText(p.Name, marker.Name); });
     result.Values.push_back(&it->Value);
   }
@@ -78,7 +76,7 @@ std::shared_ptr<TPreparedStatement> PrepareFor(TPhysicalConnection& APhysical,
                                                ITransaction* ATransaction) {
   auto prepared = APhysical.Prepare(AStatement.Text, ATransaction);
   const auto markers =
-      WidenedMarkers(prepared->Input.Get(), AStatement.Values, ContextOf(APhysical, ATransaction));
+      WidenedMarkers(prepared->InputColumns, AStatement.Values, ContextOf(APhysical, ATransaction));
   if (std::all_of(markers.begin(), markers.end(), [](const auto& m) { return m.empty(); }))
     return prepared;
   std::string text;
@@ -100,24 +98,6 @@ TDbConnection::TImpl& ConnectionOf(const TQuery::TImpl& AQuery) {
   return AQuery.Connection->Impl();
 }
 
-// Runs AWork; a connection found broken outside an explicit transaction is reopened and the
-// work runs once more, so a restarted server costs no failed request. Not once a commit was
-// sent (ACommitting): the work may have been stored.
-template <typename F>
-void WithReconnect(TDbConnection::TImpl& AConnection, F&& AWork,
-                   const bool* ACommitting = nullptr) {
-  try {
-    AWork();
-  } catch (const EDatabaseError& e) {
-    if (!e.ConnectionBroken || AConnection.Transaction || (ACommitting && *ACommitting)) {
-      if (e.ConnectionBroken && AConnection.Physical) AConnection.Physical->Broken = true;
-      throw;
-    }
-    AConnection.Reconnect();
-    AWork();
-  }
-}
-
 }  // namespace
 
 // ---- Opening and fetching ----
@@ -129,63 +109,45 @@ void MapFields(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   ACursor.FieldColumn.clear();
   ACursor.Declared = !AQuery.FieldDefs.empty();
   if (!ACursor.Declared) {
-    for (std::size_t i = 0; i < ACursor.Columns.size(); ++i) {
-      AQuery.Fields.push_back(ACursor.Columns[i].Def());
+    for (std::size_t i = 0; i < ACursor.Columns->size(); ++i) {
+      AQuery.Fields.push_back((*ACursor.Columns)[i].Def());
       ACursor.FieldColumn.push_back(i);
     }
     return;
   }
   for (const auto& def : AQuery.FieldDefs) {
-    const auto it = std::find_if(ACursor.Columns.begin(), ACursor.Columns.end(),
+    const auto& columns = *ACursor.Columns;
+    const auto it = std::find_if(columns.begin(), columns.end(),
                                  [&](const TFbColumn& c) { return SameText(c.Alias, def.Name); });
-    if (it == ACursor.Columns.end())
+    if (it == columns.end())
       throw EDatabaseError("Field '" + def.Name + "' not found in the result of '" + AQuery.Name +
                            "'");
     AQuery.Fields.push_back(def);
     if (def.DataType == TFieldType::ftAutoInc) AQuery.Fields.back().AutoIncrement = true;
-    ACursor.FieldColumn.push_back(static_cast<std::size_t>(it - ACursor.Columns.begin()));
+    ACursor.FieldColumn.push_back(static_cast<std::size_t>(it - columns.begin()));
   }
 }
 
-// Reads the next row into the query; false at the end, when the cursor and its read
-// transaction are let go.
-bool FetchRow(TQuery::TImpl& AQuery) {
-  auto& cursor = *AQuery.Cursor;
+// Reads the next row into the query; false at the end, when the cursor is let go.
+bool FetchRow(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
+  auto& cursor = ACursor;
   if (!cursor.Results) return false;
   TFbStatus status;
   if (cursor.Results->fetchNext(&status, cursor.Buffer.data()) != IStatus::RESULT_OK) {
     cursor.Results->close(&status);
     cursor.Results.Release();
-    cursor.Own.reset();
     return false;
   }
   const auto context = ContextOf(*cursor.Connection->Physical, cursor.Transaction);
   AQuery.Row.resize(AQuery.Fields.size());
   for (std::size_t i = 0; i < AQuery.Fields.size(); ++i) {
-    auto value = ReadColumn(cursor.Columns[cursor.FieldColumn[i]], cursor.Buffer.data(), context);
-    AQuery.Row[i] = cursor.Declared
-                        ? ConvertValue(value, AQuery.Fields[i].DataType, AQuery.Fields[i].Name)
-                        : std::move(value);
+    auto value =
+        ReadColumn((*cursor.Columns)[cursor.FieldColumn[i]], cursor.Buffer.data(), context);
+    AQuery.Row[i] = cursor.Declared ? ConvertValue(std::move(value), AQuery.Fields[i].DataType,
+                                                   AQuery.Fields[i].Name)
+                                    : std::move(value);
   }
   return true;
-}
-
-// The transaction a query reads in: the connection's explicit one, its active master's, or a
-// new short read-only one.
-void ChooseTransaction(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
-  auto& connection = *ACursor.Connection;
-  if (connection.Transaction) {
-    ACursor.Transaction = connection.Transaction.Get();
-    return;
-  }
-  const auto* master = AQuery.Master ? TQuery::TImpl::Of(*AQuery.Master).Cursor.get() : nullptr;
-  if (master && master->Own && master->Connection == &connection) {
-    ACursor.Own = master->Own;
-  } else {
-    ACursor.Own =
-        std::make_shared<TFbHandle<ITransaction>>(connection.Physical->StartTransaction(true));
-  }
-  ACursor.Transaction = ACursor.Own->Get();
 }
 
 }  // namespace
@@ -193,20 +155,24 @@ void ChooseTransaction(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
 void TQuery::Open() {
   if (FImpl->Active) return;
   auto& connection = ConnectionOf(*FImpl);
-  const auto statement = ToPositional(FImpl->StatementText(), Params());
-  WithReconnect(connection, [&] {
+  const auto statement = ToPositional(FImpl->StatementText(), *FImpl);
+  bool hasRow = false;
+  // The first row is read in the retried work too: the client may send the opening of a cursor
+  // only with its first fetch, so a broken connection can first show there.
+  connection.Retrying([&] {
     auto cursor = std::make_unique<TQueryCursor>();
     cursor->Connection = &connection;
-    ChooseTransaction(*FImpl, *cursor);
+    cursor->Transaction = connection.ReadingTransaction();
     auto& physical = *connection.Physical;
     cursor->Statement = PrepareFor(physical, statement, cursor->Transaction);
     const auto context = ContextOf(physical, cursor->Transaction);
-    auto input = BuildInput(cursor->Statement->Input.Get(), statement.Values, context);
+    auto input = BuildInput(cursor->Statement->Input.Get(), cursor->Statement->InputColumns,
+                            statement.Values, context);
     auto* output = cursor->Statement->Output.Get();
     if (!output)
       throw EDatabaseError("Query '" + FImpl->Name +
                            "' returns no result set and cannot be opened");
-    cursor->Columns = DescribeColumns(output);
+    cursor->Columns = &cursor->Statement->OutputColumns;
     TFbStatus status;
     cursor->Buffer.assign(output->getMessageLength(&status), 0);
     auto* statement2 = cursor->Statement->Statement.Get();
@@ -218,15 +184,14 @@ void TQuery::Open() {
                           output, cursor->Buffer.data());
     }
     MapFields(*FImpl, *cursor);
+    FImpl->Row.clear();
+    hasRow = cursor->Results ? FetchRow(*FImpl, *cursor) : true;
     FImpl->Cursor = std::move(cursor);
   });
   connection.Track(this);
   FImpl->Active = true;
   FImpl->State = TDataSetState::dsBrowse;
   FImpl->IdentitiesMarked = false;
-  FImpl->RecNo = 0;
-  FImpl->Row.clear();
-  const bool hasRow = FImpl->Cursor->Results ? FetchRow(*FImpl) : true;
   FImpl->Eof = !hasRow;
   FImpl->RecNo = hasRow ? 1 : 0;
   if (!hasRow) FImpl->Row.assign(FImpl->Fields.size(), TValue{});
@@ -250,7 +215,7 @@ void TQuery::Next() {
   if (!FImpl->Active) throw EDatabaseError("Query '" + FImpl->Name + "' is not open");
   if (FImpl->State == TDataSetState::dsInsert) Post();
   if (FImpl->Eof) return;
-  if (!FetchRow(*FImpl)) {
+  if (!FetchRow(*FImpl, *FImpl->Cursor)) {
     FImpl->Eof = true;
     return;
   }
@@ -280,18 +245,17 @@ void TQuery::TImpl::RefreshDetails() {
 
 void TQuery::ExecSQL() {
   auto& connection = ConnectionOf(*FImpl);
-  const auto statement = ToPositional(Expanded(), Params());
+  const auto statement = ToPositional(Expanded(), *FImpl);
   bool committing = false;
-  WithReconnect(
-      connection,
+  connection.Retrying(
       [&] {
         auto& physical = *connection.Physical;
         TFbHandle<ITransaction> own;
         if (!connection.Transaction) own = physical.StartTransaction(false);
         auto* transaction = own ? own.Get() : connection.Transaction.Get();
         const auto prepared = PrepareFor(physical, statement, transaction);
-        auto input =
-            BuildInput(prepared->Input.Get(), statement.Values, ContextOf(physical, transaction));
+        auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, statement.Values,
+                                ContextOf(physical, transaction));
         TFbStatus status;
         std::vector<unsigned char> output;
         auto* outputMeta = prepared->HasCursor ? nullptr : prepared->Output.Get();
@@ -310,12 +274,10 @@ void TQuery::ExecSQL() {
 
 void TQuery::Prepare() {
   auto& connection = ConnectionOf(*FImpl);
-  const auto statement = ToPositional(Expanded(), Params());
-  WithReconnect(connection, [&] {
-    auto& physical = *connection.Physical;
-    TFbHandle<ITransaction> own;  // rolled back when it goes
-    if (!connection.Transaction) own = physical.StartTransaction(true);
-    physical.Prepare(statement.Text, own ? own.Get() : connection.Transaction.Get());
+  const auto statement = ToPositional(Expanded(), *FImpl);
+  connection.Retrying([&] {
+    auto* transaction = connection.ReadingTransaction();
+    connection.Physical->Prepare(statement.Text, transaction);
   });
 }
 
@@ -368,7 +330,8 @@ void TQuery::ApplyUpdates() {
                             ? "insert into " + table + " default values"
                             : "insert into " + table + " (" + columns + ") values (" + marks + ")";
       const auto prepared = physical.Prepare(text, transaction);
-      auto input = BuildInput(prepared->Input.Get(), values, ContextOf(physical, transaction));
+      auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, values,
+                              ContextOf(physical, transaction));
       prepared->Statement->execute(&status, transaction, input.Meta.Get(), input.Buffer.data(),
                                    nullptr, nullptr);
     }

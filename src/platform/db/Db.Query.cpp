@@ -38,28 +38,24 @@ std::vector<std::string> SplitNames(const std::string& AList) {
 
 // ---- TImpl: text, macros and parameters ----
 
-std::string TQuery::TImpl::Text() const {
-  std::string result;
-  for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (i > 0) result += '\n';
-    result += Lines[i];
-  }
-  return result;
+void TQuery::TImpl::SetLines(const std::vector<std::string>& ALines) {
+  Sql = SharedSqlLines(ALines);
+  DeriveMacros();
 }
 
 std::string TQuery::TImpl::Expanded() const {
-  const auto source = Text();
-  if (Macros.empty()) return source;
+  const auto& text = Sql->Text;
+  if (Macros.empty()) return text;
   std::string result;
   std::size_t done = 0;
-  for (const auto& marker : FindSqlMarkers(source, '!')) {
-    result.append(source, done, marker.Pos - done);
+  for (const auto& marker : *Sql->Macros) {
+    result.append(text, done, marker.Pos - done);
     const auto it = std::find_if(Macros.begin(), Macros.end(),
                                  [&](const TMacro& m) { return SameText(m.Name, marker.Name); });
     if (it != Macros.end()) result += it->Value;
     done = marker.Pos + marker.Length;
   }
-  result.append(source, done);
+  result.append(text, done);
   return result;
 }
 
@@ -72,19 +68,23 @@ std::string TQuery::TImpl::StatementText() const {
 
 void TQuery::TImpl::DeriveMacros() {
   std::vector<TMacro> derived;
-  for (const auto& marker : FindSqlMarkers(Text(), '!')) {
+  for (const auto& marker : *Sql->Macros) {
     if (FindByName(derived, marker.Name)) continue;
     const auto* old = FindByName(Macros, marker.Name);
     derived.push_back({marker.Name, old ? old->Value : std::string()});
   }
   Macros = std::move(derived);
+  ParamsDerived = false;  // the text changed: derive the parameters again
 }
 
 void TQuery::TImpl::DeriveParams() const {
+  // Without macros the expanded text is the joined lines, which only SetLines changes.
+  if (ParamsDerived && ParamsFromJoined && Macros.empty()) return;
   auto source = Expanded();
-  if (ParamsDerived && source == ParamsSource) return;
+  if (ParamsDerived && !ParamsFromJoined && source == ParamsSource) return;
+  auto markers = SharedSqlMarkers(source, ':');
   std::vector<TParam> derived;
-  for (const auto& marker : FindSqlMarkers(source, ':')) {
+  for (const auto& marker : *markers) {
     if (FindByName(derived, marker.Name)) continue;
     if (auto* old = FindByName(Params, marker.Name)) {
       derived.push_back(*old);
@@ -94,7 +94,9 @@ void TQuery::TImpl::DeriveParams() const {
     }
   }
   Params = std::move(derived);
-  ParamsSource = std::move(source);
+  ParamMarkers = std::move(markers);
+  ParamsFromJoined = Macros.empty();
+  ParamsSource = ParamsFromJoined ? std::string() : std::move(source);
   ParamsDerived = true;
 }
 
@@ -111,6 +113,7 @@ void TQuery::TImpl::Unlink() {
 // ---- TQuery: text ----
 
 TQuery::TQuery(std::string AName) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->SetLines({});
   FImpl->Self = this;
   FImpl->Name = std::move(AName);
 }
@@ -137,23 +140,23 @@ TDbConnection* TQuery::Connection() const {
   return FImpl->Connection;
 }
 
-TQuery& TQuery::SQL(std::vector<std::string> ALines) {
-  FImpl->Lines = std::move(ALines);
-  FImpl->DeriveMacros();
+TQuery& TQuery::SQL(const std::vector<std::string>& ALines) {
+  FImpl->SetLines(ALines);
   return *this;
 }
 
 TQuery& TQuery::AddLine(std::string ALine) {
-  FImpl->Lines.push_back(std::move(ALine));
-  FImpl->DeriveMacros();
+  auto lines = FImpl->Sql->Lines;
+  lines.push_back(std::move(ALine));
+  FImpl->SetLines(lines);
   return *this;
 }
 
 const std::vector<std::string>& TQuery::Lines() const {
-  return FImpl->Lines;
+  return FImpl->Sql->Lines;
 }
 std::string TQuery::Text() const {
-  return FImpl->Text();
+  return FImpl->Sql->Text;
 }
 std::string TQuery::Expanded() const {
   return FImpl->Expanded();

@@ -48,7 +48,7 @@ class TQuery {
   // ---- Statement text ----
   // The lines, joined with "\n", form the text. Changing lines or macro values re-derives the
   // macro and parameter lists from the text; values already set on parameters that remain are kept.
-  TQuery& SQL(std::vector<std::string> ALines);
+  TQuery& SQL(const std::vector<std::string>& ALines);
   TQuery& AddLine(std::string ALine);
   const std::vector<std::string>& Lines() const;
   std::string Text() const;           // lines joined with "\n", macros not substituted

@@ -4,6 +4,9 @@
 #include "Text.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
 
 namespace vorn::platform {
 
@@ -70,6 +73,96 @@ std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix) {
     result.push_back({i, end - i, std::string(AText.substr(i + 1, end - i - 1))});
     return end;
   });
+  return result;
+}
+
+namespace {
+
+constexpr std::size_t kSharedTexts = 1024;
+
+// Keys are the prefix followed by the text; lookups take a view of both without copying.
+struct TMarkersKey {
+  char Prefix;
+  std::string_view Text;
+};
+
+struct TMarkersHash {
+  using is_transparent = void;
+  std::size_t operator()(const TMarkersKey& AKey) const {
+    return std::hash<std::string_view>{}(AKey.Text) * 31 + static_cast<unsigned char>(AKey.Prefix);
+  }
+  std::size_t operator()(const std::string& AKey) const {
+    return (*this)(TMarkersKey{AKey.front(), std::string_view(AKey).substr(1)});
+  }
+};
+
+struct TMarkersEqual {
+  using is_transparent = void;
+  static TMarkersKey View(const std::string& AKey) {
+    return {AKey.front(), std::string_view(AKey).substr(1)};
+  }
+  static TMarkersKey View(const TMarkersKey& AKey) { return AKey; }
+  template <typename A, typename B>
+  bool operator()(const A& ALeft, const B& ARight) const {
+    const auto left = View(ALeft);
+    const auto right = View(ARight);
+    return left.Prefix == right.Prefix && left.Text == right.Text;
+  }
+};
+
+}  // namespace
+
+TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, TSqlMarkers, TMarkersHash, TMarkersEqual> cache;
+  const TMarkersKey key{APrefix, AText};
+  {
+    std::lock_guard guard(lock);
+    const auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  auto markers = std::make_shared<const std::vector<TSqlMarker>>(FindSqlMarkers(AText, APrefix));
+  std::string stored(1, APrefix);
+  stored += AText;
+  std::lock_guard guard(lock);
+  // Full: start afresh rather than track use; the texts in use come back at once.
+  if (cache.size() >= kSharedTexts) cache.clear();
+  cache.emplace(std::move(stored), markers);
+  return markers;
+}
+
+namespace {
+
+struct TLinesHash {
+  std::size_t operator()(const std::vector<std::string>& ALines) const {
+    std::size_t result = ALines.size();
+    for (const auto& line : ALines) result = result * 31 + std::hash<std::string>{}(line);
+    return result;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines) {
+  static std::mutex lock;
+  static std::unordered_map<std::vector<std::string>, std::shared_ptr<const TSqlLines>, TLinesHash>
+      cache;
+  {
+    std::lock_guard guard(lock);
+    const auto it = cache.find(ALines);
+    if (it != cache.end()) return it->second;
+  }
+  auto made = std::make_shared<TSqlLines>();
+  made->Lines = ALines;
+  for (std::size_t i = 0; i < ALines.size(); ++i) {
+    if (i > 0) made->Text += '\n';
+    made->Text += ALines[i];
+  }
+  made->Macros = SharedSqlMarkers(made->Text, '!');
+  std::shared_ptr<const TSqlLines> result = std::move(made);
+  std::lock_guard guard(lock);
+  if (cache.size() >= kSharedTexts) cache.clear();
+  cache.emplace(ALines, result);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,22 @@ struct TSqlMarker {
 // Every APrefix immediately followed by a name (a letter or "_", then letters, digits, "_" or
 // "$"), skipping 'string literals', "quoted identifiers", -- line comments and /* block */ ones.
 std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix);
+
+using TSqlMarkers = std::shared_ptr<const std::vector<TSqlMarker>>;
+// FindSqlMarkers read once per distinct text and prefix and then shared by every caller of the
+// process: queries are made anew for each request from the same few statement texts. The cache
+// holds a bounded number of texts (texts built from caller choices vary without limit).
+TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
+
+// A statement's lines, their text (joined with "\n") and the "!" markers of that text.
+struct TSqlLines {
+  std::vector<std::string> Lines;
+  std::string Text;
+  TSqlMarkers Macros;
+};
+// The same lines give the same shared object, kept like the shared markers: a query made anew for
+// each request from designed lines copies, joins and reads none of them again.
+std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
 
 // ASCII upper case, the form names are compared in.
 

@@ -303,11 +303,11 @@ std::string WireText(const TValue& AValue, const TFbColumn& ADescribed,
 
 }  // namespace
 
-TFbInput BuildInput(IMessageMetadata* ADescribed, const std::vector<const TValue*>& AValues,
-                    const TFbContext& AContext) {
+TFbInput BuildInput(IMessageMetadata* ADescribed, const std::vector<TFbColumn>& ADescribedColumns,
+                    const std::vector<const TValue*>& AValues, const TFbContext& AContext) {
   TFbInput input;
   if (!ADescribed) return input;
-  auto described = DescribeColumns(ADescribed);
+  const auto& described = ADescribedColumns;
   if (described.size() != AValues.size())
     throw EDatabaseError("The statement expects " + std::to_string(described.size()) +
                          " parameters, " + std::to_string(AValues.size()) + " were given");
@@ -341,11 +341,11 @@ std::size_t Utf8Chars(std::string_view AText) {
 
 }  // namespace
 
-std::vector<std::string> WidenedMarkers(IMessageMetadata* ADescribed,
+std::vector<std::string> WidenedMarkers(const std::vector<TFbColumn>& ADescribed,
                                         const std::vector<const TValue*>& AValues,
                                         const TFbContext& AContext) {
   std::vector<std::string> markers(AValues.size());
-  const auto described = DescribeColumns(ADescribed);
+  const auto& described = ADescribed;
   for (std::size_t i = 0; i < described.size() && i < AValues.size(); ++i) {
     const auto& column = described[i];
     const TValue& value = *AValues[i];
@@ -432,7 +432,7 @@ bool AsDouble(const TValue& AValue, double& AOut) {
 
 }  // namespace
 
-TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName) {
+TValue ConvertValue(TValue&& AValue, TFieldType AType, const std::string& AFieldName) {
   if (IsNull(AValue)) return {};
   switch (AType) {
     case TFieldType::ftString:
@@ -440,8 +440,10 @@ TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& A
     case TFieldType::ftMemo:
     case TFieldType::ftWideMemo:
     case TFieldType::ftGuid:
+      if (auto* v = std::get_if<std::string>(&AValue)) return std::move(*v);
       return AsText(AValue);
     case TFieldType::ftFixedChar:
+      if (auto* v = std::get_if<std::string>(&AValue)) return TrimRight(std::move(*v));
       return TrimRight(AsText(AValue));
     case TFieldType::ftSmallint:
     case TFieldType::ftShortint:
@@ -484,27 +486,31 @@ TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& A
     }
     case TFieldType::ftDate:
       if (const auto* v = std::get_if<TDateTime>(&AValue)) return v->Date;
-      if (std::holds_alternative<TDate>(AValue)) return AValue;
+      if (std::holds_alternative<TDate>(AValue)) return std::move(AValue);
       CannotConvert(AFieldName, AType);
     case TFieldType::ftTime:
       if (const auto* v = std::get_if<TDateTime>(&AValue)) return v->Time;
-      if (std::holds_alternative<TTime>(AValue)) return AValue;
+      if (std::holds_alternative<TTime>(AValue)) return std::move(AValue);
       CannotConvert(AFieldName, AType);
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
       if (const auto* v = std::get_if<TDate>(&AValue)) return TDateTime{*v, TTime{}};
-      if (std::holds_alternative<TDateTime>(AValue)) return AValue;
+      if (std::holds_alternative<TDateTime>(AValue)) return std::move(AValue);
       CannotConvert(AFieldName, AType);
     case TFieldType::ftBytes:
     case TFieldType::ftVarBytes:
     case TFieldType::ftBlob:
-      if (const auto* v = std::get_if<std::string>(&AValue)) return TBytes{*v};
-      if (std::holds_alternative<TBytes>(AValue)) return AValue;
+      if (auto* v = std::get_if<std::string>(&AValue)) return TBytes{std::move(*v)};
+      if (std::holds_alternative<TBytes>(AValue)) return std::move(AValue);
       CannotConvert(AFieldName, AType);
     case TFieldType::ftUnknown:
-      return AValue;
+      return std::move(AValue);
   }
-  return AValue;
+  return std::move(AValue);
+}
+
+TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName) {
+  return ConvertValue(TValue(AValue), AType, AFieldName);
 }
 
 }  // namespace vorn::platform

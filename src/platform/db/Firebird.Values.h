@@ -44,7 +44,9 @@ struct TFbInput {
   TFbHandle<Firebird::IMessageMetadata> Meta;
   std::vector<unsigned char> Buffer;
 };
+// ADescribedColumns are DescribeColumns(ADescribed).
 TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed,
+                    const std::vector<TFbColumn>& ADescribedColumns,
                     const std::vector<const TValue*>& AValues, const TFbContext& AContext);
 
 // For each parameter, the marker that takes the place of its "?" so that the statement can hold
@@ -53,11 +55,13 @@ TFbInput BuildInput(Firebird::IMessageMetadata* ADescribed,
 // length, when the value is compared with a column) before it compares, so a longer text would
 // fail there instead of simply comparing unequal. Widths go up in powers of two, so a statement
 // has only a few widened forms.
-std::vector<std::string> WidenedMarkers(Firebird::IMessageMetadata* ADescribed,
+std::vector<std::string> WidenedMarkers(const std::vector<TFbColumn>& ADescribed,
                                         const std::vector<const TValue*>& AValues,
                                         const TFbContext& AContext);
 
 // AValue as the declared type (numeric(14,2) read as double for ftFloat, ...); null stays null.
 TValue ConvertValue(const TValue& AValue, TFieldType AType, const std::string& AFieldName);
+// The same, taking over AValue's content when it already has the declared type's form.
+TValue ConvertValue(TValue&& AValue, TFieldType AType, const std::string& AFieldName);
 
 }  // namespace vorn::platform

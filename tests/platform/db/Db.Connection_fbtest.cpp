@@ -103,7 +103,7 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   }
   EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 
-  // While a query reads, its transaction is read-only and read committed; it ends with the rows.
+  // Reads run in a transaction that is read-only and read committed, shared by the monitor.
   TDbConnection borrower;
   borrower.ConnectionDefName(kName).Open();
   TQuery reading;
@@ -114,29 +114,88 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   EXPECT_EQ(count(borrower,
                   transactions + " and (mon$read_only = 0 or mon$isolation_mode not in (2, 3))"),
             0);
-  EXPECT_EQ(count(borrower, transactions), 2);  // the reading query's and the monitor's own
-  while (!reading.Eof()) reading.Next();
   EXPECT_EQ(count(borrower, transactions), 1);
 }
 
-TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
+// Every read of one borrowing shares one transaction (a write transaction of its own does not
+// take part), which ends when the connection goes back to the pool.
+TEST_F(TPoolTest, ReadsOfOneBorrowingShareOneTransactionThatEndsWithIt) {
   Define();
-  std::int64_t id = 0;
-  {
-    TDbConnection borrower;
-    borrower.ConnectionDefName(kName).Open();
-    id = AttachmentId(borrower);
-  }
-  KillAttachment(id);  // idle in the pool meanwhile
+  const auto current = [](TDbConnection& AOn) {
+    TQuery query;
+    query.Connection(&AOn).SQL({"select current_transaction from rdb$database"});
+    query.Open();
+    return std::get<std::int64_t>(query.Value(0));
+  };
+  const auto alive = [&](std::int64_t ATransaction) {
+    TDbConnection other;
+    other.Params(Bed->AccountingParams(kYear));
+    TQuery query;
+    query.Connection(&other).SQL(
+        {"select count(*) from mon$transactions where mon$transaction_id = :ID"});
+    query.SetParam("ID", ATransaction, TFieldType::ftLargeint);
+    query.Open();
+    return std::get<std::int64_t>(query.Value(0)) == 1;
+  };
   TDbConnection borrower;
   borrower.ConnectionDefName(kName).Open();
-  EXPECT_NE(AttachmentId(borrower), id);
-  EXPECT_EQ(Manager().Stats(kName).Opened, 2);
+  const auto reads = current(borrower);
+  EXPECT_EQ(current(borrower), reads);
+  borrower.StartTransaction();
+  EXPECT_NE(current(borrower), reads);
+  borrower.Commit();
+  EXPECT_EQ(current(borrower), reads);
+  EXPECT_TRUE(alive(reads));
+  borrower.Close();
+  EXPECT_FALSE(alive(reads));
+  borrower.Open();
+  EXPECT_NE(current(borrower), reads);
+  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
+}
 
-  // Dropped while borrowed, outside a transaction: the next statement reconnects.
-  KillAttachment(AttachmentId(borrower));
-  EXPECT_NO_THROW(AttachmentId(borrower));
-  EXPECT_EQ(Manager().Stats(kName).Open, 1);
+// A connection the server dropped while idle in the pool is found either by the check before
+// lending it (idle for long) or by its first statement, which runs again on a fresh connection.
+TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
+  for (const char* checkAfterIdle : {"0", "3600000"}) {
+    SCOPED_TRACE(std::string("POOL_CheckAfterIdle ") + checkAfterIdle);
+    Manager().Remove(kName);
+    Define({{"POOL_CheckAfterIdle", checkAfterIdle}});
+    std::int64_t id = 0;
+    {
+      TDbConnection borrower;
+      borrower.ConnectionDefName(kName).Open();
+      id = AttachmentId(borrower);
+    }
+    KillAttachment(id);  // idle in the pool meanwhile
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName).Open();
+    EXPECT_NE(AttachmentId(borrower), id);
+    EXPECT_EQ(Manager().Stats(kName).Opened, 2);
+
+    // Dropped while borrowed, outside a transaction: the next statement reconnects.
+    KillAttachment(AttachmentId(borrower));
+    EXPECT_NO_THROW(AttachmentId(borrower));
+    EXPECT_EQ(Manager().Stats(kName).Open, 1);
+  }
+}
+
+// Once a query of the borrower is open, a broken connection is not replaced behind its back.
+TEST_F(TPoolTest, AConnectionDroppedUnderAnOpenQueryFailsItsNextStatement) {
+  Define();
+  TDbConnection borrower;
+  borrower.ConnectionDefName(kName).Open();
+  TQuery open;
+  open.Connection(&borrower).SQL({"select 1 from rdb$database"});
+  open.Open();
+  const auto id = AttachmentId(borrower);
+  KillAttachment(id);
+  EXPECT_THROW(AttachmentId(borrower), EDatabaseError);
+  EXPECT_TRUE(open.Active());
+  open.Close();
+  borrower.Close();
+  EXPECT_EQ(Manager().Stats(kName).Open, 0);  // the broken connection did not go back
+  borrower.Open();
+  EXPECT_NE(AttachmentId(borrower), id);
 }
 
 // A rollback that fails leaves the transaction's fate unknown: the attachment must not serve the

@@ -68,6 +68,28 @@ TEST(QueryParams, ValuesSurviveTextChangesWhileTheParameterRemains) {
   EXPECT_FALSE(query.ParamByName("A").Assigned);
 }
 
+// Queries made from the same lines share what was read from them, and nothing that changes.
+TEST(QueryText, QueriesOfTheSameLinesKeepTheirOwnLinesMacrosAndParameters) {
+  const std::vector<std::string> lines{"select * from T !where", "where A = :A"};
+  TQuery first, second, joined;
+  first.SQL(lines);
+  second.SQL(lines);
+  joined.SQL({lines[0] + "\n" + lines[1]});  // the same text in one line
+  EXPECT_EQ(joined.Text(), first.Text());
+  EXPECT_EQ(joined.Lines().size(), 1u);
+  EXPECT_EQ(first.Lines(), lines);
+
+  first.SetMacro("where", "where B = :B");
+  first.SetParam("A", std::int32_t{1}, TFieldType::ftInteger);
+  second.AddLine("and C = :C");
+  EXPECT_EQ(ParamNames(first), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(ParamNames(second), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(second.MacroByName("where").Value, "");
+  EXPECT_FALSE(second.ParamByName("A").Assigned);
+  EXPECT_EQ(first.Lines(), lines);
+  EXPECT_EQ(second.Lines().size(), 3u);
+}
+
 TEST(QueryParams, UnknownNamesAreErrorsNamingThem) {
   TQuery query;
   query.SQL({"select * from T where A = :A"});

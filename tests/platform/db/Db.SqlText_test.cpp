@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vorn::test {
 namespace {
 
@@ -26,6 +29,32 @@ TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
   EXPECT_TRUE(statements[1].ends_with("insert into A values ('x;y')")) << statements[1];
   EXPECT_EQ(statements[2], "create trigger T for A before insert as begin new.S = 'a;b'; end");
   EXPECT_EQ(statements[3], "select 1 from rdb$database");
+}
+
+// Shared markers belong to their own text and prefix: texts of one length, texts that differ in
+// one character or only in the prefix asked for, and texts asked again after the cache was
+// filled past its bound.
+TEST(SqlMarkers, SharedMarkersAreThoseOfTheirOwnTextAndPrefix) {
+  const auto names = [](const TSqlMarkers& AMarkers) {
+    std::vector<std::string> result;
+    for (const auto& marker : *AMarkers)
+      result.push_back(marker.Name + "@" + std::to_string(marker.Pos));
+    return result;
+  };
+  const struct {
+    std::string Text;
+    char Prefix;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"select :A, !B from T", ':', {"A@7"}},         {"select :A, !B from T", '!', {"B@11"}},
+      {"select :B, !A from T", ':', {"B@7"}},         {"select ':A', :B from T", ':', {"B@13"}},
+      {"select :A, :B from T", ':', {"A@7", "B@11"}}, {"select 1 /* :A */ from T", ':', {}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases)
+      EXPECT_EQ(names(SharedSqlMarkers(c.Text, c.Prefix)), c.Expected) << c.Text << " " << c.Prefix;
+    for (int i = 0; i < 3000; ++i) SharedSqlMarkers("select :P" + std::to_string(i), ':');
+  }
 }
 
 TEST(Charset, Win1252TextConvertsBothWaysAndRefusesWhatItCannotHold) {
