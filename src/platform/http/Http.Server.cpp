@@ -16,9 +16,12 @@
 #include <boost/url/parse.hpp>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -46,11 +49,17 @@ class TWorkerPool {
   ~TWorkerPool() { Stop(); }
 
   bool TryPost(std::function<void()> AJob) {
-    std::lock_guard lock(FMutex);
-    if (FStopped || FQueue.size() >= FQueueLimit + FIdle) return false;
-    FQueue.push_back(std::move(AJob));
-    ++FPending;
-    FWake.notify_one();
+    bool idle = false;
+    {
+      std::lock_guard lock(FMutex);
+      if (FStopped || FQueue.size() >= FQueueLimit + FIdle) return false;
+      FQueue.push_back(std::move(AJob));
+      ++FPending;
+      idle = FIdle > 0;
+    }
+    // Outside the lock, so that the woken thread does not block on it at once; when no thread
+    // waits, a busy one takes the job when it is done.
+    if (idle) FWake.notify_one();
     return true;
   }
 
@@ -381,23 +390,27 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
     FBusy = true;
     auto job = [self = shared_from_this(), request, version, keepAlive] {
-      auto response = std::make_shared<THttpResponse>();
+      THttpResponse response;
       try {
-        *response = self->FServer.Handler(*request);
+        response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
-        *response = HostError(500, "Internal Server Error");
+        response = HostError(500, "Internal Server Error");
       }
-      if (response->BodyStream) {
-        if (Bodyless(response->Status) || request->Method == "HEAD")
-          response->BodyStream.reset();
+      if (response.BodyStream) {
+        if (Bodyless(response.Status) || request->Method == "HEAD")
+          response.BodyStream.reset();
         else if (version >= 11)
-          return self->Stream(*response, version, keepAlive);
+          return self->Stream(response, version, keepAlive);
         else
-          WholeBody(*response);
+          WholeBody(response);
       }
-      net::post(self->FStream.get_executor(), [self, response, version, keepAlive] {
-        self->Answer(std::move(*response), version, keepAlive);
-      });
+      if (response.BodyFile && !Bodyless(response.Status)) {
+        auto file = std::make_shared<THttpResponse>(std::move(response));
+        return net::post(self->FStream.get_executor(), [self, file, version, keepAlive] {
+          self->Answer(std::move(*file), version, keepAlive);
+        });
+      }
+      self->AnswerNow(std::move(response), version, keepAlive);
     };
     if (!FServer.Pool->TryPost(std::move(job))) {
       auto busy = HostError(503, "Service Unavailable");
@@ -416,6 +429,51 @@ class TSession : public std::enable_shared_from_this<TSession> {
     }
     FResponse = ToMessage<http::string_body>(AResponse, AVersion, keepAlive);
     Write(FResponse, keepAlive);
+  }
+
+  // On the worker that ran the handler, for an answer whose body is in memory: the socket takes
+  // what it can at once, without waiting for an I/O thread; the rest goes out from the strand. No
+  // operation on the connection is pending meanwhile (FBusy keeps CloseIfIdle off it), and the
+  // post to the strand orders what is done here before what is done there.
+  void AnswerNow(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
+    const bool keepAlive = AKeepAlive && !FServer.Stopping;
+    FResponse = ToMessage<http::string_body>(AResponse, AVersion, keepAlive);
+    FWriter.emplace(FResponse);
+    if (SendNow(*FWriter))
+      return net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
+        if (!keepAlive) return self->Close();
+        self->Read();
+      });
+    net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
+      self->FStream.expires_after(self->FServer.Options.ReadTimeout);
+      self->Write(*self->FWriter, keepAlive);
+    });
+  }
+
+  // Writes what the socket takes without blocking; true when the whole answer went. A full
+  // socket buffer or a failure leaves the rest to Write, which waits or reports it.
+  bool SendNow(http::response_serializer<http::string_body>& AWriter) {
+    const int socket = FStream.socket().native_handle();
+    beast::error_code ec;
+    while (!AWriter.is_done()) {
+      std::array<iovec, 16> pieces{};
+      std::size_t count = 0;
+      AWriter.next(ec, [&](beast::error_code&, const auto& ABuffers) {
+        for (auto buffer : beast::buffers_range_ref(ABuffers)) {
+          if (count == pieces.size()) break;
+          pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+        }
+      });
+      if (ec) return false;
+      msghdr message{};
+      message.msg_iov = pieces.data();
+      message.msg_iovlen = count;
+      const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return false;
+      AWriter.consume(static_cast<std::size_t>(sent));
+    }
+    return true;
   }
 
   template <class TMessage>
@@ -541,6 +599,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
   http::response<http::string_body> FResponse;
+  // FResponse as AnswerNow sends it; Write goes on with what the socket did not take at once.
+  std::optional<http::response_serializer<http::string_body>> FWriter;
   std::optional<http::response<TFileBody>> FFileResponse;
   // A streamed answer: its head, and two chunks, one written while the other is filled.
   std::optional<http::response<http::empty_body>> FHead;

@@ -319,6 +319,44 @@ TEST(LoopbackFileBody, SendsTheFileAsItWasWhenTheAnswerWasMade) {
   EXPECT_FALSE(response.BodyFile);
 }
 
+// Answers a body of as many bytes as the query's n names, each byte telling its place.
+class LargeAnswerServer : public LoopbackServer {
+ protected:
+  THttpResponse Handle(THttpRequest& ARequest) override {
+    THttpResponse response;
+    response.ContentType = "text/plain";
+    response.Send(Body(std::stoul(ARequest.QueryParams.at(0).second)));
+    return response;
+  }
+
+  static std::string Body(std::size_t ASize) {
+    std::string body;
+    for (std::size_t i = 0; body.size() < ASize; ++i) body += std::to_string(i) + ",";
+    body.resize(ASize);
+    return body;
+  }
+};
+
+// 16 MB is beyond what the kernel's socket buffers take at once.
+TEST_F(LargeAnswerServer, AnswersTheSocketCannotTakeAtOnceArriveWholeAndInOrder) {
+  StartServer();
+  TRawConnection connection(Port);
+  // Pipelined: the later requests are in before the first answer has gone; the last one, from an
+  // HTTP/1.0 client, ends the connection.
+  connection.Send(
+      "GET /a?n=16000000 HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /b?n=10 HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /c?n=3000000 HTTP/1.0\r\n\r\n");
+  for (std::size_t size : {16000000, 10, 3000000}) {
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Status, 200);
+    EXPECT_EQ(answer->Header("Content-Length"), std::to_string(size));
+    EXPECT_TRUE(answer->Body == Body(size)) << answer->Body.size() << " bytes";
+  }
+  EXPECT_TRUE(connection.WaitClosed());
+}
+
 // Piece I of a streamed test body.
 std::string Piece(int AIndex) {
   return std::to_string(AIndex) + std::string(10000, 'x') + ";";
