@@ -132,6 +132,8 @@ rm -f "$bed_work/big.json"
 
 measure web/params "/web/params$year" "$connections" "$traced"
 measure empenhos/1 "/empenhos/1$year" "$connections" "$traced"
+# The demo commitment with three liquidations, two payments and one open instalment.
+measure empenhos/5 "/empenhos/5$year" "$connections" "$traced"
 measure empenhos "/empenhos$year" "$connections" "$traced"
 measure "big list" "$big_path" "$big_connections" 3 0
 
