@@ -389,13 +389,18 @@ void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
 }
 
 void TDbConnection::TImpl::Disconnect() {
+  bool unfinished = false;  // a cursor closed before its last row
   while (!OpenQueries.empty()) {
     auto* query = OpenQueries.back();
     OpenQueries.pop_back();
+    unfinished = unfinished || !query->Eof();
     query->Close();
   }
   Transaction.Reset();  // rolls back what was not committed
   if (!Physical) return;
+  // The client sends the close of a cursor along with the attachment's next call: one is made now
+  // so that the server lets go of the cursor before the connection waits in the pool.
+  if (unfinished && Pool && !Failed) Physical->Alive();
   // The read transaction goes on with the attachment's next user unless this one met an error:
   // what a failed or cancelled call left behind in it is not passed on.
   if (std::exchange(Failed, false))

@@ -207,6 +207,36 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
   }
 }
 
+// The read transaction goes on to the next borrower, a cursor of the last one does not: a query
+// still open (a list answer given up half-way) is closed on the server when its connection goes
+// back.
+TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
+  Define();
+  TDbConnection borrower;
+  borrower.ConnectionDefName(kName).Open();
+  const auto id = AttachmentId(borrower);
+  TQuery open;
+  open.Connection(&borrower).SQL(
+      {"select a.rdb$type_name from rdb$types a cross join rdb$types b"});
+  const auto running = [&] {
+    return std::get<std::int64_t>(
+        Bed->Scalar(kYear,
+                    "select count(*) from mon$statements where mon$state <> 0 and "
+                    "mon$sql_text containing 'cross join' and mon$attachment_id = " +
+                        std::to_string(id)));
+  };
+  open.Open();
+  open.Next();
+  ASSERT_EQ(running(), 1);  // the cursor, with rows still to fetch
+  borrower.Close();
+  EXPECT_FALSE(open.Active());
+  EXPECT_EQ(running(), 0);
+  borrower.Open();
+  EXPECT_EQ(AttachmentId(borrower), id);
+  open.Open();  // the same text again, on the next borrowing
+  EXPECT_FALSE(open.Eof());
+}
+
 // A connection the server dropped while idle in the pool is found either by the check before
 // lending it (idle for long) or by its first statement, which runs again on a fresh connection.
 TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
