@@ -18,16 +18,13 @@ struct TDbConnection::TImpl {
   std::shared_ptr<TPool> Pool;  // the definition's pool while connected through it
   std::unique_ptr<TPhysicalConnection> Physical;
   TFbHandle<Firebird::ITransaction> Transaction;  // the explicit transaction
-  // Read-only and read committed, shared by every read outside Transaction from the first read
-  // until the connection is closed (for a service, the end of its request): one transaction per
-  // request rather than one per query. Firebird's read-only read-committed transactions do not
-  // hold back garbage collection.
-  TFbHandle<Firebird::ITransaction> ReadTransaction;
-  std::vector<TQuery*> OpenQueries;  // closed before the connection goes
+  std::vector<TQuery*> OpenQueries;               // closed before the connection goes
+  // A call of this user failed: the physical connection's read transaction is not lent on.
+  bool Failed = false;
 
   TPhysicalConnection& Require();  // opens the connection when it is not
   Firebird::ITransaction* ActiveTransaction() const { return Transaction.Get(); }
-  // The explicit transaction when there is one, else the read transaction, started on first use.
+  // The explicit transaction when there is one, else the physical connection's read transaction.
   Firebird::ITransaction* ReadingTransaction();
   // Replaces a physical connection found broken by a working one (no explicit transaction).
   void Reconnect();
@@ -45,6 +42,7 @@ struct TDbConnection::TImpl {
     try {
       AWork();
     } catch (const EDatabaseError& e) {
+      Failed = true;
       const bool alone = !Transaction && OpenQueries.empty() && !(ACommitting && *ACommitting);
       // The client reports the fate of a call it deferred with a later one, in words of that
       // one ("attempt to reopen an open cursor"): a failure on its own is checked with the server.

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vorn::platform {
 
@@ -26,6 +27,10 @@ int IntParam(const TConnectionDefinition& ADef, std::string_view AKey, int ADefa
     return ADefault;
   }
 }
+
+// A read transaction is restarted at the end of the borrowing in which it reaches this age, one
+// round trip a minute: what a long-lived transaction keeps on the server stays bounded.
+constexpr auto kReadTransactionMaxAge = std::chrono::minutes(1);
 
 bool IsTrue(const std::string& AText) {
   return SameText(AText, "True") || AText == "1";
@@ -384,14 +389,24 @@ void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
 }
 
 void TDbConnection::TImpl::Disconnect() {
+  bool unfinished = false;  // a cursor closed before its last row
   while (!OpenQueries.empty()) {
     auto* query = OpenQueries.back();
     OpenQueries.pop_back();
+    unfinished = unfinished || !query->Eof();
     query->Close();
   }
   Transaction.Reset();  // rolls back what was not committed
-  ReadTransaction.Reset();
   if (!Physical) return;
+  // The client sends the close of a cursor along with the attachment's next call: one is made now
+  // so that the server lets go of the cursor before the connection waits in the pool.
+  if (unfinished && Pool && !Failed) Physical->Alive();
+  // The read transaction goes on with the attachment's next user unless this one met an error:
+  // what a failed or cancelled call left behind in it is not passed on.
+  if (std::exchange(Failed, false))
+    Physical->EndReadTransaction();
+  else
+    Physical->AgeReadTransaction(kReadTransactionMaxAge);
   if (Pool)
     Pool->Release(std::move(Physical));
   else
@@ -401,8 +416,7 @@ void TDbConnection::TImpl::Disconnect() {
 
 ITransaction* TDbConnection::TImpl::ReadingTransaction() {
   if (Transaction) return Transaction.Get();
-  if (!ReadTransaction) ReadTransaction = Require().StartTransaction(true);
-  return ReadTransaction.Get();
+  return Require().ReadTransaction();
 }
 
 void TDbConnection::TImpl::Reconnect() {

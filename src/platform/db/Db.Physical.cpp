@@ -67,6 +67,9 @@ TPhysicalConnection::TPhysicalConnection(const TAttachOptions& AOptions)
 TPhysicalConnection::~TPhysicalConnection() {
   FCacheIndex.clear();
   FCache.clear();
+  // An attachment with a transaction left open does not detach.
+  if (Broken && FReadTransaction) FReadTransaction.Release()->release();
+  FReadTransaction.Reset();
   if (Broken && FAttachment) {
     FAttachment.Release()->release();  // nothing to say goodbye to
   }
@@ -100,6 +103,23 @@ TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
   return TFbHandle<ITransaction>(
       FAttachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()),
       &Broken);
+}
+
+ITransaction* TPhysicalConnection::ReadTransaction() {
+  if (!FReadTransaction) {
+    FReadTransaction = StartTransaction(true);
+    FReadStarted = std::chrono::steady_clock::now();
+  }
+  return FReadTransaction.Get();
+}
+
+void TPhysicalConnection::EndReadTransaction() {
+  FReadTransaction.Reset();
+}
+
+void TPhysicalConnection::AgeReadTransaction(std::chrono::steady_clock::duration AMaxAge) {
+  if (FReadTransaction && std::chrono::steady_clock::now() - FReadStarted >= AMaxAge)
+    EndReadTransaction();
 }
 
 void TPhysicalConnection::CancelOperation() {

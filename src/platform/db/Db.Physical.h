@@ -54,6 +54,16 @@ class TPhysicalConnection {
   bool Alive();  // a cheap round trip to the server
   // A transaction on this attachment; when its rollback fails, the connection is marked Broken.
   TFbHandle<Firebird::ITransaction> StartTransaction(bool AReadOnly);
+  // Read-only and read committed, shared by the reads outside an explicit transaction of every
+  // user of this attachment in turn, started at the first read: a borrowing costs no round trip
+  // to start or end it. Firebird starts such transactions pre-committed (they hold back neither
+  // garbage collection nor the oldest active transaction) and each statement of one sees what is
+  // committed when it starts, as a fresh transaction would.
+  Firebird::ITransaction* ReadTransaction();
+  // Ends the read transaction (the next read starts another); on failure the connection is Broken.
+  void EndReadTransaction();
+  // Ends the read transaction when it is older than AMaxAge.
+  void AgeReadTransaction(std::chrono::steady_clock::duration AMaxAge);
   // Cancels the operation running on the attachment; its caller gets an EDatabaseError. Safe from
   // another thread than the one using the connection.
   void CancelOperation();
@@ -70,6 +80,8 @@ class TPhysicalConnection {
                                                  Firebird::ITransaction* ATransaction);
 
   TFbHandle<Firebird::IAttachment> FAttachment;
+  TFbHandle<Firebird::ITransaction> FReadTransaction;
+  std::chrono::steady_clock::time_point FReadStarted;
   TCharset FCharset;
   int FDialect = 3;
   TCacheList FCache;  // most recently used first; freed before the attachment detaches

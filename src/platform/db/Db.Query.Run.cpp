@@ -215,7 +215,14 @@ void TQuery::Next() {
   if (!FImpl->Active) throw EDatabaseError("Query '" + FImpl->Name + "' is not open");
   if (FImpl->State == TDataSetState::dsInsert) Post();
   if (FImpl->Eof) return;
-  if (!FetchRow(*FImpl, *FImpl->Cursor)) {
+  bool hasRow = false;
+  try {
+    hasRow = FetchRow(*FImpl, *FImpl->Cursor);
+  } catch (const EDatabaseError&) {
+    FImpl->Cursor->Connection->Failed = true;
+    throw;
+  }
+  if (!hasRow) {
     FImpl->Eof = true;
     return;
   }
@@ -340,6 +347,7 @@ void TQuery::ApplyUpdates() {
       own.Release();
     }
   } catch (const EDatabaseError& e) {
+    connection.Failed = true;
     if (e.ConnectionBroken) physical.Broken = true;
     throw;  // own rolls back; the rows stay pending
   }

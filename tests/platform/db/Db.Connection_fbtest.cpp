@@ -117,40 +117,124 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   EXPECT_EQ(count(borrower, transactions), 1);
 }
 
-// Every read of one borrowing shares one transaction (a write transaction of its own does not
-// take part), which ends when the connection goes back to the pool.
-TEST_F(TPoolTest, ReadsOfOneBorrowingShareOneTransactionThatEndsWithIt) {
+// The reads of a pooled connection's users share one read-only read-committed transaction that
+// outlives each borrowing (no round trip starts or ends it per request); a write keeps a
+// transaction of its own, and what others commit meanwhile is seen at once.
+TEST_F(TPoolTest, ReadsShareOneReadCommittedTransactionAcrossBorrowings) {
   Define();
+  Bed->Exec(kYear, "create table SEEN (N integer)");
+  const auto scalar = [](TDbConnection& AOn, const std::string& ASql) {
+    TQuery query;
+    query.Connection(&AOn).SQL({ASql});
+    query.Open();
+    return std::get<std::int64_t>(query.Value(0));
+  };
+  const auto current = [&](TDbConnection& AOn) {
+    return scalar(AOn, "select current_transaction from rdb$database");
+  };
+  const auto write = [](TDbConnection& AOn, int AValue) {
+    TQuery insert;
+    insert.Connection(&AOn).SQL({"insert into SEEN values (" + std::to_string(AValue) + ")"});
+    insert.ExecSQL();
+  };
+  // Read on an attachment of its own: the monitoring tables keep one snapshot per transaction.
+  const auto monitored = [&](const std::string& AWhere) {
+    return std::get<std::int64_t>(
+        Bed->Scalar(kYear, "select count(*) from mon$transactions where " + AWhere));
+  };
+  TDbConnection borrower;
+  borrower.ConnectionDefName(kName).Open();
+  const auto attachment = AttachmentId(borrower);
+  const auto reads = current(borrower);
+  borrower.StartTransaction();
+  EXPECT_NE(current(borrower), reads);
+  write(borrower, 1);
+  borrower.Commit();
+  write(borrower, 2);  // commits on its own
+  EXPECT_EQ(current(borrower), reads);
+  EXPECT_EQ(std::get<std::int64_t>(Bed->Scalar(kYear, "select count(*) from SEEN")), 2);
+  borrower.Close();
+
+  const auto ofAttachment = "mon$attachment_id = " + std::to_string(attachment);
+  EXPECT_EQ(monitored(ofAttachment), 1);
+  EXPECT_EQ(monitored(ofAttachment + " and mon$transaction_id = " + std::to_string(reads) +
+                      " and mon$read_only = 1 and mon$isolation_mode in (2, 3)"),
+            1);
+  Bed->Exec(kYear, "insert into SEEN values (3)");
+  borrower.Open();
+  EXPECT_EQ(AttachmentId(borrower), attachment);
+  EXPECT_EQ(current(borrower), reads);
+  EXPECT_EQ(scalar(borrower, "select count(*) from SEEN"), 3);
+  Bed->Exec(kYear, "insert into SEEN values (4)");
+  EXPECT_EQ(scalar(borrower, "select count(*) from SEEN"), 4);
+  borrower.Close();
+  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
+
+  Manager().Shutdown();
+  EXPECT_EQ(monitored(ofAttachment), 0);
+  EXPECT_EQ(std::get<std::int64_t>(
+                Bed->Scalar(kYear, "select count(*) from mon$attachments where " + ofAttachment)),
+            0);
+}
+
+// What a failed call may have left in the shared read transaction is not passed on: the next
+// borrower of the attachment reads in a fresh one.
+TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
+  const struct {
+    const char* Name;
+    const char* Sql;
+  } cases[] = {{"refused statement", "select * from NO_SUCH_TABLE"},
+               {"failing row", "select 1 / 0 from rdb$database"}};
   const auto current = [](TDbConnection& AOn) {
     TQuery query;
     query.Connection(&AOn).SQL({"select current_transaction from rdb$database"});
     query.Open();
     return std::get<std::int64_t>(query.Value(0));
   };
-  const auto alive = [&](std::int64_t ATransaction) {
-    TDbConnection other;
-    other.Params(Bed->AccountingParams(kYear));
-    TQuery query;
-    query.Connection(&other).SQL(
-        {"select count(*) from mon$transactions where mon$transaction_id = :ID"});
-    query.SetParam("ID", ATransaction, TFieldType::ftLargeint);
-    query.Open();
-    return std::get<std::int64_t>(query.Value(0)) == 1;
-  };
+  Define();
+  for (const auto& c : cases) {
+    TDbConnection borrower;
+    borrower.ConnectionDefName(kName).Open();
+    const auto attachment = AttachmentId(borrower);
+    const auto reads = current(borrower);
+    TQuery failing;
+    failing.Connection(&borrower).SQL({c.Sql});
+    EXPECT_THROW(failing.Open(), EDatabaseError) << c.Name;
+    borrower.Close();
+    borrower.Open();
+    EXPECT_EQ(AttachmentId(borrower), attachment) << c.Name;
+    EXPECT_NE(current(borrower), reads) << c.Name;
+  }
+}
+
+// The read transaction goes on to the next borrower, a cursor of the last one does not: a query
+// still open (a list answer given up half-way) is closed on the server when its connection goes
+// back.
+TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
+  Define();
   TDbConnection borrower;
   borrower.ConnectionDefName(kName).Open();
-  const auto reads = current(borrower);
-  EXPECT_EQ(current(borrower), reads);
-  borrower.StartTransaction();
-  EXPECT_NE(current(borrower), reads);
-  borrower.Commit();
-  EXPECT_EQ(current(borrower), reads);
-  EXPECT_TRUE(alive(reads));
+  const auto id = AttachmentId(borrower);
+  TQuery open;
+  open.Connection(&borrower).SQL(
+      {"select a.rdb$type_name from rdb$types a cross join rdb$types b"});
+  const auto running = [&] {
+    return std::get<std::int64_t>(
+        Bed->Scalar(kYear,
+                    "select count(*) from mon$statements where mon$state <> 0 and "
+                    "mon$sql_text containing 'cross join' and mon$attachment_id = " +
+                        std::to_string(id)));
+  };
+  open.Open();
+  open.Next();
+  ASSERT_EQ(running(), 1);  // the cursor, with rows still to fetch
   borrower.Close();
-  EXPECT_FALSE(alive(reads));
+  EXPECT_FALSE(open.Active());
+  EXPECT_EQ(running(), 0);
   borrower.Open();
-  EXPECT_NE(current(borrower), reads);
-  EXPECT_EQ(Manager().Stats(kName).Opened, 1);
+  EXPECT_EQ(AttachmentId(borrower), id);
+  open.Open();  // the same text again, on the next borrowing
+  EXPECT_FALSE(open.Eof());
 }
 
 // A connection the server dropped while idle in the pool is found either by the check before
@@ -309,12 +393,18 @@ TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
 
 TEST_F(TPoolTest, IdleConnectionsExpire) {
   Define({{"POOL_ExpireTimeout", "200"}, {"POOL_CleanupTimeout", "100"}});
+  std::int64_t id = 0;
   {
     TDbConnection borrower;
     borrower.ConnectionDefName(kName).Open();
+    id = AttachmentId(borrower);  // leaves its read transaction open in the pool
   }
   ASSERT_EQ(Manager().Stats(kName).Idle, 1);
   EXPECT_TRUE(Eventually([] { return Manager().Stats(kName).Open == 0; }));
+  // Detached for good, its transaction ended first.
+  EXPECT_EQ(Bed->Scalar(kYear, "select count(*) from mon$attachments where mon$attachment_id = " +
+                                   std::to_string(id)),
+            TValue(std::int64_t{0}));
 }
 
 TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
