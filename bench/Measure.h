@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,16 @@ inline long StatusKb(const std::string& AKey) {
 // Lowers the peak resident size to the current one, so VmHWM then shows the peak of what follows.
 inline void ResetPeakRss() {
   std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A benchmark's main: ARun's exit status, or 1 with the error on stderr when it raises.
+inline int RunReportingErrors(int (*ARun)(int, char**), int AArgc, char** AArgv) {
+  try {
+    return ARun(AArgc, AArgv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace vorn::bench
