@@ -74,7 +74,8 @@ stop() {
   local dir=$1 pid
   [ -f "$dir/firebird.pid" ] || return 0
   pid=$(cat "$dir/firebird.pid")
-  if kill -0 "$pid" 2>/dev/null; then
+  # A pid file left from another boot may name an unrelated process by now.
+  if kill -0 "$pid" 2>/dev/null && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/sbin/firebird ]; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true

@@ -9,25 +9,60 @@ VORN_PACKAGES=(
   libcurl4-openssl-dev libspdlog-dev libgtest-dev curl clang-format
 )
 
-# Installs what is missing, quietly; does nothing when everything is there.
+# What each script installs beside VORN_PACKAGES.
+VORN_TEST_PACKAGES=(chromium python3-jsonschema)  # a browser for the cross-origin test; the OpenAPI check
+VORN_DEMO_PACKAGES=(python3)
+VORN_SCALE_OUT_PACKAGES=(python3 nginx openssl)
+
+# Prints, one a line, the given packages that are not installed. dpkg-query exits 1 and complains
+# on stderr about packages it has never heard of (all of them, on a fresh machine): those are
+# missing too, as is a package in any state but installed ("ii").
+vorn_missing_packages() {
+  local status p
+  status=" $(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>/dev/null |
+    awk '$2 == "ii" { printf "%s ", $1 }' || true)"
+  for p in "$@"; do [[ $status == *" $p "* ]] || echo "$p"; done
+}
+
+# Runs apt-get with ARGS as root (through sudo when not root); a failure ends the script with a
+# message naming STEP.
+_vorn_apt_get() {
+  local step=$1 sudo=()
+  shift
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "vorn: $step needs root, and sudo is not installed" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" ||
+    { echo "vorn: $step failed (apt-get $*)" >&2; exit 1; }
+}
+
+# Installs what is missing of VORN_PACKAGES and the packages given, saying what; does nothing when
+# everything is there.
 vorn_install_packages() {
-  local missing=() p installed
-  installed=" $(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${VORN_PACKAGES[@]}" "$@" \
-    2>/dev/null | awk '$2 == "ii" { printf "%s ", $1 }')"
-  for p in "${VORN_PACKAGES[@]}" "$@"; do [[ $installed == *" $p "* ]] || missing+=("$p"); done
+  local missing
+  mapfile -t missing < <(vorn_missing_packages "${VORN_PACKAGES[@]}" "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  # The server package must not start a system-wide Firebird of its own here.
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  echo "Installing with apt-get: ${missing[*]}"
+  _vorn_apt_get "updating the package lists" update -qq
+  _vorn_apt_get "installing ${missing[*]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A build folder configured for another source tree (a copied or moved checkout) is configured
+# afresh: CMake refuses to reuse its cache.
+_vorn_forget_foreign_cache() {
+  local cache=$1/CMakeCache.txt home
+  [ -f "$cache" ] || return 0
+  home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+  [ "$home" = "$VORN_ROOT" ] && return 0
+  echo "Configuring $1 afresh: it was configured for ${home:-another tree}"
+  rm -rf "$cache" "$1/CMakeFiles" "$1/build.ninja"
 }
 
 # Configures and builds into build/ (or $VORN_BUILD_DIR).
 vorn_build() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
+  _vorn_forget_foreign_cache "$dir"
   cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
     ${VORN_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j "$(nproc)"
@@ -36,6 +71,7 @@ vorn_build() {
 # Builds vorn-server alone, configuring only a build folder that has never been configured.
 vorn_build_server() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
+  _vorn_forget_foreign_cache "$dir"
   [ -f "$dir/build.ninja" ] ||
     cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
       ${VORN_CMAKE_ARGS:-} >/dev/null
