@@ -70,10 +70,10 @@ int Run(int argc, char** argv) {
                   "WIN1252");
   bare.Execute(FillBlock(commitments));
 
-  const TResourceModule& empenhos = *FindResourceModule("Empenhos");
+  const TResource& empenhos = *FindResourceModule("Empenhos");
   platform::TRouter router;
   router.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
-  empenhos.Registry(router);
+  RegisterResource(router, empenhos);
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;
@@ -95,7 +95,7 @@ int Run(int argc, char** argv) {
   };
 
   platform::TQuery list;  // the list's statement as the module designs it
-  empenhos.Designs().front()->ApplyTo(list);
+  empenhos.Designs.front()->ApplyTo(list);
   const std::string sql = list.Text();
   long bareRows = bare.Run(sql);  // warm both paths, the pool and the server's cache
   get();

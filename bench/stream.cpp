@@ -14,7 +14,9 @@
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "Measure.h"
-#include "Resource.Routes.h"
+#include "Request.Scope.h"
+#include "Resource.Send.h"
+#include "Resource.Table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,12 +50,10 @@ const TQueryDesign kBenchRows{
         {"OBS", TFieldType::ftString, 120, "OBS"},
     }};
 
-class TBenchService : public TServiceBase {
- public:
-  explicit TBenchService(IServiceBaseContextPtr AContext)
-      : TServiceBase(std::move(AContext), {&kBenchRows}) {}
-  platform::TQuery& Rows(const std::string& ARows) { return Open(kBenchRows, {{"N", ARows}}); }
-};
+const TResource kBenchResource{
+    "Bench",
+    {&kBenchRows},
+    {{.Method = "GET", .Path = "/rows/:n", .Design = &kBenchRows, .Params = {{"n", "N"}}}}};
 
 struct TFetch {
   int Status = 0;
@@ -102,12 +102,14 @@ int Run(int argc, char** argv) {
   platform::TRouter router;
   router.SetPrefix("/api/vorn")
       .Use(platform::JsonBody())
-      .Use(platform::HandleException(ServiceErrorStatus))
-      .Get("/rows/:n", ListRoute(&TBenchService::Rows, "n"))
+      .Use(platform::HandleException())
       .Get("/whole/:n", [](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-        auto service = NewService<TBenchService>(ARequest);
-        SendList(AResponse, service->Rows(ARequest.PathParams.at("n")));  // no owner: built whole
+        TRequestScope scope(ARequest, kBenchResource.Designs);
+        // No owner: built whole.
+        SendList(AResponse,
+                 scope.Open(kBenchRows, TextBindings({{"N", ARequest.PathParams.at("n")}})));
       });
+  RegisterResource(router, kBenchResource);
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;

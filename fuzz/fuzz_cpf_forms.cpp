@@ -7,7 +7,7 @@
 
 #include "Db.Charset.h"
 #include "Db.Error.h"
-#include "Services.Fornecedor.h"
+#include "Fornecedor.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,13 +7,13 @@
 // code that differs from the body's number, crashes and undefined behaviour are not.
 
 #include "Db.Query.Impl.h"
+#include "Funcionarios.Autorizados.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Json.Text.h"
-#include "Resource.Routes.h"
+#include "Resource.Send.h"
 #include "Server.Response.Handler.h"
-#include "Services.Funcionarios.Autorizados.h"
 #include "Text.h"
 
 #include <charconv>
@@ -33,12 +33,6 @@ using namespace vorn;
   std::abort();
 }
 
-const TQueryDesign& InsertDesign() {
-  for (const TQueryDesign* design : TServiceFuncionariosAutorizados::Designs())
-    if (design->Name == "qryCadastros") return *design;
-  Fault("the service has no insert design");
-}
-
 // What Open leaves on a result without rows: the declared fields, positioned at the end.
 void OpenWithoutRows(platform::TQuery& AQuery) {
   auto& impl = platform::TQuery::TImpl::Of(AQuery);
@@ -55,48 +49,37 @@ const boost::json::value* MemberOf(const boost::json::object& ABody, const std::
   return member ? member : ABody.if_contains(AField);
 }
 
-class TServiceInMemory final : public TServiceFuncionariosAutorizados {
- public:
-  explicit TServiceInMemory(const boost::json::object& ABody)
-      : TServiceFuncionariosAutorizados(nullptr), FBody(ABody) {
-    OpenWithoutRows(Query(InsertDesign()));
+// The record reaches the write only with each code the body's whole number and the CPF its text.
+void CheckStored(const platform::TQuery& AQuery, const boost::json::object& ABody) {
+  if (AQuery.PendingUpdates() != 1) Fault("the insert would not write exactly one record");
+  for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
+    const auto* stored = std::get_if<std::int32_t>(&AQuery.FieldValue(field));
+    const std::string text = platform::JsonText(*MemberOf(ABody, field));
+    std::int32_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (!stored || ec != std::errc() || end != text.data() + text.size() || *stored != number)
+      Fault(std::string(field) + " stored other than the body's whole number '" + text + "'");
   }
+  const auto* cpf = std::get_if<std::string>(&AQuery.FieldValue("CPF"));
+  if (!cpf || *cpf != platform::JsonText(*MemberOf(ABody, "CPF")))
+    Fault("CPF stored other than the body's text");
+}
 
-  bool Stored() const { return FStored; }
-
- protected:
-  // The record reaches the write only with each code the body's whole number and the CPF its text.
-  IResponsePtr ApplyUpdates(const TQuerys& AQuerys) override {
-    if (AQuerys.size() != 1 || AQuerys[0]->PendingUpdates() != 1)
-      Fault("the insert would not write exactly one record");
-    const platform::TQuery& query = *AQuerys[0];
-    for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
-      const auto* stored = std::get_if<std::int32_t>(&query.FieldValue(field));
-      const std::string text = platform::JsonText(*MemberOf(FBody, field));
-      std::int32_t number = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-      if (!stored || ec != std::errc() || end != text.data() + text.size() || *stored != number)
-        Fault(std::string(field) + " stored other than the body's whole number '" + text + "'");
-    }
-    const auto* cpf = std::get_if<std::string>(&query.FieldValue("CPF"));
-    if (!cpf || *cpf != platform::JsonText(*MemberOf(FBody, "CPF")))
-      Fault("CPF stored other than the body's text");
-    FStored = true;
-    return TResponse::New();
-  }
-
- private:
-  const boost::json::object& FBody;
-  bool FStored = false;
-};
-
-// The insert route's steps with the service above.
+// The insert route's steps on a query without a database: its write checks the record instead.
 void Insert(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
   const boost::json::object body = BodyObject(ARequest);
-  TServiceInMemory service(body);
-  const IResponsePtr response = service.Append(body);
-  if (TResponseHandler::New(AResponse)->IsValid(*response)) {
-    if (!service.Stored()) Fault("a write answered without storing");
+  platform::TQuery cadastros(CadastrosDesign().Name);
+  CadastrosDesign().ApplyTo(cadastros);
+  OpenWithoutRows(cadastros);
+  bool stored = false;
+  const IResponse::TPtr envelope = TResponse::New();
+  AppendAutorizado(cadastros, body, *envelope, [&](platform::TQuery& AQuery) {
+    if (AQuery.State() == platform::TDataSetState::dsInsert) AQuery.Post();
+    CheckStored(AQuery, body);
+    stored = true;
+  });
+  if (TResponseHandler::New(AResponse)->IsValid(*envelope)) {
+    if (!stored) Fault("a write answered without storing");
     SendNoContent(AResponse);
   }
 }
@@ -105,7 +88,7 @@ const platform::TRouter& Router() {
   static const auto router = [] {
     auto made = std::make_unique<platform::TRouter>();
     made->Use(platform::JsonBody("UTF-8"))
-        .Use(platform::HandleException(ServiceErrorStatus))
+        .Use(platform::HandleException())
         .SetPrefix("/api/vorn")
         .Post("/funcionarios/autorizados", &Insert);
     return made;

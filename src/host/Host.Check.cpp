@@ -2,10 +2,10 @@
 
 #include "Base.URL.h"
 #include "Connection.Factory.h"
+#include "Connection.Year.h"
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "Http.Client.h"
-#include "Providers.Connection.h"
 #include "Settings.File.h"
 #include "Settings.Paths.h"
 
@@ -91,16 +91,16 @@ TCheckResult CheckAccounting(const std::string& AYear) {
   return Attempt("accounting database " + AYear, [&](TCheckResult& AResult) {
     const auto connection = TConnectionFactory::VORN(AYear);
     const std::string name = "VORN_Pooled_" + AYear;
-    // The provider's own step, which drops a definition that never connected.
-    TProviderConnection provider;
+    // The requests' own step, which drops a definition that never connected.
+    platform::TDbConnection year;
     try {
-      provider.EstabelecerConexao({{"exercicio", AYear}});
+      ConnectToYear(year, {{"exercicio", AYear}});
     } catch (const std::exception&) {
       AResult.Target = DatabaseTarget(name, *connection);
       throw;
     }
     AResult.Target = DatabaseTarget(name, *connection);
-    AnswerOnce(provider.Connection);
+    AnswerOnce(year);
   });
 }
 

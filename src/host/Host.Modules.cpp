@@ -26,12 +26,15 @@ TStartupModules ServiceModules() {
   const auto& resources = ResourceModules();
   const auto refills =
       std::find_if(resources.begin(), resources.end(),
-                   [](const TResourceModule& AModule) { return AModule.Name == "Abastecimentos"; });
+                   [](const TResource* AModule) { return AModule->Name == "Abastecimentos"; });
+  const auto registry = [](const TResource* AModule) {
+    return [AModule](platform::TRouter& ARouter) { RegisterResource(ARouter, *AModule); };
+  };
   for (auto module = resources.begin(); module != refills; ++module)
-    m.Controllers.push_back(module->Registry);
+    m.Controllers.push_back(registry(*module));
   m.Controllers.push_back(&Controllers::Test::Connection::Registry);
   for (auto module = refills; module != resources.end(); ++module)
-    m.Controllers.push_back(module->Registry);
+    m.Controllers.push_back(registry(*module));
   m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
     TGenericLogController::New()->Registry(ARouter, AName);
   };

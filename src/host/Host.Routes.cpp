@@ -5,7 +5,6 @@
 #include "Host.OpenAPI.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
-#include "Services.Base.h"
 #include "Settings.Paths.h"
 
 #include <filesystem>
@@ -40,7 +39,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
       AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId) : nullptr;
 
   router.Use(platform::JsonBody("UTF-8"))
-      .Use(platform::HandleException(ServiceErrorStatus))
+      .Use(platform::HandleException())
       .Use(platform::AccessLogger(host->AccessLog));
   if (cors) router.Use(std::move(cors));
   if (jwt) router.Use(std::move(jwt));

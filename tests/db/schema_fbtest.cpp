@@ -37,11 +37,11 @@ void PrintTo(const TCase& ACase, std::ostream* AOut) {
 
 std::vector<TCase> AllStatements() {
   std::vector<TCase> cases;
-  for (const TResourceModule& module : ResourceModules()) {
-    for (const TQueryDesign* d : module.Designs()) {
+  for (const TResource* module : ResourceModules()) {
+    for (const TQueryDesign* d : module->Designs) {
       platform::TQuery query;
       d->ApplyTo(query);
-      cases.push_back({std::string(module.Name) + "." + d->Name, query.Text(), false});
+      cases.push_back({std::string(module->Name) + "." + d->Name, query.Text(), false});
     }
   }
   for (const auto& s : kCatalogueStatements)

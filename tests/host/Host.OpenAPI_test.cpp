@@ -34,7 +34,7 @@ std::string OpenApiPath(const std::string& APattern) {
 }
 
 const TQueryDesign& DesignOf(std::string_view AModule, std::string_view AName) {
-  for (const TQueryDesign* design : FindResourceModule(AModule)->Designs())
+  for (const TQueryDesign* design : FindResourceModule(AModule)->Designs)
     if (design->Name == AName) return *design;
   throw std::logic_error("no design " + std::string(AName));
 }
@@ -203,7 +203,7 @@ TEST(OpenApiSchemas, FieldTypesBecomeJsonSchemaTypes) {
         << platform::FieldTypeName(c.Type);
 }
 
-TEST(OpenApiSchemas, SingleFieldListsAreBareValuesAndUnknownDesignNamesFail) {
+TEST(OpenApiSchemas, SingleFieldListsAreBareValues) {
   // Bare values are never null; some types are sent as text, some cannot be sent at all.
   struct TCase {
     platform::TFieldDef Field;
@@ -215,11 +215,10 @@ TEST(OpenApiSchemas, SingleFieldListsAreBareValuesAndUnknownDesignNamesFail) {
   };
   for (const auto& c : cases) {
     const TQueryDesign one{"qryUm", {"select 1 from T"}, {c.Field}};
-    const TRouteAnswer answer = MakeAnswer(TAnswerKind::List, {&one}, {"qryUm"});
+    const TResource resource{"Um", {&one}, {{.Method = "GET", .Path = "/um", .Design = &one}}};
+    const TRouteAnswer answer = AnswerOf(resource, resource.Routes.front());
     EXPECT_EQ(AnswerSchema(answer).at("items"), json::parse(c.Items)) << c.Field.Name;
   }
-  const TQueryDesign one{"qryUm", {"select 1 from T"}, {}};
-  EXPECT_THROW(MakeAnswer(TAnswerKind::List, {&one}, {"qryOutro"}), std::logic_error);
 }
 
 // The python check of the document against the OpenAPI 3.1 schema, on the served document and on

@@ -12,7 +12,6 @@
 #include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
-#include "Services.Base.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ class THostStack {
   explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs") {
     FRouter.SetPrefix("/api/vorn");
     FRouter.Use(platform::JsonBody())
-        .Use(platform::HandleException(ServiceErrorStatus))
+        .Use(platform::HandleException())
         .Use(CORS({kAllowedOrigin}))
         .Use(JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation()));
     Controllers::Test::Connection::Registry(FRouter);

@@ -5,7 +5,6 @@
 #include "Controllers.Test.Connection.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
-#include "Services.Base.h"
 
 #include <string>
 
@@ -15,7 +14,7 @@ class TTestConnectionRouter {
  public:
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
-    FRouter.Use(platform::JsonBody()).Use(platform::HandleException(ServiceErrorStatus));
+    FRouter.Use(platform::JsonBody()).Use(platform::HandleException());
     Controllers::Test::Connection::Registry(FRouter);
   }
   platform::THttpResponse Post(std::string ABody,

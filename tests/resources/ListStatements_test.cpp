@@ -17,7 +17,7 @@ namespace vorn::test {
 namespace {
 
 const TQueryDesign& Design(std::string_view AModule, std::string_view AName) {
-  for (const TQueryDesign* design : FindResourceModule(AModule)->Designs())
+  for (const TQueryDesign* design : FindResourceModule(AModule)->Designs)
     if (design->Name == AName) return *design;
   throw std::invalid_argument("no design " + std::string(AName));
 }

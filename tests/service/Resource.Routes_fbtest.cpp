@@ -12,7 +12,9 @@
 #include "Http.Server.h"
 #include "Json.DataSetWriter.h"
 #include "LoopbackClient.h"
-#include "Resource.Routes.h"
+#include "Request.Scope.h"
+#include "Resource.Send.h"
+#include "Resource.Table.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +54,29 @@ const TQueryDesign kStreamRows{"qryRows",
                                    {"NUM", TFieldType::ftInteger, 0, "NUM"},
                                }};
 
-class TStreamService : public TServiceBase {
- public:
-  explicit TStreamService(IServiceBaseContextPtr AContext)
-      : TServiceBase(std::move(AContext), {&kStreamRows}) {}
-  platform::TQuery& Rows(const std::string& ALast) { return Open(kStreamRows, {{"LAST", ALast}}); }
-  TPage Page(const std::string& ALast) { return {Rows(ALast), 7}; }
-};
+// The rows up to a path's last ID as a list, and as a page of seven records.
+void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse);
+
+const TResource kStreamResource{"Stream",
+                                {&kStreamRows},
+                                {
+                                    {.Method = "GET",
+                                     .Path = "/rows/:last",
+                                     .Design = &kStreamRows,
+                                     .Params = {{"last", "LAST"}}},
+                                    {.Method = "GET",
+                                     .Path = "/page/:last",
+                                     .Kind = TAnswerKind::Page,
+                                     .Design = &kStreamRows,
+                                     .Handler = &Page},
+                                }};
+
+void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs);
+  platform::TQuery& rows =
+      scope->Open(kStreamRows, TextBindings({{"LAST", ARequest.PathParams.at("last")}}));
+  SendPage(AResponse, {rows, 7}, std::move(scope));
+}
 
 class StreamedLists : public ::testing::Test {
  protected:
@@ -68,11 +86,8 @@ class StreamedLists : public ::testing::Test {
     Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear, kTable);
     Router = std::make_unique<platform::TRouter>();
-    Router->SetPrefix("/api/vorn")
-        .Use(platform::JsonBody())
-        .Use(platform::HandleException(ServiceErrorStatus))
-        .Get("/rows/:last", ListRoute(&TStreamService::Rows, "last"))
-        .Get("/page/:last", PageRoute(&TStreamService::Page, "last"));
+    Router->SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+    RegisterResource(*Router, kStreamResource);
     platform::TServerOptions options;
     options.Address = "127.0.0.1";
     options.Port = 0;
@@ -91,14 +106,15 @@ class StreamedLists : public ::testing::Test {
     if (!Bed) GTEST_SKIP() << "no Firebird test server";
   }
 
-  // The list up to ALast as ToJsonArray writes it whole, from a service of its own.
+  // The list up to ALast as ToJsonArray writes it whole, from a scope of its own.
   static std::string Whole(int ALast) {
     platform::THttpRequest request;
     request.Method = "GET";
     request.QueryParams.emplace_back("exercicio", std::to_string(kYear));
-    auto service = NewService<TStreamService>(request);
+    TRequestScope scope(request, kStreamResource.Designs);
     std::string text;
-    platform::ToJsonArray(service->Rows(std::to_string(ALast)), text);
+    platform::ToJsonArray(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}})),
+                          text);
     return text;
   }
 

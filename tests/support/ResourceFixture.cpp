@@ -4,7 +4,6 @@
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Resources.Modules.h"
-#include "Services.Base.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
@@ -25,15 +24,13 @@ void ForgetConnections(int AYear) {
 
 TResourceFixture::TResourceFixture(std::string_view AModule, int AYear, const std::string& ARows)
     : FYear(AYear) {
-  const TResourceModule* module = FindResourceModule(AModule);
+  const TResource* module = FindResourceModule(AModule);
   if (!module) throw std::invalid_argument("No resource module " + std::string(AModule));
   ForgetConnections(FYear);
   FBed = std::make_unique<FbTestBed>(std::vector<int>{FYear});
   FBed->Exec(FYear, ARows);
-  FRouter.SetPrefix("/api/vorn")
-      .Use(platform::JsonBody())
-      .Use(platform::HandleException(ServiceErrorStatus));
-  module->Registry(FRouter);
+  FRouter.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+  RegisterResource(FRouter, *module);
 }
 
 TResourceFixture::~TResourceFixture() {

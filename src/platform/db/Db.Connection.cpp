@@ -521,6 +521,24 @@ bool TDbConnection::InTransaction() const {
   return static_cast<bool>(FImpl->Transaction);
 }
 
+TTransaction::TTransaction(TDbConnection& AConnection) : FConnection(AConnection) {
+  FConnection.StartTransaction();
+}
+
+TTransaction::~TTransaction() {
+  if (FDone || !FConnection.InTransaction()) return;
+  try {
+    FConnection.Rollback();
+  } catch (const EDatabaseError&) {
+    // Rollback marked the attachment broken; the pool drops it.
+  }
+}
+
+void TTransaction::Commit() {
+  FConnection.Commit();
+  FDone = true;
+}
+
 // ---- Outside any pool ----
 
 void UseClientLibrary(const std::string& APath) {

@@ -109,6 +109,22 @@ class TDbConnection {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// A write transaction for a scope: started on construction, rolled back on destruction unless
+// Commit ran. A rollback that fails in the destructor leaves the attachment to the pool to drop.
+class TTransaction {
+ public:
+  explicit TTransaction(TDbConnection& AConnection);
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  void Commit();
+
+ private:
+  TDbConnection& FConnection;
+  bool FDone = false;
+};
+
 // Chooses the Firebird client library file the process loads; only effective before the first
 // connection. Without it, "libfbclient.so" beside the executable, else the system's library.
 void UseClientLibrary(const std::string& APath);

@@ -17,7 +17,8 @@ class EDatabaseError : public std::runtime_error {
         ConnectionBroken(AConnectionBroken) {}
   long Code;  // ISC status code (isc_xxx), 0 when not from the server
   int SqlCode;
-  bool ConnectionBroken;  // the attachment is unusable: the pool drops it
+  bool ConnectionBroken;       // the attachment is unusable: the pool drops it
+  bool FileNotOpened = false;  // the server could not open the database file
 };
 
 }  // namespace vorn::platform

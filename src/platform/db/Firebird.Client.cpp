@@ -109,6 +109,7 @@ EDatabaseError ErrorFromStatus(IStatus* AStatus) {
   const intptr_t* errors = AStatus->getErrors();
   long code = 0;
   bool broken = false;
+  bool notOpened = false;
   // The vector is a list of (argument kind, value) pairs; strings of kind isc_arg_cstring carry
   // a length first.
   for (const intptr_t* p = errors; *p != isc_arg_end;) {
@@ -116,10 +117,13 @@ EDatabaseError ErrorFromStatus(IStatus* AStatus) {
     if (kind == isc_arg_gds) {
       if (code == 0) code = static_cast<long>(p[1]);
       broken = broken || IsBrokenCode(p[1]);
+      notOpened = notOpened || p[1] == isc_io_open_err;
     }
     p += kind == isc_arg_cstring ? 3 : 2;
   }
-  return EDatabaseError(message, code, client.SqlCode(errors), broken);
+  EDatabaseError error(message, code, client.SqlCode(errors), broken);
+  error.FileNotOpened = notOpened;
+  return error;
 }
 
 namespace {

@@ -1,0 +1,64 @@
+#include "Connection.Year.h"
+
+#include "Connection.Factory.h"
+#include "Db.Error.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vorn {
+
+namespace {
+
+// Exactly four decimal digits. The year becomes part of a file path and of a definition name: any
+// other text could point elsewhere, and every distinct text would register a pool of its own.
+bool IsYear(const std::string& AText) {
+  return AText.size() == 4 &&
+         std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::runtime_error NoDataFor(const std::string& AYear) {
+  return std::runtime_error(
+      "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de " +
+      AYear);
+}
+
+// A definition whose connections all failed from the start is dropped again, so years without a
+// database leave nothing registered and the next request tries afresh. Another request may drop
+// the definition between this one's registering and connecting; this one then registers it anew.
+void Connect(platform::TDbConnection& AConnection, const std::string& AYear) {
+  constexpr int kAttempts = 3;
+  auto& manager = platform::TDbConnectionManager::Instance();
+  for (int attempt = 1;; ++attempt) {
+    const auto name = TConnectionFactory::VORN(AYear)->ConnectionDefName();
+    const auto definition = manager.Find(name);
+    AConnection.ConnectionDefName(name);
+    try {
+      AConnection.Open();
+      return;
+    } catch (const std::exception&) {
+      const bool droppedMeanwhile = !definition || manager.Find(name) != definition;
+      if (definition) manager.RemoveIfNeverConnected(definition);
+      if (!droppedMeanwhile || attempt == kAttempts) throw;
+    }
+  }
+}
+
+}  // namespace
+
+void ConnectToYear(platform::TDbConnection& AConnection,
+                   const std::map<std::string, std::string>& AQueryParams) {
+  const auto it = AQueryParams.find("exercicio");
+  if (it == AQueryParams.end())
+    throw std::runtime_error("Informe o exercício para se conectar no banco de dados!");
+  const auto& year = it->second;
+  if (!IsYear(year)) throw NoDataFor(year);
+  try {
+    Connect(AConnection, year);
+  } catch (const platform::EDatabaseError& e) {
+    if (e.FileNotOpened) throw NoDataFor(year);
+    throw;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,18 @@
+#pragma once
+// The step every resource request starts with: connecting to the accounting database of the
+// fiscal year its "exercicio" names.
+
+#include "Db.Connection.h"
+
+#include <map>
+#include <string>
+
+namespace vorn {
+
+// Connects AConnection to the pooled definition of the year named by "exercicio" (names matched
+// exactly). A request without it, a year that is not four digits, or a year without a database
+// fails with a message for the user; other failures pass unchanged.
+void ConnectToYear(platform::TDbConnection& AConnection,
+                   const std::map<std::string, std::string>& AQueryParams);
+
+}  // namespace vorn

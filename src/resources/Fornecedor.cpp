@@ -1,0 +1,133 @@
+// Suppliers by a person's CPF: whether the person is a supplier, a partner of a supplier company or
+// an authorized employee, the person's own supplier code, and the companies the person may act for.
+
+#include "Fornecedor.h"
+
+#include "Funcionarios.Autorizados.h"
+#include "Request.Scope.h"
+#include "Resource.Send.h"
+#include "Resources.Modules.h"
+#include "Utils.Mascaras.h"
+#include "Utils.StringUtils.h"
+
+#include <boost/json/object.hpp>
+
+#include <memory>
+#include <variant>
+
+namespace vorn {
+
+using enum platform::TFieldType;
+
+namespace {
+
+// Each statement is one line as designed (its runs of blanks belong to it); the fields are the
+// columns of the result.
+// clang-format off
+const TQueryDesign kFornecedor{
+    "EhFornecedor",
+    {"select A.CODIF from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
+    {}};
+
+const TQueryDesign kSocio{
+    "EhSocio",
+    {"select A.CODIF from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO)) "},
+    {}};
+
+const TQueryDesign kFuncionario{
+    "EhFuncionario",
+    {"select CODIF from DESFOR_AUT_APP A where CPF = :CPF"},
+    {}};
+
+const TQueryDesign kEmpresasSocio{
+    "EmpresasSocio",
+    {"select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO))"},
+    {}};
+
+const TQueryDesign kEmpresasProprias{
+    "EmpresasProprias",
+    {"select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
+    {}};
+
+const TQueryDesign kEmpresasFuncionario{
+    "EmpresasFuncionario",
+    {"select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
+    {}};
+// clang-format on
+
+// The authorized employees' CPF is compared exactly as received.
+TParamTexts CPFAsSent(const std::string& ACPF) {
+  return {{"CPF", ACPF}};
+}
+
+const TDesigns kDesigns{&kFornecedor,       &kSocio,
+                        &kFuncionario,      &kEmpresasSocio,
+                        &kEmpresasProprias, &kEmpresasFuncionario};
+
+bool Found(TRequestScope& AScope, const TQueryDesign& ADesign, const TParamTexts& AParams) {
+  return !AScope.Open(ADesign, TextBindings(AParams)).Eof();
+}
+
+// The person's own supplier code, 0 when the person is none.
+int IdSocio(TRequestScope& AScope, const std::string& ACPF) {
+  platform::TQuery& query = AScope.Open(kFornecedor, TextBindings(CPFForms(ACPF)));
+  if (query.Eof()) return 0;
+  const auto* codif = std::get_if<std::int32_t>(&query.Value(0));
+  return codif ? *codif : 0;
+}
+
+void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  TRequestScope scope(ARequest, kDesigns);
+  const std::string& cpf = ARequest.PathParams.at("cpf");
+  // The look-ups run in this order; the answer lists them in another.
+  const int idSocio = IdSocio(scope, cpf);
+  const bool isFuncionario = CabeNaTabela(cpf) && Found(scope, kFuncionario, CPFAsSent(cpf));
+  const bool isSocio = Found(scope, kSocio, CPFForms(cpf));
+  const bool isFornecedor = Found(scope, kFornecedor, CPFForms(cpf));
+  AResponse.SendJson(boost::json::object{{"isFornecedor", isFornecedor},
+                                         {"isSocio", isSocio},
+                                         {"isFuncionario", isFuncionario},
+                                         {"idSocio", idSocio}});
+}
+
+// The companies as partner, own records, as authorized employee, in that order, as one list.
+void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns);
+  const std::string& cpf = ARequest.PathParams.at("cpf");
+  TQuerys querys{&scope->Open(kEmpresasSocio, TextBindings(CPFForms(cpf))),
+                 &scope->Open(kEmpresasProprias, TextBindings(CPFForms(cpf)))};
+  if (CabeNaTabela(cpf))
+    querys.push_back(&scope->Open(kEmpresasFuncionario, TextBindings(CPFAsSent(cpf))));
+  SendList(AResponse, querys, std::move(scope));
+}
+
+const TResource kResource{
+    "Fornecedor",
+    kDesigns,
+    {
+        {.Method = "GET",
+         .Path = "/fornecedores/:cpf/validar",
+         .Kind = TAnswerKind::Json,
+         .Handler = &Validar,
+         .Members = {{"isFornecedor", ftBoolean},
+                     {"isSocio", ftBoolean},
+                     {"isFuncionario", ftBoolean},
+                     {"idSocio", ftInteger}}},
+        {.Method = "GET",
+         .Path = "/fornecedores/:cpf/empresas",
+         .Handler = &Empresas,
+         .AnswerDesigns = {&kEmpresasSocio, &kEmpresasProprias, &kEmpresasFuncionario}},
+    }};
+
+}  // namespace
+
+TParamTexts CPFForms(const std::string& ACPF) {
+  return {{"CPF_NUMEROS", TStringUtils::ExtractNumber(ACPF)},
+          {"CPF_FORMATADO", TMascaras::CPF(ACPF)}};
+}
+
+const TResource& FornecedorResource() {
+  return kResource;
+}
+
+}  // namespace vorn

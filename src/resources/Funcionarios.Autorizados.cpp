@@ -1,0 +1,150 @@
+// Employees a partner authorized to act for a supplier company: list, add, remove.
+
+#include "Funcionarios.Autorizados.h"
+
+#include "Json.Text.h"
+#include "Request.Scope.h"
+#include "Resource.Insert.h"
+#include "Resource.Send.h"
+#include "Resources.Modules.h"
+#include "Server.Response.Handler.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+using enum platform::TFieldType;
+
+namespace {
+
+// The statements line for line as designed; the list ends with an empty line.
+// clang-format off
+const TQueryDesign kPesquisa{
+    "qryPesquisa",
+    {
+        "select A.CPF, F.NOME as USUARIO_INCLUIU",
+        "from DESFOR_AUT_APP A",
+        "inner join DESFOR F on F.CODIF = A.CODIF_SOCIO",
+        "",
+    },
+    {
+        {"CPF", ftString, kCPFLength, "CPF"},
+        {"USUARIO_INCLUIU", ftString, 50, "NOME"},
+    }};
+
+const TQueryDesign kCadastros{
+    "qryCadastros",
+    {
+        "select A.CODIF, A.CODIF_SOCIO, A.CPF",
+        "from DESFOR_AUT_APP A  ",
+    },
+    {
+        {"CODIF", ftInteger, 0, "CODIF", true, true},
+        {"CODIF_SOCIO", ftInteger, 0, "CODIF_SOCIO", true, true},
+        {"CPF", ftString, kCPFLength, "CPF", true, true},
+    }};
+
+const TQueryDesign kDelete{
+    "Delete",
+    {"delete from DESFOR_AUT_APP where CODIF = :CODIF and CODIF_SOCIO = :CODIF_SOCIO and CPF = :CPF"},
+    {}};
+// clang-format on
+
+// The body member the insert loads into a field: the lower-case name first, then the name itself.
+const boost::json::value* MemberOf(const boost::json::object& AJSON, const std::string& AField) {
+  const boost::json::value* member = AJSON.if_contains(platform::Lower(AField));
+  return member ? member : AJSON.if_contains(AField);
+}
+
+// A value the insert would read as a whole number; null and empty text (which clear the field)
+// pass.
+bool IsWholeNumber(const boost::json::value& AValue) {
+  const std::string text = platform::JsonText(AValue);
+  if (text.empty()) return true;
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+const TDesigns kDesigns{&kPesquisa, &kCadastros, &kDelete};
+
+// Stores one authorization through the generic insert: 204, or 400 with the messages. The body is
+// read before the database is reached.
+void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  const boost::json::object body = BodyObject(ARequest);
+  TRequestScope scope(ARequest, kDesigns);
+  AppendAutorizado(scope.Query(kCadastros), body, scope.Envelope());
+  if (TResponseHandler::New(AResponse)->IsValid(*scope.EnvelopePtr())) SendNoContent(AResponse);
+}
+
+// Removes the authorization in a transaction of its own: 204, also when there was none.
+void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  TRequestScope scope(ARequest, kDesigns);
+  const std::string& cpf = ARequest.PathParams.at("cpf");
+  if (CabeNaTabela(cpf)) {  // else no such row to remove
+    platform::TTransaction transaction(scope.Connection());
+    platform::TQuery& query = scope.Query(kDelete);
+    for (const auto& [name, path] :
+         {std::pair{"CODIF", "codif"}, {"CODIF_SOCIO", "codif_socio"}, {"CPF", "cpf"}})
+      query.SetParam(name, ARequest.PathParams.at(path), ftString);
+    query.ExecSQL();
+    transaction.Commit();
+  }
+  SendNoContent(AResponse);
+}
+
+const TResource kResource{"Funcionarios.Autorizados",
+                          kDesigns,
+                          {
+                              {.Method = "GET",
+                               .Path = "/funcionarios/autorizados",
+                               .Design = &kPesquisa,
+                               .ListParams = true},
+                              {.Method = "POST",
+                               .Path = "/funcionarios/autorizados",
+                               .Kind = TAnswerKind::Insert,
+                               .Design = &kCadastros,
+                               .Handler = &Append},
+                              {.Method = "DELETE",
+                               .Path = "/funcionarios/autorizados/:codif/:codif_socio/:cpf",
+                               .Kind = TAnswerKind::NoContent,
+                               .Handler = &Remove},
+                          }};
+
+}  // namespace
+
+void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
+                      IResponse& AEnvelope, const TInsertStore& AStore) {
+  std::vector<std::string> notWholeNumbers;
+  for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
+    const boost::json::value* member = MemberOf(ABody, field);
+    if (member && !IsWholeNumber(*member)) notWholeNumbers.emplace_back(field);
+  }
+  const auto check = [&](IResponse& AEnvelope) {
+    for (const std::string& field : notWholeNumbers)
+      AEnvelope.Error("O campo " + field + " deve ser um número inteiro.", field);
+  };
+  InsertFromJson(ACadastros, ABody, AEnvelope, check, AStore);
+}
+
+const TQueryDesign& CadastrosDesign() {
+  return kCadastros;
+}
+
+bool CabeNaTabela(const std::string& ACPF) {
+  // Characters of UTF-8 text: every byte but the continuation bytes.
+  const auto characters = std::count_if(ACPF.begin(), ACPF.end(),
+                                        [](unsigned char AByte) { return (AByte & 0xC0) != 0x80; });
+  return characters <= kCPFLength;
+}
+
+const TResource& FuncionariosAutorizadosResource() {
+  return kResource;
+}
+
+}  // namespace vorn

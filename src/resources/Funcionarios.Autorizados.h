@@ -1,0 +1,31 @@
+#pragma once
+// What the other resources (and the insert's fuzz target) need of the authorized employees.
+
+#include "Db.Query.h"
+#include "Resource.Design.h"
+#include "Resource.Insert.h"
+#include "Server.Response.h"
+
+#include <boost/json/object.hpp>
+
+#include <string>
+
+namespace vorn {
+
+// Characters the table's CPF column holds.
+inline constexpr int kCPFLength = 12;
+
+// Whether ACPF can be a CPF of the table at all. Longer text matches no row there; the database
+// refuses to compare it with the column instead of finding none, so it is not sent.
+bool CabeNaTabela(const std::string& ACPF);
+
+// The design whose record an authorization fills (qryCadastros).
+const TQueryDesign& CadastrosDesign();
+
+// Loads ABody into a new authorization of ACadastros (the query of CadastrosDesign) and stores it
+// with AStore (InsertFromJson). A company or partner code that is not a whole number, which the
+// insert would otherwise store as 0, is refused with a message.
+void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
+                      IResponse& AEnvelope, const TInsertStore& AStore = StoreRecord);
+
+}  // namespace vorn

@@ -1,0 +1,48 @@
+#include "Resource.Conversion.h"
+
+#include "Text.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace vorn {
+
+namespace {
+
+[[noreturn]] void NotAnInteger(const std::string& AText, const char* ATypeName) {
+  throw EConvertError("'" + AText + "' is not a valid integer value for " + ATypeName + " type");
+}
+
+// An optional sign, one only, then decimal digits.
+std::optional<std::int64_t> WholeNumber(std::string_view AText) {
+  if (!AText.empty() && AText.front() == '+') {
+    AText.remove_prefix(1);
+    if (!AText.empty() && (AText.front() == '+' || AText.front() == '-')) return std::nullopt;
+  }
+  if (AText.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
+  if (error != std::errc{} || end != AText.data() + AText.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::int64_t StrToInt64(const std::string& AText) {
+  const auto value = WholeNumber(AText);
+  if (!value) NotAnInteger(AText, "Int64");
+  return *value;
+}
+
+void RefuseFraction(const std::string& AText, const char* ATypeName) {
+  std::string_view text = platform::Trim(AText);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool isNumber = !text.empty() && error == std::errc{} && end == text.data() + text.size();
+  if (isNumber && !WholeNumber(text)) NotAnInteger(AText, ATypeName);
+}
+
+}  // namespace vorn

@@ -1,0 +1,36 @@
+#pragma once
+// A designed query: declared as data in its resource module, as close to the stored design as the
+// language allows (statement lines, typed fields in answer order, master link).
+
+#include "Db.Query.h"
+#include "Db.Types.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// A detail query shows the rows of its master's current row: each master field (";"-separated)
+// feeds the detail parameter at the same position.
+struct TMasterLink {
+  std::string Master;  // name of another design of the same resource; empty: no master
+  std::string MasterFields;
+  std::string DetailParams;
+};
+
+struct TQueryDesign {
+  std::string Name;
+  std::vector<std::string> Lines;
+  std::vector<platform::TFieldDef> Fields;
+  TMasterLink Link{};  // none unless given
+
+  // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
+  void ApplyTo(platform::TQuery& AQuery) const;
+  // The same design with ALine appended to its statement.
+  TQueryDesign WithLine(std::string ALine) const;
+};
+
+// The designs of one resource.
+using TDesigns = std::vector<const TQueryDesign*>;
+
+}  // namespace vorn

@@ -1,0 +1,45 @@
+#pragma once
+// The answers of the resource routes: a list, an object, a page with its total, no content, and
+// the request body of a write. A long list is written while its rows are read: the first piece
+// before these return (so that errors there answer as usual), the rest by the transport, from a
+// body that keeps AOwner (the request's scope, with the queries and their connection) until the
+// last row is written. Without an owner a long list is written whole before they return.
+
+#include "Db.Query.h"
+#include "Http.Types.h"
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// Every row of AQuery as a JSON array.
+void SendList(platform::THttpResponse& AResponse, platform::TQuery& AQuery,
+              std::shared_ptr<void> AOwner = nullptr);
+// The rows of several queries, one query after the other, as one JSON array.
+void SendList(platform::THttpResponse& AResponse, const std::vector<platform::TQuery*>& AQuerys,
+              std::shared_ptr<void> AOwner = nullptr);
+// The current row of AQuery, its details' rows nested, as a JSON object; 404 "Registro não
+// encontrado!" when the query has no row.
+void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery);
+
+// A page of a list and the number of rows of the whole list.
+struct TPage {
+  platform::TQuery& Data;
+  std::int64_t Records;
+};
+// {"data": the rows of the page, "records": the count of the whole list}.
+void SendPage(platform::THttpResponse& AResponse, const TPage& APage,
+              std::shared_ptr<void> AOwner = nullptr);
+// Status 204 without body.
+void SendNoContent(platform::THttpResponse& AResponse);
+
+// The request body as a JSON object: the one the JSON-body middleware parsed, else the body text
+// parsed here. Text that is no JSON is the caller's fault (400 "Invalid JSON"); JSON that is not an
+// object fails with "Invalid class typecast".
+boost::json::object BodyObject(const platform::THttpRequest& ARequest);
+
+}  // namespace vorn
