@@ -37,7 +37,7 @@ std::int64_t WholeValue(const platform::TValue& AValue) {
 
 // Whether the marker column has a row in the system table under ASql's conditions.
 bool MarcadorCom(platform::TDbConnection& AConnection, std::string_view ASql) {
-  const auto factory = TDataSetFactory::GetInstance(&AConnection);
+  const auto factory = TDataSetFactory::New(&AConnection);
   auto& count = Statement(*factory, ASql);
   count.SetParam("tabela", std::string(notificacao::kTabelaMarcador), TFieldType::ftString);
   count.SetParam("coluna", std::string(notificacao::kColunaMarcador), TFieldType::ftString);
@@ -46,7 +46,7 @@ bool MarcadorCom(platform::TDbConnection& AConnection, std::string_view ASql) {
 }
 
 void RemoverRestricoes(platform::TDbConnection& AConnection) {
-  const auto factory = TDataSetFactory::GetInstance(&AConnection);
+  const auto factory = TDataSetFactory::New(&AConnection);
   AConnection.StartTransaction();
   try {
     for (const auto sql : notificacao::kSqlMarcadorSemRestricoes)
@@ -68,7 +68,7 @@ bool PrepararMarcador(platform::TDbConnection& AConnection) {
   bool created = false;
   if (!MarcadorCom(AConnection, notificacao::kSqlColunaMarcador)) {
     try {
-      const auto factory = TDataSetFactory::GetInstance(&AConnection);
+      const auto factory = TDataSetFactory::New(&AConnection);
       Statement(*factory, notificacao::kSqlCriarMarcador).ExecSQL();
       created = true;
     } catch (const platform::EDatabaseError&) {
@@ -87,7 +87,7 @@ bool PrepararMarcador(platform::TDbConnection& AConnection) {
 }
 
 std::vector<TPagamento> PagamentosPendentes(platform::TDbConnection& AConnection) {
-  const auto factory = TDataSetFactory::GetInstance(&AConnection);
+  const auto factory = TDataSetFactory::New(&AConnection);
   auto& rows = Statement(*factory, notificacao::kSqlPagamentos);
   std::vector<TPagamento> pagamentos;
   for (rows.Open(); !rows.Eof(); rows.Next()) {
@@ -102,7 +102,7 @@ std::vector<TPagamento> PagamentosPendentes(platform::TDbConnection& AConnection
 }
 
 bool ReivindicarPagamento(platform::TDbConnection& AConnection, std::int64_t AId) {
-  const auto factory = TDataSetFactory::GetInstance(&AConnection);
+  const auto factory = TDataSetFactory::New(&AConnection);
   auto& claim = Statement(*factory, notificacao::kSqlReivindicarPagamento);
   claim.SetParam("pk_rateio_pagamento", AId, TFieldType::ftLargeint);
   try {

@@ -24,7 +24,7 @@ TDataDictionaryImpl::TDataDictionaryImpl(platform::TDbConnection& AConnection)
 std::string TDataDictionaryImpl::FirstValue(const char* AStatement, const std::string& AParam,
                                             const std::string& AValue, const std::string& AField) {
   if (!FConnection->Connected()) FConnection->Open();
-  auto factory = TDataSetFactory::GetInstance(FConnection);
+  auto factory = TDataSetFactory::New(FConnection);
   auto& query = factory->NewQuery();
   query.SQL({AStatement});
   query.SetParam(AParam, AValue, TFieldType::ftString);

@@ -9,14 +9,14 @@ namespace vorn {
 
 using platform::TQuery;
 
-IDataSetFactoryPtr TDataSetFactory::GetInstance(platform::TDbConnection* AConnection) {
+IDataSetFactoryPtr TDataSetFactory::New(platform::TDbConnection* AConnection) {
   if (!AConnection) throw std::runtime_error("Connection is not defined");
   auto factory = std::make_shared<TDataSetFactory>();
   factory->SetConnection(AConnection);
   return factory;
 }
 
-IDataSetFactoryPtr TDataSetFactory::GetInstance() {
+IDataSetFactoryPtr TDataSetFactory::New() {
   return std::make_shared<TDataSetFactory>();
 }
 

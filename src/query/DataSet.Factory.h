@@ -10,9 +10,9 @@ namespace vorn {
 class TDataSetFactory final : public IDataSetFactory {
  public:
   // A new factory bound to AConnection; "Connection is not defined" when it is null.
-  static IDataSetFactoryPtr GetInstance(platform::TDbConnection* AConnection);
+  static IDataSetFactoryPtr New(platform::TDbConnection* AConnection);
   // A new factory with no connection bound.
-  static IDataSetFactoryPtr GetInstance();
+  static IDataSetFactoryPtr New();
 
   IDataSetFactory& SetConnection(platform::TDbConnection* AConnection) override;
   platform::TDbConnection* GetConnection() const override { return FConnection; }

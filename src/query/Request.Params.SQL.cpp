@@ -201,7 +201,7 @@ TFieldType TSQLHandler::FindFieldType(const std::string& ASourceName,
 
 TFieldType TSQLHandler::LookUpFieldType(const std::string& AName) {
   platform::TDbConnection* connection = Query().Connection();
-  auto factory = TDataSetFactory::GetInstance(connection);
+  auto factory = TDataSetFactory::New(connection);
   const std::string driver = connection->DriverId();
   if (driver != "FB")
     throw std::runtime_error("[RequestParams] No implementation to get field type for " + driver);
