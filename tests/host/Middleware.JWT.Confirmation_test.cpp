@@ -29,10 +29,7 @@ class JWTConfirmationTest : public ::testing::Test {
     request.Headers = std::move(AHeaders);
     platform::THttpResponse response;
     ANextCalled = false;
-    try {
-      FMiddleware(request, response, [&] { ANextCalled = true; });
-    } catch (const platform::EHttpInterrupted&) {
-    }
+    FMiddleware(request, response, [&] { ANextCalled = true; });
     return response;
   }
   bool Passes(std::string AMethod, platform::THeaderList AHeaders) {

@@ -20,8 +20,6 @@ TMiddleware HandleException(TErrorStatus AStatusOf) {
                                             const TNext& ANext) {
     try {
       ANext();
-    } catch (const EHttpInterrupted&) {
-      throw;
     } catch (const EHttpError& e) {
       AResponse.Status = e.Status;
       AResponse.SendJson(e.ToJson());

@@ -14,7 +14,6 @@ using TErrorStatus = std::function<int(const std::exception&)>;
 
 // EHttpError: its status and ToJson(). Any other error: {"error": message} with the status
 // AStatusOf gives it, else the response's status when it is 400 or more, else 500.
-// EHttpInterrupted passes through untouched.
 TMiddleware HandleException(TErrorStatus AStatusOf = {});
 
 }  // namespace vorn::platform
