@@ -3,6 +3,7 @@
 // calls keep their connections.
 #include "AuthStandIn.h"
 #include "CapturedLog.h"
+#include "Host.Chain.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
@@ -104,7 +105,8 @@ TEST_F(JWTConfirmationTest, ConfirmationsFromOneThreadShareOneConnection) {
 
 TEST_F(JWTConfirmationTest, ConfirmationsReuseTheServerWorkersConnections) {
   platform::TRouter router;
-  router.SetPrefix("/api/vorn").Use(FMiddleware);
+  router.SetPrefix("/api/vorn");
+  UseGlobalChain(router, {.Jwt = FMiddleware});
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;

@@ -6,8 +6,7 @@
 #include "Db.Connection.h"
 #include "Eventually.h"
 #include "FbTestBed.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "Json.DataSetWriter.h"
@@ -68,10 +67,9 @@ class StreamedLists : public ::testing::Test {
     Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear, kTable);
     Router = std::make_unique<platform::TRouter>();
-    Router->SetPrefix("/api/vorn")
-        .Use(platform::JsonBody())
-        .Use(platform::HandleException(ServiceErrorStatus))
-        .Get("/rows/:last", ListRoute(&TStreamService::Rows, "last"))
+    Router->SetPrefix("/api/vorn");
+    UseGlobalChain(*Router, {});
+    Router->Get("/rows/:last", ListRoute(&TStreamService::Rows, "last"))
         .Get("/page/:last", PageRoute(&TStreamService::Page, "last"));
     platform::TServerOptions options;
     options.Address = "127.0.0.1";

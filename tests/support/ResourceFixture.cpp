@@ -1,10 +1,8 @@
 #include "ResourceFixture.h"
 
 #include "Db.Connection.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 #include "Resources.Modules.h"
-#include "Services.Base.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
@@ -30,9 +28,8 @@ TResourceFixture::TResourceFixture(std::string_view AModule, int AYear, const st
   ForgetConnections(FYear);
   FBed = std::make_unique<FbTestBed>(std::vector<int>{FYear});
   FBed->Exec(FYear, ARows);
-  FRouter.SetPrefix("/api/vorn")
-      .Use(platform::JsonBody())
-      .Use(platform::HandleException(ServiceErrorStatus));
+  FRouter.SetPrefix("/api/vorn");
+  UseGlobalChain(FRouter, {});
   module->Registry(FRouter);
 }
 
