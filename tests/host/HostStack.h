@@ -2,7 +2,7 @@
 // The request pipeline as start-up assembles it (JSON body, exceptions, access logger,
 // cross-origin, access token) with the diagnostic routes, called through the router's
 // transport-free entry point, with a confirmation stand-in behind the token middleware. The
-// access log is never opened, so it records nothing.
+// access log records nothing unless a test opens it.
 
 #include "ConfirmationStandIn.h"
 #include "Controllers.Test.Connection.h"
@@ -29,7 +29,8 @@ class THostStack {
  public:
   explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs") {
     FRouter.SetPrefix("/api/vorn");
-    UseGlobalChain(FRouter, {.Cors = CORS({kAllowedOrigin}),
+    UseGlobalChain(FRouter, {.AccessLog = AccessLog,
+                             .Cors = CORS({kAllowedOrigin}),
                              .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
     Controllers::Test::Connection::Registry(FRouter);
     TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
@@ -58,6 +59,7 @@ class THostStack {
   }
 
   TConfirmationStandIn Auth;
+  std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
 
  private:
   platform::TRouter FRouter;
