@@ -21,7 +21,6 @@ void ThroughMiddleware(const platform::TMiddleware& AMiddleware, platform::THttp
     AMiddleware(ARequest, response, [&] {
       if (ARequest.Session) (void)ARequest.Session->size();
     });
-  } catch (const platform::EHttpInterrupted&) {
   } catch (const std::exception&) {
   }
 }

@@ -2,9 +2,8 @@
 
 #include "Base.URL.h"
 #include "Db.Connection.h"
+#include "Host.Chain.h"
 #include "Host.OpenAPI.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
 #include "Settings.Paths.h"
 
 #include <filesystem>
@@ -38,11 +37,8 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   platform::TMiddleware jwt =
       AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId) : nullptr;
 
-  router.Use(platform::JsonBody("UTF-8"))
-      .Use(platform::HandleException())
-      .Use(platform::AccessLogger(host->AccessLog));
-  if (cors) router.Use(std::move(cors));
-  if (jwt) router.Use(std::move(jwt));
+  UseGlobalChain(router,
+                 {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
 
   for (const auto& registry : AModules.Controllers) registry(router);
   if (AModules.LogController) AModules.LogController(router, "log");

@@ -55,7 +55,7 @@ platform::TMiddleware CORS(std::vector<std::string> AAllowedOrigins) {
     if (ARequest.Method == "OPTIONS") {
       AResponse.Status = 204;
       AResponse.Send("");
-      throw platform::EHttpInterrupted{};
+      return;
     }
     ANext();
   };

@@ -1,6 +1,6 @@
 #pragma once
 // The cross-origin middleware: adds the cross-origin answer headers to every request that reaches
-// it and answers preflight (OPTIONS) requests itself with 204.
+// it and answers preflight (OPTIONS) requests itself with 204, without passing them on.
 
 #include "Http.Types.h"
 

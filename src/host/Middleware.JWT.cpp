@@ -15,7 +15,6 @@
 namespace vorn {
 namespace {
 
-using platform::EHttpInterrupted;
 using platform::THttpRequest;
 using platform::THttpResponse;
 using platform::Trim;
@@ -106,25 +105,28 @@ TJWTSettings& Settings() {
   return settings;
 }
 
-[[noreturn]] void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
+// A refusal: {"error": AMessage} with AStatus. The middleware then returns without calling next.
+void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
   AResponse.Status = AStatus;
   AResponse.SendJson(boost::json::object{{"error", AMessage}});
-  throw EHttpInterrupted{};
 }
 
 // The Authorization header trimmed, else the text built from the "_token" cookie; empty when the
-// request has neither. Answers 400 "Invalid Token" when the cookie's JSON object lacks the key the
-// path wants and the path is not public.
-std::string AuthorizationOf(const THttpRequest& ARequest, std::string_view APath, bool APublic,
-                            THttpResponse& AResponse) {
+// request has neither. Answers 400 "Invalid Token" and gives nullopt when the cookie's JSON object
+// lacks the key the path wants and the path is not public.
+std::optional<std::string> AuthorizationOf(const THttpRequest& ARequest, std::string_view APath,
+                                           bool APublic, THttpResponse& AResponse) {
   std::string header(Trim(ARequest.Header("Authorization")));
   if (!header.empty()) return header;
   const std::optional<TTokenCookie> cookie = ReadTokenCookie(ARequest);
-  if (!cookie) return {};
+  if (!cookie) return std::string();
   if (!cookie->Object) return "bearer " + cookie->Text;
   const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
   const std::optional<std::string> token = cookie->Key(key);
-  if (!token && !APublic) AnswerError(AResponse, 400, "Invalid Token");
+  if (!token && !APublic) {
+    AnswerError(AResponse, 400, "Invalid Token");
+    return std::nullopt;
+  }
   return "bearer " + token.value_or("");
 }
 
@@ -135,9 +137,10 @@ bool HasControlCharacter(std::string_view AText) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-// Has the authentication service confirm the token; returns normally only on 204. When no answer
-// arrives, the client's message names the service's host and port: that goes to the log only.
-void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
+// Has the authentication service confirm the token: true on 204; otherwise answers the request
+// and gives false. When no answer arrives, the client's message names the service's host and
+// port: that goes to the log only.
+bool Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
              const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
   const TJWTSettings& settings = Settings();
   platform::THttpClientRequest call;
@@ -149,15 +152,15 @@ void Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
   try {
     answer = AConfirmation(call);
   } catch (const platform::EHttpClientError& e) {
-    if (e.Status != 0) AnswerError(AResponse, 500, e.what());
-    spdlog::error("Token confirmation at {} failed: {}", call.Url, e.what());
-    AnswerError(AResponse, 500, "Authentication service unavailable");
+    if (e.Status == 0) spdlog::error("Token confirmation at {} failed: {}", call.Url, e.what());
+    AnswerError(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
+    return false;
   }
-  if (answer.Status == 204) return;
+  if (answer.Status == 204) return true;
   AResponse.Status = answer.Status;
   AResponse.Send(std::move(answer.Body));
   AResponse.ContentType = std::move(answer.ContentType);
-  throw EHttpInterrupted{};
+  return false;
 }
 
 // Drops the request's payload when the rest of the chain returns or raises.
@@ -170,16 +173,18 @@ void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TN
             const TTokenConfirmation& AConfirmation) {
   const std::string path = ARequest.Path.empty() ? "/" : ARequest.Path;
   const bool isPublic = jwt::IsPublicPath(path, Settings().PublicPaths);
-  const std::string authorization = AuthorizationOf(ARequest, path, isPublic, AResponse);
+  const std::optional<std::string> authorization =
+      AuthorizationOf(ARequest, path, isPublic, AResponse);
+  if (!authorization) return;
 
   if (!isPublic) {
-    if (Trim(authorization).empty()) AnswerError(AResponse, 401, "Token not found");
-    if (HasControlCharacter(authorization)) AnswerError(AResponse, 400, "Invalid Token");
-    Confirm(ARequest, AResponse, authorization, AConfirmation);
+    if (Trim(*authorization).empty()) return AnswerError(AResponse, 401, "Token not found");
+    if (HasControlCharacter(*authorization)) return AnswerError(AResponse, 400, "Invalid Token");
+    if (!Confirm(ARequest, AResponse, *authorization, AConfirmation)) return;
   }
 
   TSessionScope scope{ARequest};
-  if (!authorization.empty()) ARequest.Session = jwt::DecodePayload(authorization);
+  if (!authorization->empty()) ARequest.Session = jwt::DecodePayload(*authorization);
   ANext();
 }
 

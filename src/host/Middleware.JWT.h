@@ -2,6 +2,7 @@
 // The access-token middleware: finds the caller's token (Authorization header or "_token" cookie),
 // has the authentication service confirm it, and attaches the token's payload to the request as
 // its Session while the rest of the chain runs. One list of public paths passes without a token.
+// A request it refuses is answered here and goes no further.
 
 #include "Http.Client.h"
 #include "Http.Types.h"

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace vorn::test {
 namespace {
@@ -134,6 +138,58 @@ TEST(HostPipeline, CrossOriginHeadersOnEveryAnswerAndPreflightWithoutToken) {
   EXPECT_EQ(invalid.Body, "Invalid JSON");
   EXPECT_FALSE(invalid.HasHeader("Access-Control-Allow-Credentials"));
   EXPECT_TRUE(host.Auth.Calls().empty());
+}
+
+TEST(HostPipeline, AccessLogRecordsOnlyTheRequestsThatWentThroughToTheRoutes) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("vorn-host-access-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  THostStack host;
+  host.AccessLog->Open(folder.string(), "vorn-server");
+  const platform::THeaderList::value_type keyless{"Cookie",
+                                                  "_token=%7B%22access_key%22%3A%22a%22%7D"};
+  struct TCase {
+    const char* Method;
+    const char* Path;
+    platform::THeaderList Headers;
+    std::string Body;
+    int Status;
+    bool Recorded;
+  };
+  const TCase cases[] = {
+      {"GET", "/api/vorn/ping", {}, "", 200, true},
+      {"GET", "/api/vorn/nada", {THostStack::Bearer()}, "", 404, true},
+      {"DELETE", "/api/vorn/log", {THostStack::Bearer()}, "", 405, true},
+      // Answered by a middleware, which stopped the chain there.
+      {"POST", "/api/vorn/test/connection", {kJson}, "{oops", 400, false},
+      {"OPTIONS", "/api/vorn/empenhos", {kOrigin}, "", 204, false},
+      {"GET", "/api/vorn/log", {}, "", 401, false},
+      {"GET", "/api/vorn/refresh", {keyless}, "", 400, false},
+      // The handler raised.
+      {"POST", "/api/vorn/test/connection", {THostStack::Bearer(), kJson}, "{}", 500, false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(host.Send(c.Method, c.Path, c.Headers, c.Body).Status, c.Status)
+        << c.Method << " " << c.Path;
+    if (c.Recorded)
+      expected.push_back(std::string("\"") + c.Method + " " + c.Path + " HTTP/1.1\" " +
+                         std::to_string(c.Status));
+  }
+  // The authentication service's own answer, passed on by the token middleware.
+  host.Auth.AnswerOk(R"({"mensagem":"senha expirada"})", "application/problem+json");
+  EXPECT_EQ(host.Send("GET", "/api/vorn/log", {THostStack::Bearer()}).Status, 200);
+  host.AccessLog->Close();
+
+  std::vector<std::string> recorded;  // each line's request and status
+  for (const auto& file : fs::directory_iterator(folder)) {
+    std::ifstream in(file.path());
+    for (std::string line; std::getline(in, line);)
+      recorded.push_back(line.substr(line.find('"'), line.rfind(' ') - line.find('"')));
+  }
+  EXPECT_EQ(recorded, expected);
+  fs::remove_all(folder);
 }
 
 TEST(HostPipeline, LogListingAndDownload) {

@@ -1,14 +1,14 @@
 #pragma once
-// The request pipeline as start-up assembles it (JSON body, exceptions, cross-origin, access
-// token; the access logger left out) with the diagnostic routes, called through the router's
-// transport-free entry point, with a confirmation stand-in behind the token middleware.
+// The request pipeline as start-up assembles it (JSON body, exceptions, access logger,
+// cross-origin, access token) with the diagnostic routes, called through the router's
+// transport-free entry point, with a confirmation stand-in behind the token middleware. The
+// access log records nothing unless a test opens it.
 
 #include "ConfirmationStandIn.h"
 #include "Controllers.Test.Connection.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 #include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
@@ -29,10 +29,9 @@ class THostStack {
  public:
   explicit THostStack(std::string ALogRoot = "/nonexistent-vorn-logs") {
     FRouter.SetPrefix("/api/vorn");
-    FRouter.Use(platform::JsonBody())
-        .Use(platform::HandleException())
-        .Use(CORS({kAllowedOrigin}))
-        .Use(JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation()));
+    UseGlobalChain(FRouter, {.AccessLog = AccessLog,
+                             .Cors = CORS({kAllowedOrigin}),
+                             .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
     Controllers::Test::Connection::Registry(FRouter);
     TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
     TGenericPingController::New()->Registry(FRouter, "ping");
@@ -60,6 +59,7 @@ class THostStack {
   }
 
   TConfirmationStandIn Auth;
+  std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
 
  private:
   platform::TRouter FRouter;

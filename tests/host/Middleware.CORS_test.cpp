@@ -72,7 +72,7 @@ TEST(CORSMiddleware, PreflightIsAnsweredWith204AndStops) {
   THttpResponse response;
   response.Body = "left over";
   bool nextCalled = false;
-  EXPECT_THROW(cors(request, response, [&] { nextCalled = true; }), platform::EHttpInterrupted);
+  cors(request, response, [&] { nextCalled = true; });
   EXPECT_FALSE(nextCalled);
   EXPECT_EQ(response.Status, 204);
   EXPECT_TRUE(response.Body.empty());
@@ -93,8 +93,9 @@ TEST(CORSMiddleware, TokenRefusalStillCarriesTheHeaders) {
   auto jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, auth.Confirmation());
   THttpRequest request = Request("GET", {{"Origin", "http://localhost:4200"}});
   THttpResponse response;
-  EXPECT_THROW(cors(request, response, [&] { jwt(request, response, [] {}); }),
-               platform::EHttpInterrupted);
+  bool passed = false;
+  cors(request, response, [&] { jwt(request, response, [&] { passed = true; }); });
+  EXPECT_FALSE(passed);
   EXPECT_EQ(response.Status, 401);
   EXPECT_EQ(response.Header("Access-Control-Allow-Origin"), "http://localhost:4200");
   ExpectFixedHeaders(response);

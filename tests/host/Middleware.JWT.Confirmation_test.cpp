@@ -3,6 +3,7 @@
 // calls keep their connections.
 #include "AuthStandIn.h"
 #include "CapturedLog.h"
+#include "Host.Chain.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
@@ -29,10 +30,7 @@ class JWTConfirmationTest : public ::testing::Test {
     request.Headers = std::move(AHeaders);
     platform::THttpResponse response;
     ANextCalled = false;
-    try {
-      FMiddleware(request, response, [&] { ANextCalled = true; });
-    } catch (const platform::EHttpInterrupted&) {
-    }
+    FMiddleware(request, response, [&] { ANextCalled = true; });
     return response;
   }
   bool Passes(std::string AMethod, platform::THeaderList AHeaders) {
@@ -107,7 +105,8 @@ TEST_F(JWTConfirmationTest, ConfirmationsFromOneThreadShareOneConnection) {
 
 TEST_F(JWTConfirmationTest, ConfirmationsReuseTheServerWorkersConnections) {
   platform::TRouter router;
-  router.SetPrefix("/api/vorn").Use(FMiddleware);
+  router.SetPrefix("/api/vorn");
+  UseGlobalChain(router, {.Jwt = FMiddleware});
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;

@@ -18,9 +18,9 @@ using platform::THttpResponse;
 // What one request did in the middleware.
 struct TOutcome {
   THttpResponse Response;
-  bool Interrupted = false;
+  bool Answered = false;  // returned without calling next: the request went no further
   bool NextCalled = false;
-  std::string Error;  // message of an error other than the interrupted signal
+  std::string Error;                                   // message of an error the middleware raised
   std::shared_ptr<const boost::json::object> Session;  // as the rest of the chain saw it
 
   boost::json::value Json() const { return boost::json::parse(Response.Body); }
@@ -42,8 +42,7 @@ class JWTMiddlewareTest : public ::testing::Test {
         outcome.NextCalled = true;
         outcome.Session = request.Session;
       });
-    } catch (const platform::EHttpInterrupted&) {
-      outcome.Interrupted = true;
+      outcome.Answered = !outcome.NextCalled;
     } catch (const std::exception& e) {
       outcome.Error = e.what();
     }
@@ -115,7 +114,7 @@ TEST_F(JWTMiddlewareTest, MissingTokenOnOtherPathsAnswers401WithoutConfirmation)
   };
   for (const auto& [path, headers] : cases) {
     TOutcome out = Run("GET", path, headers);
-    EXPECT_TRUE(out.Interrupted) << path;
+    EXPECT_TRUE(out.Answered) << path;
     EXPECT_FALSE(out.NextCalled);
     EXPECT_EQ(out.Response.Status, 401);
     EXPECT_TRUE(out.Response.JsonContent);
@@ -183,7 +182,7 @@ TEST_F(JWTMiddlewareTest, CookieFormsBuildTheAuthorizationText) {
 TEST_F(JWTMiddlewareTest, CookieObjectWithoutTheWantedKey) {
   const std::string accessOnly = "%7B%22access_key%22%3A%22a.b.c%22%7D";
   TOutcome refused = Run("GET", "/api/vorn/refresh", {{"Cookie", "_token=" + accessOnly}});
-  EXPECT_TRUE(refused.Interrupted);
+  EXPECT_TRUE(refused.Answered);
   EXPECT_EQ(refused.Response.Status, 400);
   EXPECT_EQ(refused.Json(), boost::json::parse(R"({"error":"Invalid Token"})"));
   EXPECT_TRUE(Calls().empty());
@@ -203,7 +202,7 @@ TEST_F(JWTMiddlewareTest, CookieWithABrokenEscapeCarriesNoToken) {
   };
   for (const char* cookie : cookies) {
     TOutcome refused = Run("GET", "/api/vorn/empenhos", {{"Cookie", cookie}});
-    EXPECT_TRUE(refused.Interrupted) << cookie << " " << refused.Error;
+    EXPECT_TRUE(refused.Answered) << cookie << " " << refused.Error;
     EXPECT_EQ(refused.Response.Status, 401) << cookie;
     EXPECT_EQ(refused.Json(), boost::json::parse(R"({"error":"Token not found"})"));
 
@@ -226,7 +225,7 @@ TEST_F(JWTMiddlewareTest, JsonThatIsNotAnObjectIsAnError) {
     TOutcome out = Run("GET", path, headers);
     EXPECT_FALSE(out.Error.empty()) << path << " " << headers[0].second;
     EXPECT_FALSE(out.NextCalled);
-    EXPECT_FALSE(out.Interrupted);
+    EXPECT_FALSE(out.Answered);
   }
 }
 
@@ -235,14 +234,14 @@ TEST_F(JWTMiddlewareTest, ServiceAnswersOtherThan204) {
 
   FAuth.Refuse();
   TOutcome refused = Run("GET", "/api/vorn/empenhos", token);
-  EXPECT_TRUE(refused.Interrupted);
+  EXPECT_TRUE(refused.Answered);
   EXPECT_FALSE(refused.NextCalled);
   EXPECT_EQ(refused.Response.Status, 500);
   EXPECT_EQ(refused.Json(), boost::json::parse(R"({"error":"HTTP/1.1 401 Unauthorized"})"));
 
   FAuth.AnswerOk(R"({"aviso":"troque a senha"})", "application/vnd.auth+json");
   TOutcome passed = Run("GET", "/api/vorn/empenhos", token);
-  EXPECT_TRUE(passed.Interrupted);
+  EXPECT_TRUE(passed.Answered);
   EXPECT_FALSE(passed.NextCalled);
   EXPECT_EQ(passed.Response.Status, 200);
   EXPECT_EQ(passed.Response.Body, R"({"aviso":"troque a senha"})");
@@ -253,7 +252,7 @@ TEST_F(JWTMiddlewareTest, ServiceAnswersOtherThan204) {
   FAuth.Down();
   TCapturedLog log;
   TOutcome down = Run("GET", "/api/vorn/empenhos", token);
-  EXPECT_TRUE(down.Interrupted);
+  EXPECT_TRUE(down.Answered);
   EXPECT_EQ(down.Response.Status, 500);
   EXPECT_EQ(down.Json(), boost::json::parse(R"({"error":"Authentication service unavailable"})"));
   EXPECT_EQ(down.Response.Body.find("auth.test"), std::string::npos);
@@ -278,7 +277,7 @@ TEST_F(JWTMiddlewareTest, TokensWithControlCharactersAreRefusedWithoutConfirmati
   };
   for (const auto& headers : cases) {
     TOutcome out = Run("GET", "/api/vorn/empenhos", headers);
-    EXPECT_TRUE(out.Interrupted) << headers[0].second << " " << out.Error;
+    EXPECT_TRUE(out.Answered) << headers[0].second << " " << out.Error;
     EXPECT_FALSE(out.NextCalled);
     EXPECT_EQ(out.Response.Status, 400) << headers[0].second;
     EXPECT_EQ(out.Json(), boost::json::parse(R"({"error":"Invalid Token"})"));

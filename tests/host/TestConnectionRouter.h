@@ -1,10 +1,9 @@
 #pragma once
-// The connection-test route behind the JSON-body and exception middlewares, called
-// transport-free.
+// The connection-test route behind the global chain without the cross-origin and token
+// middlewares, called transport-free.
 
 #include "Controllers.Test.Connection.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 
 #include <string>
 
@@ -14,7 +13,7 @@ class TTestConnectionRouter {
  public:
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
-    FRouter.Use(platform::JsonBody()).Use(platform::HandleException());
+    UseGlobalChain(FRouter, {});
     Controllers::Test::Connection::Registry(FRouter);
   }
   platform::THttpResponse Post(std::string ABody,

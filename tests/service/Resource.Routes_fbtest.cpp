@@ -6,8 +6,7 @@
 #include "Db.Connection.h"
 #include "Eventually.h"
 #include "FbTestBed.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "Json.DataSetWriter.h"
@@ -86,7 +85,8 @@ class StreamedLists : public ::testing::Test {
     Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear, kTable);
     Router = std::make_unique<platform::TRouter>();
-    Router->SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+    Router->SetPrefix("/api/vorn");
+    UseGlobalChain(*Router, {});
     RegisterResource(*Router, kStreamResource);
     platform::TServerOptions options;
     options.Address = "127.0.0.1";

@@ -1,8 +1,7 @@
 #include "ResourceFixture.h"
 
 #include "Db.Connection.h"
-#include "Http.Middleware.Exception.h"
-#include "Http.Middleware.Json.h"
+#include "Host.Chain.h"
 #include "Resources.Modules.h"
 
 #include <boost/json/parse.hpp>
@@ -29,7 +28,8 @@ TResourceFixture::TResourceFixture(std::string_view AModule, int AYear, const st
   ForgetConnections(FYear);
   FBed = std::make_unique<FbTestBed>(std::vector<int>{FYear});
   FBed->Exec(FYear, ARows);
-  FRouter.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
+  FRouter.SetPrefix("/api/vorn");
+  UseGlobalChain(FRouter, {});
   RegisterResource(FRouter, *module);
 }
 

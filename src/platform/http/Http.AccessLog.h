@@ -1,6 +1,6 @@
 #pragma once
-// The access log: one line per request that returned normally, written to a daily file by a
-// thread of its own so that requests never wait on the disk.
+// The access log: one line per request that went through the chain and came back normally,
+// written to a daily file by a thread of its own so that requests never wait on the disk.
 
 #include "Http.Types.h"
 
@@ -59,8 +59,10 @@ class TAccessLog {
   std::unique_ptr<TImpl> FImpl;
 };
 
-// Notes the start time, runs the chain, and when it returns normally writes the record; for an
-// answer whose body streams, once the body has gone, with the bytes of it that were sent.
+// Notes the start time, runs the rest of the chain, and when it comes back normally writes the
+// record; for an answer whose body streams, once the body has gone, with the bytes of it that
+// were sent. A request that a middleware inside it answered and stopped (a preflight, a refused
+// token) is not recorded, nor one whose chain raised.
 TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog);
 
 }  // namespace vorn::platform

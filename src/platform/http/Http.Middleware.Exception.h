@@ -8,13 +8,9 @@
 
 namespace vorn::platform {
 
-// The status that an error of a lower layer stands for (the layers that raise it know nothing of
-// HTTP), or 0 when it stands for none.
-using TErrorStatus = std::function<int(const std::exception&)>;
-
-// EHttpError: its status and ToJson(). Any other error: {"error": message} with the status
-// AStatusOf gives it, else the response's status when it is 400 or more, else 500.
-// EHttpInterrupted passes through untouched.
-TMiddleware HandleException(TErrorStatus AStatusOf = {});
+// Errors to JSON, translated here once. EHttpError (and the errors that derive from it to carry
+// their status): its status and ToJson(). Any other error: {"error": message} with the response's
+// status when it is 400 or more, else 500.
+TMiddleware HandleException();
 
 }  // namespace vorn::platform

@@ -28,7 +28,7 @@ TMiddleware JsonBody(std::string ACharset) {
         AResponse.Status = 400;
         AResponse.ContentType = std::string(kTextPlain);
         AResponse.Send("Invalid JSON");
-        throw EHttpInterrupted();
+        return;
       }
       ARequest.JsonBody = std::move(body);
     }

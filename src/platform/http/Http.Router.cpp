@@ -150,8 +150,8 @@ void TRouter::RunChain(std::size_t AIndex, THttpRequest& ARequest, THttpResponse
     Dispatch(ARequest, AResponse);
     return;
   }
-  // A middleware that returns without calling next does not stop the chain; only the
-  // interrupted signal does. Next runs the rest of the chain at most once.
+  // Next runs the rest of the chain at most once. A middleware that returns without calling it
+  // has answered, and the response says so to the middlewares outside it.
   bool called = false;
   TNext next = [&] {
     if (called) return;
@@ -159,7 +159,7 @@ void TRouter::RunChain(std::size_t AIndex, THttpRequest& ARequest, THttpResponse
     RunChain(AIndex + 1, ARequest, AResponse);
   };
   FMiddlewares[AIndex](ARequest, AResponse, next);
-  next();
+  if (!called) AResponse.ChainStopped = true;
 }
 
 void TRouter::Dispatch(THttpRequest& ARequest, THttpResponse& AResponse) const {
@@ -176,8 +176,6 @@ void TRouter::Dispatch(THttpRequest& ARequest, THttpResponse& AResponse) const {
     ARequest.PathParams[name] = std::string(segments[index]);
   try {
     endpoint->Handler(ARequest, AResponse);
-  } catch (const EHttpInterrupted&) {
-    throw;
   } catch (const EHttpError&) {
     throw;
   } catch (...) {
@@ -194,7 +192,6 @@ THttpResponse TRouter::Handle(THttpRequest& ARequest) const {
   THttpResponse response;
   try {
     Execute(ARequest, response);
-  } catch (const EHttpInterrupted&) {
   } catch (const std::exception& e) {
     SendErrorPage(response, e.what());
   } catch (...) {

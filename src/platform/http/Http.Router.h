@@ -55,11 +55,12 @@ class TRouter {
   // Every registered route, in registration order.
   const std::vector<TRouteEntry>& Routes() const { return FRoutes; }
 
-  // Runs the request through the middlewares and the route table. Errors, EHttpInterrupted
-  // included, propagate to the caller.
+  // Runs the request through the middlewares and the route table. A middleware that returns
+  // without calling next stops the chain there (see THttpResponse::ChainStopped). Errors
+  // propagate to the caller.
   void Execute(THttpRequest& ARequest, THttpResponse& AResponse) const;
-  // What the host does per request: Execute, swallow EHttpInterrupted (the response then holds
-  // what the middleware set), and turn any error that escaped every middleware into a 500 page.
+  // What the host does per request: Execute, and turn any error that escaped every middleware
+  // into a 500 page.
   THttpResponse Handle(THttpRequest& ARequest) const;
 
  private:

@@ -91,6 +91,10 @@ struct THttpResponse {
   // True when Body holds JSON text produced by the application: the JSON-body middleware then
   // sends it with "application/json; charset=UTF-8".
   bool JsonContent = false;
+  // Set by the router when a middleware answered the request itself and returned without calling
+  // next: the middlewares inside it and the route never ran. The middlewares outside it come back
+  // normally and can tell such an answer apart (the access logger does not record it).
+  bool ChainStopped = false;
   THeaderList Headers;  // extra headers; names unique (case-insensitive)
 
   // Setting a header replaces its value; setting it to empty text removes it.
@@ -108,13 +112,12 @@ struct THttpResponse {
   bool SendFile(const std::string& APath);
 };
 
+// A middleware passes the request on by calling next, which runs the rest of the chain and the
+// route; a middleware that answers the request itself sets status and content and returns without
+// calling next, and the chain stops there.
 using TNext = std::function<void()>;
 using TMiddleware = std::function<void(THttpRequest&, THttpResponse&, const TNext&)>;
 using THandler = std::function<void(THttpRequest&, THttpResponse&)>;
-
-// The "interrupted" signal: a middleware that has set status and content raises it to stop the
-// chain. Every layer lets it through; the host swallows it. Deliberately not a std::exception.
-struct EHttpInterrupted {};
 
 // An error that carries its HTTP status, answered as {"error": ..., optional members}.
 class EHttpError : public std::runtime_error {

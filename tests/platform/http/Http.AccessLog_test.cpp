@@ -151,7 +151,7 @@ TEST_F(AccessLogFolder, ADaysFileStopsAtItsLimitWithOneLineSayingSo) {
                            " bytes; the other requests of the day are not recorded");
 }
 
-TEST_F(AccessLogFolder, RecordsOnlyRequestsThatReturnNormally) {
+TEST_F(AccessLogFolder, RecordsOnlyRequestsThatWentThroughTheChainAndReturnedNormally) {
   auto log = std::make_shared<TAccessLog>();
   log->Open(FFolder.string(), "vorn-server");  // the folder is created
   const auto download = FFolder.parent_path() / "download.txt";
@@ -161,8 +161,7 @@ TEST_F(AccessLogFolder, RecordsOnlyRequestsThatReturnNormally) {
   router.Use(JsonBody()).Use(HandleException()).Use(AccessLogger(log));
   router.Use([](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
     if (ARequest.Path != "/stop") return ANext();
-    AResponse.Status = 401;
-    throw EHttpInterrupted();
+    AResponse.Status = 401;  // answered here: the chain stops
   });
   router.Get("/ok", [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[1,2]"); });
   router.Get("/fail", [](THttpRequest&, THttpResponse&) { throw std::runtime_error("x"); });

@@ -146,46 +146,59 @@ TEST(MiddlewareChain, FirstAppendedIsOutermostAndRunsForUnknownPaths) {
   router.SetPrefix("/api/vorn").Use(Trace(log, "a")).Use(Trace(log, "b"));
   router.Get("/x", [&](THttpRequest&, THttpResponse&) { log += "h"; });
   auto request = Request("GET", "/api/vorn/x");
-  router.Handle(request);
+  EXPECT_FALSE(router.Handle(request).ChainStopped);
   EXPECT_EQ(log, "a>b>h<b<a");
 
   log.clear();
   request = Request("GET", "/elsewhere");
-  EXPECT_EQ(router.Handle(request).Status, 404);
+  THttpResponse unknown = router.Handle(request);
+  EXPECT_EQ(unknown.Status, 404);
+  EXPECT_FALSE(unknown.ChainStopped);  // the router answered, not a middleware
   EXPECT_EQ(log, "a>b><b<a");
 }
 
-TEST(MiddlewareChain, ReturningWithoutNextContinuesTheChain) {
+TEST(MiddlewareChain, NextRunsTheRestOfTheChainOnce) {
   std::string log;
   TRouter router;
-  router.Use([&](THttpRequest&, THttpResponse&, const TNext&) { log += "quiet;"; })
-      .Use([&](THttpRequest&, THttpResponse&, const TNext& ANext) {
-        ANext();
-        ANext();  // a second call does not run the rest again
-      });
-  router.Get("/x", [&](THttpRequest&, THttpResponse&) { log += "h;"; });
-  auto request = Request("GET", "/x");
-  router.Handle(request);
-  EXPECT_EQ(log, "quiet;h;");
-}
-
-TEST(MiddlewareChain, InterruptedStopsTheChainAndPassesEveryLayer) {
-  std::string log;
-  TRouter router;
-  router.Use(JsonBody()).Use(HandleException()).Use(Trace(log, "outer"));
-  router.Use([](THttpRequest&, THttpResponse& AResponse, const TNext&) {
-    AResponse.Status = 401;
-    AResponse.SendJson(R"({"error":"Token not found"})");
-    throw EHttpInterrupted();
+  router.Use([&](THttpRequest&, THttpResponse&, const TNext& ANext) {
+    ANext();
+    ANext();  // a second call does not run the rest again
   });
   router.Use(Trace(log, "inner"));
   router.Get("/x", [&](THttpRequest&, THttpResponse&) { log += "h"; });
+  auto request = Request("GET", "/x");
+  EXPECT_FALSE(router.Handle(request).ChainStopped);
+  EXPECT_EQ(log, "inner>h<inner");
+}
+
+TEST(MiddlewareChain, ReturningWithoutNextStopsTheChainAndOuterLayersComeBackNormally) {
+  std::string log;
+  TRouter router;
+  router.Use(JsonBody()).Use(HandleException()).Use(Trace(log, "outer"));
+  router.Use([](THttpRequest& ARequest, THttpResponse& AResponse, const TNext&) {
+    if (ARequest.Path == "/quiet") return;  // answers with what the response already holds
+    AResponse.Status = 401;
+    AResponse.SendJson(R"({"error":"Token not found"})");
+  });
+  router.Use(Trace(log, "inner"));
+  router.Get("/x", [&](THttpRequest&, THttpResponse&) { log += "h"; });
+  router.Get("/quiet", [&](THttpRequest&, THttpResponse&) { log += "h"; });
+
   auto request = Request("GET", "/x");
   THttpResponse response = router.Handle(request);
   EXPECT_EQ(response.Status, 401);
   EXPECT_EQ(response.Body, R"({"error":"Token not found"})");
   EXPECT_EQ(response.ContentType, "application/json; charset=UTF-8");
-  EXPECT_EQ(log, "outer>");  // the inner layers never ran, the outer one did not return normally
+  EXPECT_TRUE(response.ChainStopped);
+  EXPECT_EQ(log, "outer><outer");  // the inner layers and the route never ran
+
+  log.clear();
+  request = Request("GET", "/quiet");
+  response = router.Handle(request);
+  EXPECT_EQ(response.Status, 200);
+  EXPECT_EQ(response.Body, "");
+  EXPECT_TRUE(response.ChainStopped);
+  EXPECT_EQ(log, "outer><outer");
 }
 
 // The chain of a running service, minus the parts other modules add.
@@ -283,6 +296,7 @@ TEST_F(Pipeline, JsonBodyIsParsedOnlyForWritesWithJsonContentType) {
     EXPECT_EQ(seen.has_value(), c.Parsed) << c.Method << " " << c.Body;
     if (c.Status == 400) {
       EXPECT_FALSE(reached);
+      EXPECT_TRUE(response.ChainStopped);
       EXPECT_EQ(response.Body, "Invalid JSON");
       EXPECT_EQ(response.ContentType, kTextPlain);
     }
