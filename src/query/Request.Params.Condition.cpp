@@ -64,23 +64,16 @@ std::string LikePattern(C ACondition, const std::string& AValue) {
   }
 }
 
-std::string Quoted(const std::string& AValue) {
-  return "'" + boost::algorithm::replace_all_copy(AValue, "'", "''") + "'";
-}
-
 std::string Value(const TFilter& AFilter, std::size_t AIndex) {
   return AIndex < AFilter.Filters.size() ? AFilter.Filters[AIndex] : "";
 }
 
 // The only way a value reaches a condition's text: as a placeholder whose parameter is recorded
-// in the same step, or in literal mode as a quoted literal.
+// in the same step.
 class TValueWriter {
  public:
-  explicit TValueWriter(bool ALiteral) : FLiteral(ALiteral) {}
-
   std::string Write(const std::string& AName, std::optional<std::string> AValue,
                     std::optional<TFieldType> AForcedType = std::nullopt) {
-    if (FLiteral) return AValue ? Quoted(*AValue) : "null";
     FParams.push_back({AName, std::move(AValue), AForcedType});
     return ":" + AName;
   }
@@ -88,7 +81,6 @@ class TValueWriter {
   std::vector<TBoundParam> TakeParams() { return std::move(FParams); }
 
  private:
-  bool FLiteral;
   std::vector<TBoundParam> FParams;
 };
 
@@ -156,8 +148,8 @@ std::vector<std::string> SetPieces(const TFilter& AFilter, TValueWriter& AWriter
 
 }  // namespace
 
-TSqlFragment RenderCondition(const TFilter& AFilter, bool ALiteral) {
-  TValueWriter writer(ALiteral);
+TSqlFragment RenderCondition(const TFilter& AFilter) {
+  TValueWriter writer;
   std::vector<std::string> pieces = IsSet(AFilter.Condition)
                                         ? SetPieces(AFilter, writer)
                                         : std::vector<std::string>{ConditionText(AFilter, writer)};

@@ -29,8 +29,7 @@ struct TSqlFragment {
 };
 
 // The condition of one filter or command whose values were checked (TSQLHandler::CheckValues),
-// with AFilter.MacroField as the base name of its parameters. In literal mode every value is
-// written into the text as a quoted literal and no parameter is carried.
-TSqlFragment RenderCondition(const TFilter& AFilter, bool ALiteral);
+// with AFilter.MacroField as the base name of its parameters.
+TSqlFragment RenderCondition(const TFilter& AFilter);
 
 }  // namespace vorn

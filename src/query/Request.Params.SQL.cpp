@@ -51,10 +51,8 @@ std::string AfterFirstDot(const std::string& AName) {
   return dot == std::string::npos ? AName : AName.substr(dot + 1);
 }
 
-std::string WithoutFirstAnd(std::string AText) {
-  boost::algorithm::replace_first(AText, " and", "");
-  return AText;
-}
+// The connective every condition's first piece begins with.
+constexpr std::string_view kAnd = " and";
 
 bool IsDateLike(const std::string& AName) {
   const std::string lower = boost::algorithm::to_lower_copy(AName);
@@ -141,22 +139,22 @@ std::string TSQLHandler::GetSQLCommand(const std::string& ACommandId) {
 void TSQLHandler::PlaceCondition(const std::string& AMacro,
                                  const std::vector<std::string>& APieces) {
   platform::TQuery& query = Query();
-  const bool opensWhere =
-      boost::algorithm::trim_copy(TDataSetUtils::WhereAnd(query.Text())) == "where";
-  const std::string& opening = APieces.front();
-  if (AMacro.empty()) {
-    query.AddLine(opensWhere ? "where " + WithoutFirstAnd(opening) : opening);
-  } else {
-    const std::string current = query.MacroByName(AMacro).Value;
-    query.SetMacro(AMacro, opensWhere && platform::IsBlank(current)
-                               ? "where " + WithoutFirstAnd(opening)
-                               : current + opening);
+  platform::TStatementSlots slots = query.Slots();
+  // The first piece begins with its " and"; the first condition of a statement without one
+  // opens the where clause instead.
+  std::string opening = APieces.front();
+  if (!slots.ConditionsFollowWithAnd) {
+    opening = "where " + opening.substr(std::min(opening.size(), kAnd.size()));
+    slots.ConditionsFollowWithAnd = true;
+    query.Slots(slots);
   }
-  for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) {
-    if (AMacro.empty())
-      query.AddLine(*piece);
-    else
-      query.SetMacro(AMacro, query.MacroByName(AMacro).Value + *piece);
+  if (AMacro.empty()) {
+    query.AddLine(opening);
+    for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) query.AddLine(*piece);
+  } else {
+    std::string value = query.MacroByName(AMacro).Value + opening;
+    for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) value += *piece;
+    query.SetMacro(AMacro, std::move(value));
   }
 }
 
@@ -292,27 +290,30 @@ void TSQLHandler::AddFilter(TFilter AFilter) {
   CheckValues(AFilter);
   if (platform::IsBlank(AFilter.MacroSQL) && Query().HasMacro("filters"))
     AFilter.SetMacroSQL("filters");
-  const TSqlFragment condition = RenderCondition(AFilter, FInjectSQL);
+  const TSqlFragment condition = RenderCondition(AFilter);
   PlaceCondition(AFilter.MacroSQL, condition.Pieces);
   BindParams(AFilter, condition.Params);
-  if (FGenerateFilterDescription && !FInjectSQL) Describe(AFilter);
+  if (FGenerateFilterDescription) Describe(AFilter);
 }
 
 void TSQLHandler::AddOrdenation(const TOrdenation& AOrdenation) {
   platform::TQuery& query = Query();
   const bool withDirection = !platform::IsBlank(AOrdenation.Ordenation);
   if (query.HasMacro("sort")) {
+    // The macro takes the whole ordering clause.
     std::string value = query.MacroByName("sort").Value;
-    value = boost::algorithm::icontains(value, "order by") ? value + ", " + AOrdenation.FieldName
-                                                           : "order by " + AOrdenation.FieldName;
+    value = platform::IsBlank(value) ? "order by " + AOrdenation.FieldName
+                                     : value + ", " + AOrdenation.FieldName;
     if (withDirection) value += " " + AOrdenation.Ordenation;
     query.SetMacro("sort", value);
     return;
   }
-  query.AddLine(boost::algorithm::icontains(query.Text(), "order by")
-                    ? ", " + AOrdenation.FieldName
-                    : "order by " + AOrdenation.FieldName);
+  platform::TStatementSlots slots = query.Slots();
+  query.AddLine(slots.OrderFollowsWithComma ? ", " + AOrdenation.FieldName
+                                            : "order by " + AOrdenation.FieldName);
   if (withDirection) query.AddLine(" " + AOrdenation.Ordenation);
+  slots.OrderFollowsWithComma = true;
+  query.Slots(slots);
 }
 
 }  // namespace vorn

@@ -24,9 +24,6 @@ class TSQLHandler {
   TSQLHandler& SetFindDataType(bool AValue);
   // The dictionary to ask instead of the one on the dictionary database, made on first need.
   TSQLHandler& SetDataDictionary(IDataDictionaryPtr ADataDictionary);
-  // Literal mode: values are written into the text as quoted literals instead of being bound.
-  bool InjectSQL() const { return FInjectSQL; }
-  void InjectSQL(bool AValue) { FInjectSQL = AValue; }
 
   // "E.DATAE" -> "DATAE_<n>", n counting every name handed out by this handler; a name ending
   // in "_<digits>" gets an "x" first ("T.X_0" -> "X_0x_<n>"), so no two names can meet.
@@ -69,7 +66,6 @@ class TSQLHandler {
   platform::TQuery* FQuery = nullptr;
   bool FGenerateFilterDescription = false;
   bool FFindDataType = false;
-  bool FInjectSQL = false;
 };
 
 }  // namespace vorn

@@ -100,11 +100,6 @@ IParamsHandler& TParamsHandler::QueryParams(const TQueryParams& AQueryParams) {
   return *this;
 }
 
-IParamsHandler& TParamsHandler::InjectSQL(bool AValue) {
-  FSQLHandler.InjectSQL(AValue);
-  return *this;
-}
-
 IParamsHandler& TParamsHandler::DataDictionary(IDataDictionaryPtr ADataDictionary) {
   FSQLHandler.SetDataDictionary(std::move(ADataDictionary));
   return *this;

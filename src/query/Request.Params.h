@@ -28,8 +28,6 @@ class IParamsHandler {
   virtual IParamsHandler& QueryParams(const TQueryParams& AQueryParams) = 0;
   // The fetch window from "ignore-pagination", "limit" (default 50) and "offset" (default 0).
   virtual IParamsHandler& SetPagination() = 0;
-  // Literal mode of the SQL generator: values written into the text instead of bound.
-  virtual IParamsHandler& InjectSQL(bool AValue) = 0;
   virtual IParamsHandler& HandlerParamsFields() = 0;  // from "fields"
   virtual IParamsHandler& HandlerParamsFields(const std::string& AName) = 0;
   virtual IParamsHandler& HandlerParamsCommands() = 0;  // from "commands"
@@ -55,7 +53,6 @@ class TParamsHandler final : public IParamsHandler {
   IParamsHandler& Query(platform::TQuery* AQuery) override;
   IParamsHandler& QueryParams(const TQueryParams& AQueryParams) override;
   IParamsHandler& SetPagination() override;
-  IParamsHandler& InjectSQL(bool AValue) override;
   IParamsHandler& HandlerParamsFields() override { return HandlerParamsFields("fields"); }
   IParamsHandler& HandlerParamsFields(const std::string& AName) override;
   IParamsHandler& HandlerParamsCommands() override { return HandlerParamsCommands("commands"); }

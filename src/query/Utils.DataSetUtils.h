@@ -9,11 +9,8 @@ namespace vorn {
 
 class TDataSetUtils {
  public:
-  // " where " when the statement's top level (sub-selects left out) is a single select without
-  // WHERE, otherwise " and ": the word that must precede one more condition.
-  static std::string WhereAnd(const std::string& ASQL);
-  // A condition, with its leading " where "/" and ", that matches no row of the query's key
-  // fields (or "1 <> 1" when it has none).
+  // A condition that matches no row of the query's key fields (or "1 <> 1" when it has none),
+  // led by " where ", or by " and " when the query's slots say its conditions continue.
   static std::string GetEmptySQL(const platform::TQuery& AQuery);
   // Text form of a field value: text as it is, integers written out, "" for null and the rest.
   static std::string AsString(const platform::TValue& AValue);

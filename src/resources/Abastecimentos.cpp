@@ -94,7 +94,10 @@ const TQueryDesign kPesquisa{
         {"DESCRICAO", ftString, 30, "DESCRICAO"},
         {"QTD", ftFloat, 0, "QTD"},
         {"ABAST_HASH", ftString, 50, "ABAST_HASH"},
-    }};
+    },
+    {},
+    // "!filters" continues the where clause; sort items follow its ordering.
+    {.ConditionsFollowWithAnd = true, .OrderFollowsWithComma = true}};
 
 const TQueryDesign kRecordCount{
     "qryRecordCount",
@@ -103,7 +106,10 @@ const TQueryDesign kRecordCount{
     }, kItensAbertos}),
     {
         {"COUNT", ftLargeint, 0, "COUNT"},
-    }};
+    },
+    {},
+    // "!filters" continues the where clause.
+    {.ConditionsFollowWithAnd = true}};
 // clang-format on
 
 // The driver's CPF matches written with or without its mask.

@@ -71,7 +71,10 @@ const TQueryDesign kPesquisa{
         {"VALOR_EMPENHADO_BRUTO", ftFloat, 0, "VADEM"},
         {"VALOR_ANULADO", ftFloat, 0, "VALOR_ANULADO"},
         {"VALOR_REFORCADO", ftFloat, 0, "VALOR_REFORCADO"},
-    }};
+    },
+    {},
+    // The list parameters' conditions continue its where clause.
+    {.ConditionsFollowWithAnd = true}};
 
 // qryEmpenho as designed; it runs narrowed to one key (kEmpenhoPorId below).
 const TQueryDesign kEmpenho{

@@ -3,7 +3,7 @@
 namespace vorn {
 
 void TQueryDesign::ApplyTo(platform::TQuery& AQuery) const {
-  AQuery.SQL(Lines);
+  AQuery.SQL(Lines).Slots(Slots);
   for (auto def : Fields) {
     if (def.AutoIncrement) def.ReadOnly = true;
     AQuery.AddField(std::move(def));

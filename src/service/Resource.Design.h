@@ -23,6 +23,9 @@ struct TQueryDesign {
   std::vector<std::string> Lines;
   std::vector<platform::TFieldDef> Fields;
   TMasterLink Link{};  // none unless given
+  // Where the list parameters' conditions and sort items join the statement (its "!filters" and
+  // "!sort" macros take them where it has them).
+  platform::TStatementSlots Slots{};
 
   // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
   void ApplyTo(platform::TQuery& AQuery) const;

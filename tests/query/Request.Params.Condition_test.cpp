@@ -75,13 +75,10 @@ TEST(RenderCondition, TheTextNamesExactlyTheParametersTheFragmentCarries) {
             Command("exists (select 1 from X where X.A = E.PKEMP and X.B ?)", condition, values)}) {
         SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(condition) + " " + filter.FieldName + " with " +
                      std::to_string(values.size()) + " values");
-        const TSqlFragment fragment = RenderCondition(filter, false);
+        const TSqlFragment fragment = RenderCondition(filter);
         EXPECT_EQ(Placeholders(fragment), ParamNames(fragment));
         for (const auto& param : fragment.Params)
           EXPECT_EQ(param.Value.has_value(), !values.empty()) << param.Name;
-        const TSqlFragment literal = RenderCondition(filter, true);
-        EXPECT_TRUE(literal.Params.empty());
-        EXPECT_TRUE(Placeholders(literal).empty());
       }
     }
   }
@@ -133,28 +130,9 @@ TEST(RenderCondition, EachConditionCarriesItsValuesAsTheyAreBound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(c.Filter.Condition) + " " + c.Filter.FieldName);
-    const TSqlFragment fragment = RenderCondition(c.Filter, false);
+    const TSqlFragment fragment = RenderCondition(c.Filter);
     EXPECT_EQ(fragment.Pieces, c.Pieces);
     EXPECT_EQ(fragment.Params, c.Params);
-  }
-}
-
-TEST(RenderCondition, LiteralModeWritesQuotedValuesAndCarriesNoParameter) {
-  const TRenderCase cases[] = {
-      {FieldFilter(C::IGUAL, {"O'Brien"}), {" and E.PKEMP = 'O''Brien'"}, {}},
-      {FieldFilter(C::IGUAL, {}), {" and E.PKEMP = null"}, {}},
-      {FieldFilter(C::CONTENHA, {"x"}), {" and E.PKEMP  like '%x%'"}, {}},
-      {FieldFilter(C::INTERVALO, {"a", "b'"}), {" and E.PKEMP  between 'a' and 'b'''"}, {}},
-      {FieldFilter(C::SEQUENCIA, {"1", "2"}), {" and E.PKEMP  in ( ", "'1'", ", '2'", ")"}, {}},
-      {Command("E.CODIF ?", C::ANO_IGUAL, {"2024"}),
-       {" and extract(year from E.CODIF ?) = '2024'"},
-       {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(c.Filter.Condition) + " " + c.Filter.FieldName);
-    const TSqlFragment fragment = RenderCondition(c.Filter, true);
-    EXPECT_EQ(fragment.Pieces, c.Pieces);
-    EXPECT_TRUE(fragment.Params.empty());
   }
 }
 

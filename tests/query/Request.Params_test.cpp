@@ -562,20 +562,26 @@ TEST(TParamsHandler, HostileReferencesAreRejected) {
   }
 }
 
-TEST(TParamsHandler, LiteralModeQuotesValuesIntoTheText) {
-  TQuery query;
-  query.SQL({"select X.A from T X"});
-  TParamsHandler::New()
-      ->QueryParams({{"fields", "X.A,eq,O'Brien;X.A,gap,a,b';X.A,c,x;X.A,seq,1,2;X.A"},
-                     {"x-generate-filter-description", ""}})
-      .InjectSQL(true)
-      .Query(&query)
-      .HandlerParams();
-  EXPECT_EQ(LinesAfter(query, 1),
-            (std::vector<std::string>{"where  X.A = 'O''Brien'", " and X.A  between 'a' and 'b'''",
-                                      " and X.A  like '%x%'", " and X.A  in ( ", "'1'", ", '2'",
-                                      ")", " and X.A = null"}));
-  EXPECT_TRUE(query.Params().empty());
+// Conditions and sort items go where the statement declares them, whatever words its sub-selects
+// and string literals hold.
+TEST(TParamsHandler, ConditionsAndSortGoWhereTheStatementDeclares) {
+  const std::vector<std::string> lines{
+      "select X.A, (select max(U.B) from U where U.K = X.A order by 1) as M,",
+      "       'where x order by y' as L", "from T X"};
+  const TQueryParams params{{"fields", "X.A,eq,1;X.A,gt,0"}, {"sort", "X.A,desc;X.B"}};
+  TQuery plain;
+  plain.SQL(lines);
+  TParamsHandler::New()->QueryParams(params).Query(&plain).HandlerParams();
+  EXPECT_EQ(LinesAfter(plain, 3), (std::vector<std::string>{"where  X.A = :A_0", " and X.A > :A_1",
+                                                            "order by X.A", " desc", ", X.B"}));
+
+  TQuery continued;
+  continued.SQL({"select X.A from T X", "where X.A <> 'where'", "!filters", "order by X.A"})
+      .Slots({.ConditionsFollowWithAnd = true, .OrderFollowsWithComma = true});
+  TParamsHandler::New()->QueryParams(params).Query(&continued).HandlerParams();
+  EXPECT_EQ(continued.Expanded(),
+            "select X.A from T X\nwhere X.A <> 'where'\n and X.A = :A_0 and X.A > :A_1\norder by "
+            "X.A\n, X.A\n desc\n, X.B");
 }
 
 TEST(TParamsHandler, CallbackRunsBetweenCommandsAndSort) {

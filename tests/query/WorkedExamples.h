@@ -58,8 +58,9 @@ inline std::unique_ptr<platform::TQuery> NewContractList() {
   return query;
 }
 
-// Commitments with their supplier; the text ends in a WHERE clause, so every filter is an "and"
-// line. CODIF is not declared: a command's value tied to it is text unless types are looked up.
+// Commitments with their supplier; the text ends in a WHERE clause, declared so that every
+// filter is an "and" line. CODIF is not declared: a command's value tied to it is text unless types
+// are looked up.
 inline std::unique_ptr<platform::TQuery> NewCommitmentList() {
   using enum platform::TFieldType;
   auto query = std::make_unique<platform::TQuery>();
@@ -70,6 +71,7 @@ inline std::unique_ptr<platform::TQuery> NewCommitmentList() {
       "where cast(E.VADEM as numeric(14,2)) > 0 and",
       "      coalesce(E.REFORCO, 'N') <> 'S'",
   });
+  query->Slots({.ConditionsFollowWithAnd = true});
   query->AddField(Field("PKEMP", ftInteger, 0, "PKEMP"));
   query->AddField(Field("EMPENHO", ftInteger, 0, "NEMPG"));
   query->AddField(Field("DT_EMP", ftDate, 0, "DT_EMP"));
@@ -101,6 +103,7 @@ inline std::unique_ptr<platform::TQuery> NewFuelRefillList() {
       " !filters",
       " order by s.dtorc, s.pk_cadorc, i.itemorc ",
   });
+  query->Slots({.ConditionsFollowWithAnd = true, .OrderFollowsWithComma = true});
   query->AddField(Field("PK_CADORC", ftLargeint, 0, "PK_CADORC"));
   query->AddField(Field("NUMORC", ftString, 8, "NUMORC"));
   query->AddField(Field("ANO", ftString, 4, "ANO"));

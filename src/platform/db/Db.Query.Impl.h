@@ -20,6 +20,7 @@ struct TQuery::TImpl {
 
   std::shared_ptr<const TSqlLines> Sql;  // lines, their joined text and its "!" markers
   std::vector<TMacro> Macros;
+  TStatementSlots Slots;
   // Parameters follow the expanded text; ParamsSource is the text they were derived from, unless
   // ParamsFromJoined says it was the joined lines, as no macros were there to expand.
   mutable std::vector<TParam> Params;

@@ -142,7 +142,17 @@ TDbConnection* TQuery::Connection() const {
 
 TQuery& TQuery::SQL(const std::vector<std::string>& ALines) {
   FImpl->SetLines(ALines);
+  FImpl->Slots = {};
   return *this;
+}
+
+TQuery& TQuery::Slots(const TStatementSlots& ASlots) {
+  FImpl->Slots = ASlots;
+  return *this;
+}
+
+const TStatementSlots& TQuery::Slots() const {
+  return FImpl->Slots;
 }
 
 TQuery& TQuery::AddLine(std::string ALine) {

@@ -34,6 +34,18 @@ struct TFetchOptions {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsInsert };
 
+// Where generated conditions and sort items join a statement's text, as its author declares it
+// (the text is never searched for it). The generator that adds the first condition or sort item
+// records that the statement now has one.
+struct TStatementSlots {
+  // The statement's conditions continue: a generated condition follows with "and". Otherwise the
+  // first one opens "where".
+  bool ConditionsFollowWithAnd = false;
+  // The statement ends in an ordering: a sort item follows with ",". Otherwise the first one
+  // opens "order by".
+  bool OrderFollowsWithComma = false;
+};
+
 class TQuery {
  public:
   explicit TQuery(std::string AName = "");
@@ -48,12 +60,16 @@ class TQuery {
   // ---- Statement text ----
   // The lines, joined with "\n", form the text. Changing lines or macro values re-derives the
   // macro and parameter lists from the text; values already set on parameters that remain are kept.
+  // SQL resets the slots to their defaults (a plain statement: neither a where clause nor an
+  // ordering); a statement with either declares it with Slots.
   TQuery& SQL(const std::vector<std::string>& ALines);
   TQuery& AddLine(std::string ALine);
   const std::vector<std::string>& Lines() const;
   std::string Text() const;           // lines joined with "\n", macros not substituted
   std::string Expanded() const;       // macros substituted, no fetch window
   std::string StatementText() const;  // what Open sends: Expanded plus the fetch window
+  TQuery& Slots(const TStatementSlots& ASlots);
+  const TStatementSlots& Slots() const;
 
   // ---- Macros ("!name" in the text; names compare without regard to case) ----
   bool HasMacro(const std::string& AName) const;
