@@ -1,7 +1,7 @@
 #include "Host.Startup.h"
 
 #include "Connection.ClientLibrary.h"
-#include "Controllers.Test.Connection.h"
+#include "Host.Connection.Test.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Host.Ready.h"
@@ -32,7 +32,7 @@ TStartupModules ServiceModules() {
   };
   for (auto module = resources.begin(); module != refills; ++module)
     m.Controllers.push_back(registry(*module));
-  m.Controllers.push_back(&Controllers::Test::Connection::Registry);
+  m.Controllers.push_back(&RegisterConnectionTest);
   for (auto module = refills; module != resources.end(); ++module)
     m.Controllers.push_back(registry(*module));
   m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {

@@ -5,7 +5,7 @@
 // access log records nothing unless a test opens it.
 
 #include "ConfirmationStandIn.h"
-#include "Controllers.Test.Connection.h"
+#include "Host.Connection.Test.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Host.Chain.h"
@@ -32,7 +32,7 @@ class THostStack {
     UseGlobalChain(FRouter, {.AccessLog = AccessLog,
                              .Cors = CORS({kAllowedOrigin}),
                              .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
-    Controllers::Test::Connection::Registry(FRouter);
+    RegisterConnectionTest(FRouter);
     TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
     TGenericPingController::New()->Registry(FRouter, "ping");
   }

@@ -2,7 +2,7 @@
 // The connection-test route behind the global chain without the cross-origin and token
 // middlewares, called transport-free.
 
-#include "Controllers.Test.Connection.h"
+#include "Host.Connection.Test.h"
 #include "Host.Chain.h"
 
 #include <string>
@@ -14,7 +14,7 @@ class TTestConnectionRouter {
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
     UseGlobalChain(FRouter, {});
-    Controllers::Test::Connection::Registry(FRouter);
+    RegisterConnectionTest(FRouter);
   }
   platform::THttpResponse Post(std::string ABody,
                                std::string AContentType = "application/json") const {

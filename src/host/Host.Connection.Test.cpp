@@ -1,4 +1,4 @@
-#include "Services.Test.Connection.h"
+#include "Host.Connection.Test.h"
 
 #include "Connection.Factory.VORN.h"
 #include "Db.Connection.h"
@@ -25,8 +25,7 @@ std::string HostKey(std::string_view AHost) {
 
 }  // namespace
 
-std::vector<std::string> TServiceTestConnection::AllowedServers(
-    const boost::json::object& ASettings) {
+std::vector<std::string> AllowedServers(const boost::json::object& ASettings) {
   std::vector<std::string> servers = {TSettings::Text(ASettings, "servidorVorn"),
                                       TSettings::Text(ASettings, "servidorFluxo")};
   if (const auto* extra = ASettings.if_contains("servidoresTesteConexao");
@@ -37,7 +36,7 @@ std::vector<std::string> TServiceTestConnection::AllowedServers(
   return servers;
 }
 
-void TServiceTestConnection::Test(boost::json::object AParams) {
+void TryConnection(const boost::json::object& AParams) {
   const std::string server = MemberText(AParams, "server");
   const std::string port = MemberText(AParams, "port");
   const std::string database = MemberText(AParams, "database");
@@ -62,6 +61,22 @@ void TServiceTestConnection::Test(boost::json::object AParams) {
        {"SQLDialect", "3"}});
   connection.Open();
   connection.Close();
+}
+
+void TestConnection(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+  boost::json::object params;
+  if (ARequest.JsonBody) {
+    if (!ARequest.JsonBody->is_object())
+      throw std::runtime_error("The request body is not a JSON object");
+    params = ARequest.JsonBody->get_object();
+  }
+  TryConnection(params);
+  AResponse.Status = 204;
+  AResponse.Send("");
+}
+
+void RegisterConnectionTest(platform::TRouter& ARouter) {
+  ARouter.Post("/test/connection", &TestConnection);
 }
 
 }  // namespace vorn

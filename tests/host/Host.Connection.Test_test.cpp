@@ -1,5 +1,5 @@
 #include "AuthStandIn.h"
-#include "Services.Test.Connection.h"
+#include "Host.Connection.Test.h"
 #include "TempSettings.h"
 #include "TestConnectionRouter.h"
 
@@ -61,8 +61,7 @@ TEST(TestConnectionController, AllowedServersComeFromThreeSettings) {
       boost::json::parse(
           R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})")
           .as_object();
-  EXPECT_EQ(TServiceTestConnection::AllowedServers(settings),
-            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(AllowedServers(settings), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace
