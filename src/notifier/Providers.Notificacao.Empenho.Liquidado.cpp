@@ -75,6 +75,7 @@ void TNotificacaoEmpenhoLiquidado::Start() {
         FTimer = std::make_unique<TTimer>();
         FTimer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
         FTimer->Enabled(true);
+        FTimer->Start();
       }
     }
     if (connected) Cycle();

@@ -9,7 +9,7 @@
 #include "Db.Connection.h"
 #include "Notificacao.Fluxo.h"
 #include "Notificacao.Log.h"
-#include "Providers.Timer.h"
+#include "Interval.Timer.h"
 
 #include <atomic>
 #include <cstdint>
