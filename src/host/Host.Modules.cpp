@@ -7,7 +7,7 @@
 #include "Host.Ready.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
+#include "Notificacao.Empenho.Liquidado.h"
 #include "Resources.Modules.h"
 
 #include <algorithm>
@@ -40,8 +40,11 @@ TStartupModules ServiceModules() {
   };
   m.ReadyController = &Host::Ready::Registry;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
-  m.StartNotifier = [] { TNotificacaoEmpenhoLiquidado::GetInstance().Start(); };
-  m.UnloadSteps.push_back(&TNotificacaoEmpenhoLiquidado::FreeInstance);
+  m.StartNotifier = []() -> std::shared_ptr<void> {
+    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>();
+    notifier->Start();
+    return notifier;
+  };
   m.UnloadSteps.push_back(&jwt::ClearSettings);
   return m;
 }

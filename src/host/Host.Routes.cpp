@@ -19,6 +19,7 @@ THost::~THost() {
 void THost::Unload() {
   if (FUnloaded) return;
   FUnloaded = true;
+  Notifier.reset();
   for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
   platform::TDbConnectionManager::Instance().Shutdown();
@@ -54,7 +55,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
       AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
-  if (AModules.StartNotifier) AModules.StartNotifier();
+  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier();
   std::string folder =
       AOptions.LogFolder.empty() ? TIOUtils::GetApplicationPath() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

@@ -27,9 +27,11 @@ class THost {
   platform::TRouter Router;
   std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
   std::vector<std::function<void()>> UnloadSteps;
+  // Keeps the notifier running until Unload.
+  std::shared_ptr<void> Notifier;
 
-  // The modules' unload steps in order, then the connection pools close, then the access log's
-  // last lines. Runs once.
+  // The notifier stops first (after the payment in hand), then the modules' unload steps run in
+  // order, then the connection pools close, then the access log's last lines. Runs once.
   void Unload();
 
  private:

@@ -41,9 +41,10 @@ struct TStartupModules {
       ReadyController;
   // Points the database driver at its client library; the object lives until start-up ends.
   std::function<std::shared_ptr<void>()> DriverConfiguration;
-  // Starts the notifier; catches its own failures.
-  std::function<void()> StartNotifier;
-  // Run in this order at unload (notifier, status, token settings).
+  // Starts the notifier, catching its own failures, and returns what keeps it running: the host
+  // holds that and releases it first at unload, which stops the notifier.
+  std::function<std::shared_ptr<void>()> StartNotifier;
+  // Run in this order at unload, once the notifier has stopped (token settings).
   std::vector<std::function<void()>> UnloadSteps;
 };
 

@@ -117,8 +117,9 @@ TEST_P(ServerRun, ServesTheDatabasesStopsWithStatusZeroAndKeepsItsSecrets) {
   EXPECT_EQ(std::get<std::int64_t>(
                 bed.Scalar(year, "select count(*) from DESFOR_AUT_APP where CPF = '12312312312'")),
             1);
-  // The notifier logged in with its key at start-up, so the key has been in use.
-  EXPECT_EQ(auth.Requests("/api/auth/login").size(), 1u);
+  // The notifier's first cycle, which runs beside the serving, logged in with its key, so the key
+  // has been in use.
+  EXPECT_TRUE(Eventually([&] { return auth.Requests("/api/auth/login").size() == 1u; }));
 
   server.Signal(GetParam().Signal);
   const auto status = server.WaitExit();

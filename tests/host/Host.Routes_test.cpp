@@ -64,9 +64,11 @@ struct StartupFixture : ::testing::Test {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };
-    m.StartNotifier = [this] { Steps.push_back("notifier"); };
-    m.UnloadSteps = {[this] { Steps.push_back("unload notifier"); },
-                     [this] { Steps.push_back("unload status"); }};
+    m.StartNotifier = [this]() -> std::shared_ptr<void> {
+      Steps.push_back("notifier");
+      return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
+    };
+    m.UnloadSteps = {[this] { Steps.push_back("unload token settings"); }};
     return m;
   }
 
@@ -110,7 +112,7 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
             "http://auth.local:8301/quorvale/api/auth/authorize?validar-chave=N&id-system=7");
   Steps.clear();
   host.reset();
-  EXPECT_EQ(Steps, (std::vector<std::string>{"unload notifier", "unload status"}));
+  EXPECT_EQ(Steps, (std::vector<std::string>{"notifier stopped", "unload token settings"}));
 }
 
 TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
@@ -188,17 +190,16 @@ TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), Settings.Path().string() + " not found");
   }
-  // A failed start-up unloads: the modules' unload steps run.
-  EXPECT_EQ(Steps,
-            (std::vector<std::string>{"cors", "serializer", "unload notifier", "unload status"}));
+  // A failed start-up unloads: the modules' unload steps run; no notifier was started.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "unload token settings"}));
 }
 
 TEST_F(StartupFixture, ListenFailureStillReleasesTheDriverAndUnloads) {
   EXPECT_THROW(Start([](THost&) { throw std::runtime_error("address in use"); }),
                std::runtime_error);
-  EXPECT_EQ(
-      std::vector<std::string>(Steps.end() - 4, Steps.end()),
-      (std::vector<std::string>{"listen", "driver released", "unload notifier", "unload status"}));
+  EXPECT_EQ(std::vector<std::string>(Steps.end() - 4, Steps.end()),
+            (std::vector<std::string>{"listen", "driver released", "notifier stopped",
+                                      "unload token settings"}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(Notifier, FirstCycleAddsTheMarkerColumnAndCountsEarlierPaymentsAsReported
   AddPayment(kYear, 1, "P-1");
   ASSERT_FALSE(HasMarkerColumn(kYear));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   EXPECT_TRUE(HasMarkerColumn(kYear));
   EXPECT_EQ(Marker(kYear, 1), "S");
   EXPECT_TRUE(Workflow.Lookups().empty());
@@ -45,7 +45,7 @@ TEST_F(Notifier, ReportsEveryPendingPaymentOnceWithItsStepText) {
   AddPayment(kYear, 1, "0012/2043");
   AddPayment(kYear, 2, "P-DESCONTO", "DESCONTO");  // a discount row is no payment to report
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
 
   const auto logins = Services.Requests("/api/auth/login");
   ASSERT_EQ(logins.size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(Notifier, AnArchivedProcessGetsNoStepButItsPaymentIsMarked) {
   AddMarkerColumn(kYear);
   Workflow.AddProcess(kTipoFluxo, "P-1", 11, true);
   AddPayment(kYear, 1, "P-1");
-  Make().Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(Make()));
   EXPECT_EQ(Workflow.Lookups().size(), 1u);
   EXPECT_TRUE(Workflow.Filings().empty());
   EXPECT_EQ(Marker(kYear, 1), "S");
@@ -91,7 +91,7 @@ TEST_F(Notifier, AFailedFilingIsLoggedAndMarkedAndTheWalkGoesOn) {
   Workflow.AnswerFiling(1, refused);
   AddPayment(kYear, 1, "P-1");
   AddPayment(kYear, 2, "P-2");
-  Make().Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(Make()));
   EXPECT_EQ(Workflow.Filings().size(), 2u);
   EXPECT_EQ(Marker(kYear, 1), "S");
   EXPECT_EQ(Marker(kYear, 2), "S");
@@ -105,7 +105,7 @@ TEST_F(Notifier, WithoutLoginEveryCycleEndsBeforeAnyPayment) {
   AddPayment(kYear, 1, "P-1");
   Services.Down();
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   notifier.Cycle();
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 3u);
@@ -136,7 +136,7 @@ TEST_F(Notifier, IncompleteSettingsStopEveryCycleBeforeTheDatabaseAndTheServices
   for (const auto& c : cases) {
     WriteSettings(c.Settings);
     auto& notifier = Make();
-    notifier.Start();
+    ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
     notifier.Cycle();
     const auto messages = Messages();
     ASSERT_GE(messages.size(), 3u);
@@ -171,7 +171,7 @@ TEST_F(Notifier, NeitherTheKeyNorATokenReachesTheLog) {
     return answer;
   });
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   WriteSettings({{"urlBase", Services.BaseUrl() + "outro/"}});
   notifier.Cycle();
 
@@ -194,7 +194,7 @@ TEST_F(Notifier, EachCycleWorksOnTheDatabaseOfItsYearAndANewYearFinishesThePrevi
   AddPayment(kYear, 1, "P-1");
   SetClock(LocalTime(kYear, 12, 31, 23, 0, 0));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   EXPECT_EQ(notifier.Exercicio(), std::to_string(kYear));
   ASSERT_EQ(Workflow.Filings().size(), 1u);
 
@@ -248,9 +248,8 @@ TEST_F(Notifier, ACycleErrorIsFollowedByANormalCycleAtTheNextTickEvenWithoutALog
   options.LogFolder = Logs.Path() + "/logs";
   std::promise<void> filed;
   Workflow.OnFiling([&](const TStandInRequest&, TStandInAnswer&) { filed.set_value(); });
-  Services.Down();
-  Make(options).Start();  // its cycle fails at the login, and cannot say so
-  Services.Up();
+  // Its first cycle fails at the login, and cannot say so.
+  ASSERT_TRUE(StartPastAFailedFirstCycle(options));
   ASSERT_EQ(filed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   Subject.reset();
   EXPECT_EQ(Workflow.Filings().size(), 1u);
@@ -276,9 +275,7 @@ TEST_F(Notifier, UnloadDuringAHangingCallWaitsForItsTimeOutAndLogsThatPayment) {
   }
   auto options = Options(20);
   options.Http = {1'000, 2'000};
-  Services.Down();
-  Make(options).Start();
-  Services.Up();
+  ASSERT_TRUE(StartPastAFailedFirstCycle(options));
   // The timer's next cycle claims a payment and hangs on its lookup.
   ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   Subject.reset();
@@ -298,7 +295,7 @@ TEST_F(Notifier, UnloadDuringAHangingCallWaitsForItsTimeOutAndLogsThatPayment) {
 TEST_F(Notifier, ADatabaseMissingAtStartIsTriedAgainByLaterCycles) {
   SetClock(LocalTime(kYearWithoutDatabase, 3, 1, 8, 0, 0));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[1].starts_with("Erro no start. ")) << messages[1];
@@ -338,11 +335,11 @@ TEST_F(Notifier, StoppingEndsTheWalkAfterThePaymentInHand) {
     Workflow.AcceptFiling(id);
   }
   auto& notifier = Make();
-  auto started = std::async(std::launch::async, [&] { notifier.Start(); });
+  notifier.Start();  // returns with its first cycle under way on the timer's thread
   entered.get_future().wait();
+  EXPECT_EQ(notifier.CyclesRun(), 0u);
   notifier.Stop();
   release.set_value();
-  started.wait();
   Subject.reset();
 
   EXPECT_EQ(lookups, 1);
