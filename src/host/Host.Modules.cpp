@@ -11,6 +11,7 @@
 #include "Resources.Modules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -35,8 +36,9 @@ TStartupModules ServiceModules() {
   m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
     TGenericLogController::New()->Registry(ARouter, AName);
   };
-  m.PingController = [](platform::TRouter& ARouter, const std::string& AName) {
-    TGenericPingController::New()->Registry(ARouter, AName);
+  m.PingController = [](platform::TRouter& ARouter, const std::string& AName,
+                        std::shared_ptr<const TServiceStatus> AStatus) {
+    TGenericPingController::New(std::move(AStatus))->Registry(ARouter, AName);
   };
   m.ReadyController = &Host::Ready::Registry;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };

@@ -20,6 +20,7 @@ void THost::Unload() {
   if (FUnloaded) return;
   FUnloaded = true;
   Notifier.reset();
+  Status.reset();
   for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
   platform::TDbConnectionManager::Instance().Shutdown();
@@ -48,7 +49,7 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
 
   for (const auto& registry : AModules.Controllers) registry(router);
   if (AModules.LogController) AModules.LogController(router, "log");
-  if (AModules.PingController) AModules.PingController(router, "ping");
+  if (AModules.PingController) AModules.PingController(router, "ping", host->Status);
   if (AModules.ReadyController) AModules.ReadyController(router, "/ready", authUrl);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
 

@@ -24,6 +24,7 @@ struct StartupFixture : ::testing::Test {
   std::vector<std::string> Steps;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
+  std::shared_ptr<const TServiceStatus> PingStatus;
   TConfirmationStandIn Auth;
   TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
   std::filesystem::path LogFolder = Settings.Folder() / "logs";
@@ -59,7 +60,11 @@ struct StartupFixture : ::testing::Test {
       });
     };
     m.LogController = generic;
-    m.PingController = generic;
+    m.PingController = [this, generic](platform::TRouter& ARouter, const std::string& AName,
+                                       std::shared_ptr<const TServiceStatus> AStatus) {
+      PingStatus = std::move(AStatus);
+      generic(ARouter, AName);
+    };
     m.DriverConfiguration = [this]() -> std::shared_ptr<void> {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
@@ -105,6 +110,9 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
                                                    "/api/vorn/openapi.json"}));
   EXPECT_EQ(SystemId, 7);
+  // The ping is given the status the host made.
+  ASSERT_NE(PingStatus, nullptr);
+  EXPECT_EQ(PingStatus, host->Status);
   // The token middleware calls the address start-up computed from the settings.
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", {{"Authorization", "Bearer ok"}}).Status, 404);
   ASSERT_EQ(Auth.Calls().size(), 1u);
@@ -113,6 +121,7 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   Steps.clear();
   host.reset();
   EXPECT_EQ(Steps, (std::vector<std::string>{"notifier stopped", "unload token settings"}));
+  EXPECT_EQ(PingStatus.use_count(), 1);  // the host let go of the status
 }
 
 TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
