@@ -10,6 +10,7 @@
 #include "FbTestBed.h"
 #include "LoopbackClient.h"
 #include "ServerProcess.h"
+#include "TestClock.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -42,13 +42,6 @@ insert into DESFOR (CODIF, NOME) values (10, 'EMPRESA DEZ');
 insert into DESFOR (CODIF, NOME) values (101, 'MARIA');
 insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (10, 101, '11122233344');
 )";
-
-int CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
 
 std::string ReadFile(const fs::path& APath) {
   std::ifstream in(APath, std::ios::binary);

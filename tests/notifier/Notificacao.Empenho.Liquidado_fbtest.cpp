@@ -1,11 +1,16 @@
 // The notifier against a real accounting database and stand-ins of the authentication and
 // workflow services: which payments it reports, what it files, how it marks them, and how it
-// lives through failures, a new year and unload.
+// lives through failures, a new year and unload; and the real server, which serves while the
+// notifier's first cycle waits.
 
+#include "LoopbackClient.h"
 #include "NotifierBed.h"
+#include "ServerProcess.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -347,6 +352,40 @@ TEST_F(Notifier, StoppingEndsTheWalkAfterThePaymentInHand) {
   const int filed = Workflow.Filings()[0].Path == TWorkflowStandIn::FilingPath(1) ? 1 : 2;
   EXPECT_EQ(Marker(kYear, filed), "S");
   EXPECT_EQ(Marker(kYear, 3 - filed), "");
+}
+
+// The first cycle runs on the notifier's own thread: the server serves while it waits for a slow
+// workflow service, and the cycle goes on when the service answers.
+TEST_F(Notifier, TheServerAnswersPingWhileTheFirstCycleWaitsForTheWorkflowService) {
+  const int year = CurrentYear();
+  Bed->AddYear(year);
+  AddMarkerColumn(year);
+  AddPayment(year, 1, "P-1");
+  Workflow.AddProcess(kTipoFluxo, "P-1", 1);
+  Workflow.Hold();
+  TServerProcess server(VORN_SERVER_EXECUTABLE, std::filesystem::path(Bed->Folder()) / "server",
+                        {"--setup", Bed->SettingsPath()});
+  ASSERT_TRUE(Eventually([&] { return Workflow.Held() == 1; }, std::chrono::minutes(2)))
+      << server.Stderr();
+
+  ASSERT_TRUE(server.WaitForStderr("serving on")) << server.Stderr();
+  const auto ping = RawExchange(
+      server.Port(), "GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(ping.has_value());
+  EXPECT_EQ(ping->Status, 200);
+  EXPECT_NE(ping->Body.find(R"("serverStatus":"online")"), std::string::npos) << ping->Body;
+  // Still waiting: the lookup was neither answered nor given up, which would have been logged.
+  const TNotificacaoLog log(server.LogFolder().string(), &std::chrono::system_clock::now);
+  EXPECT_EQ(LoggedMessages(log), std::vector<std::string>{"Conectando no banco de dados..."});
+  EXPECT_EQ(Workflow.Held(), 1);
+  EXPECT_TRUE(Workflow.Filings().empty());
+
+  Workflow.Release();
+  EXPECT_TRUE(Eventually([&] { return Workflow.Filings().size() == 1; }, std::chrono::minutes(1)));
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit().value_or(-1), 0) << server.Stderr();
+  EXPECT_EQ(Marker(year, 1), "S");
+  EXPECT_EQ(LoggedMessages(log), std::vector<std::string>{"Conectando no banco de dados..."});
 }
 
 }  // namespace
