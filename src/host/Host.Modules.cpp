@@ -7,10 +7,11 @@
 #include "Host.Ready.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
+#include "Notificacao.Empenho.Liquidado.h"
 #include "Resources.Modules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -38,13 +39,17 @@ TStartupModules ServiceModules() {
   m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
     TGenericLogController::New()->Registry(ARouter, AName);
   };
-  m.PingController = [](platform::TRouter& ARouter, const std::string& AName) {
-    TGenericPingController::New()->Registry(ARouter, AName);
+  m.PingController = [](platform::TRouter& ARouter, const std::string& AName,
+                        std::shared_ptr<const TServiceStatus> AStatus) {
+    TGenericPingController::New(std::move(AStatus))->Registry(ARouter, AName);
   };
   m.ReadyController = &Host::Ready::Registry;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
-  m.StartNotifier = [] { TNotificacaoEmpenhoLiquidado::GetInstance().Start(); };
-  m.UnloadSteps.push_back(&TNotificacaoEmpenhoLiquidado::FreeInstance);
+  m.StartNotifier = []() -> std::shared_ptr<void> {
+    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>();
+    notifier->Start();
+    return notifier;
+  };
   m.UnloadSteps.push_back(&jwt::ClearSettings);
   return m;
 }

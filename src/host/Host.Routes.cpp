@@ -17,6 +17,8 @@ THost::~THost() {
 void THost::Unload() {
   if (FUnloaded) return;
   FUnloaded = true;
+  Notifier.reset();
+  Status.reset();
   for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
   platform::TDbConnectionManager::Instance().Shutdown();
@@ -42,14 +44,14 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
 
   for (const auto& registry : AModules.Controllers) registry(router);
   if (AModules.LogController) AModules.LogController(router, "log");
-  if (AModules.PingController) AModules.PingController(router, "ping");
+  if (AModules.PingController) AModules.PingController(router, "ping", host->Status);
   if (AModules.ReadyController) AModules.ReadyController(router, "/ready", authUrl);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
       AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
-  if (AModules.StartNotifier) AModules.StartNotifier();
+  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier();
   std::string folder =
       AOptions.LogFolder.empty() ? TIOUtils::GetApplicationPath() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

@@ -3,6 +3,7 @@
 // work, opens the access log and hands over to the listener; Unload undoes it at the end.
 
 #include "Host.Startup.h"
+#include "Host.Status.h"
 #include "Http.AccessLog.h"
 #include "Http.Router.h"
 
@@ -27,9 +28,14 @@ class THost {
   platform::TRouter Router;
   std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
   std::vector<std::function<void()>> UnloadSteps;
+  // Made with the host, so the start time it tells is the host's; the ping route shares it.
+  std::shared_ptr<const TServiceStatus> Status = std::make_shared<const TServiceStatus>();
+  // Keeps the notifier running until Unload.
+  std::shared_ptr<void> Notifier;
 
-  // The modules' unload steps in order, then the connection pools close, then the access log's
-  // last lines. Runs once.
+  // The notifier stops first (after the payment in hand), the host lets go of the status, then
+  // the modules' unload steps run in order, then the connection pools close, then the access
+  // log's last lines. Runs once.
   void Unload();
 
  private:

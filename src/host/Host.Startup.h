@@ -7,6 +7,7 @@
 // resource adds its one entry.
 // Empty slots are skipped, so tests can start the host with only the modules they need.
 
+#include "Host.Status.h"
 #include "Http.Router.h"
 
 #include <functional>
@@ -33,17 +34,21 @@ struct TStartupModules {
   // revenue accounts, suppliers, authorized employees, purchase orders, web parameters,
   // connection test, fuel refills.
   std::vector<TRegistry> Controllers;
-  // The two generic controllers, registered as "log" and "ping".
+  // The two generic controllers, registered as "log" and "ping"; the ping answers the status the
+  // host made at its start.
   TNamedRegistry LogController;
-  TNamedRegistry PingController;
+  std::function<void(platform::TRouter&, const std::string& AName,
+                     std::shared_ptr<const TServiceStatus> AStatus)>
+      PingController;
   // The readiness route, registered as "ready" after them, given the token middleware's address.
   std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl)>
       ReadyController;
   // Points the database driver at its client library; the object lives until start-up ends.
   std::function<std::shared_ptr<void>()> DriverConfiguration;
-  // Starts the notifier; catches its own failures.
-  std::function<void()> StartNotifier;
-  // Run in this order at unload (notifier, status, token settings).
+  // Starts the notifier, catching its own failures, and returns what keeps it running: the host
+  // holds that and releases it first at unload, which stops the notifier.
+  std::function<std::shared_ptr<void>()> StartNotifier;
+  // Run in this order at unload, once the notifier has stopped (token settings).
   std::vector<std::function<void()>> UnloadSteps;
 };
 

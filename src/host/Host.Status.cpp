@@ -8,10 +8,10 @@
 namespace vorn {
 namespace {
 
-std::string NowAsText() {
-  std::time_t now = std::time(nullptr);
+std::string LocalTimeText(std::chrono::system_clock::time_point ATime) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   char text[32];
   std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
   return text;
@@ -22,19 +22,12 @@ std::string CompiledVersion() {
          std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
 }
 
-// Takes the start time while the program loads, not at the first ping.
-[[maybe_unused]] const TQuorvale& kLoaded = TQuorvale::GetInstance();
-
 }  // namespace
 
-TQuorvale::TQuorvale() : FStarted(NowAsText()) {}
+TServiceStatus::TServiceStatus(std::chrono::system_clock::time_point AStarted)
+    : FStarted(LocalTimeText(AStarted)) {}
 
-TQuorvale& TQuorvale::GetInstance() {
-  static TQuorvale instance;
-  return instance;
-}
-
-boost::json::object TQuorvale::GetStatus() const {
+boost::json::object TServiceStatus::GetStatus() const {
   boost::json::object status;
   status["server"] = std::filesystem::path(TIOUtils::GetApplicationName()).filename().string();
   status["serverStatus"] = "online";

@@ -1,27 +1,25 @@
 #pragma once
-// The service's status: the answer of the ping endpoint.
+// What the ping endpoint tells about the running service: its executable, version and start time.
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace vorn {
 
-class TQuorvale {
+class TServiceStatus {
  public:
-  // Created when the program loads, so the start time is the load time.
-  static TQuorvale& GetInstance();
+  // The status of a service started at AStarted.
+  explicit TServiceStatus(
+      std::chrono::system_clock::time_point AStarted = std::chrono::system_clock::now());
 
   // {"server", "serverStatus", "serverVersion", "serverStarted", "companyName"}, in that order.
   boost::json::object GetStatus() const;
-  // The load time as dd/mm/yyyy hh:nn:ss (local time).
+  // The start time as dd/mm/yyyy hh:nn:ss (local time).
   const std::string& Started() const { return FStarted; }
 
-  TQuorvale(const TQuorvale&) = delete;
-  TQuorvale& operator=(const TQuorvale&) = delete;
-
  private:
-  TQuorvale();
   std::string FStarted;
 };
 

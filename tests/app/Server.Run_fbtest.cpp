@@ -10,6 +10,7 @@
 #include "FbTestBed.h"
 #include "LoopbackClient.h"
 #include "ServerProcess.h"
+#include "TestClock.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -42,13 +42,6 @@ insert into DESFOR (CODIF, NOME) values (10, 'EMPRESA DEZ');
 insert into DESFOR (CODIF, NOME) values (101, 'MARIA');
 insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (10, 101, '11122233344');
 )";
-
-int CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
 
 std::string ReadFile(const fs::path& APath) {
   std::ifstream in(APath, std::ios::binary);
@@ -117,8 +110,9 @@ TEST_P(ServerRun, ServesTheDatabasesStopsWithStatusZeroAndKeepsItsSecrets) {
   EXPECT_EQ(std::get<std::int64_t>(
                 bed.Scalar(year, "select count(*) from DESFOR_AUT_APP where CPF = '12312312312'")),
             1);
-  // The notifier logged in with its key at start-up, so the key has been in use.
-  EXPECT_EQ(auth.Requests("/api/auth/login").size(), 1u);
+  // The notifier's first cycle, which runs beside the serving, logged in with its key, so the key
+  // has been in use.
+  EXPECT_TRUE(Eventually([&] { return auth.Requests("/api/auth/login").size() == 1u; }));
 
   server.Signal(GetParam().Signal);
   const auto status = server.WaitExit();

@@ -5,12 +5,12 @@
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 #include "ResponseBody.h"
+#include "TestClock.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -36,36 +36,36 @@ TEST(GenericControllerUtils, RoutePathTrimsAndDropsOneTrailingSlash) {
     EXPECT_EQ(TGenericControllerUtils::New()->RoutePath(name), path) << "'" << name << "'";
 }
 
-TEST(PingController, AnswersTheStatusWithTheLoadTime) {
+TEST(PingController, AnswersTheStatusItWasGivenAtEveryCall) {
   platform::TRouter router;
   router.SetPrefix("/api/vorn");
-  TGenericPingController::New()->Registry(router, "ping");
+  const auto started = LocalTime(2043, 3, 5, 14, 7, 9);
+  TGenericPingController::New(std::make_shared<const TServiceStatus>(started))
+      ->Registry(router, "ping");
 
-  auto first = Get(router, "/api/vorn/ping");
-  EXPECT_EQ(first.Status, 200);
-  ASSERT_TRUE(first.JsonContent);
-  const auto status = boost::json::parse(first.Body).as_object();
-  std::vector<std::string> keys;
-  for (const auto& member : status) keys.emplace_back(member.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"server", "serverStatus", "serverVersion",
-                                            "serverStarted", "companyName"}));
-  EXPECT_EQ(status.at("server"), "vorn_tests");
-  EXPECT_EQ(status.at("serverStatus"), "online");
-  EXPECT_EQ(status.at("serverVersion").as_string(),
-            std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
-                std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK));
-  EXPECT_EQ(status.at("companyName"), "Quorvale S/C Software");
-  const std::string started(status.at("serverStarted").as_string());
-  const std::string shape = "dd/dd/dddd dd:dd:dd";
-  ASSERT_EQ(started.size(), shape.size()) << started;
-  for (size_t i = 0; i < shape.size(); ++i)
-    EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(started[i])) != 0
-                                : started[i] == shape[i])
-        << started;
-  EXPECT_EQ(started, TQuorvale::GetInstance().Started());
+  const std::string version =
+      std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
+      std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
+  for (const char* path : {"/api/vorn/ping", "/api/vorn/ping/"}) {
+    auto answer = Get(router, path);
+    EXPECT_EQ(answer.Status, 200) << path;
+    EXPECT_TRUE(answer.JsonContent) << path;
+    EXPECT_EQ(answer.Body, R"({"server":"vorn_tests","serverStatus":"online","serverVersion":")" +
+                               version +
+                               R"(","serverStarted":"05/03/2043 14:07:09",)"
+                               R"("companyName":"Quorvale S/C Software"})")
+        << path;
+  }
+}
 
-  auto again = Get(router, "/api/vorn/ping/");
-  EXPECT_EQ(boost::json::parse(again.Body).at("serverStarted"), started.c_str());
+TEST(ServiceStatus, StartsNowUnlessToldWhen) {
+  const auto before = std::chrono::system_clock::now();
+  const TServiceStatus status;
+  const auto after = std::chrono::system_clock::now();
+  EXPECT_TRUE(status.Started() == TServiceStatus(before).Started() ||
+              status.Started() == TServiceStatus(after).Started())
+      << status.Started();
+  EXPECT_EQ(TServiceStatus(LocalTime(2026, 12, 14, 9, 3, 51)).Started(), "14/12/2026 09:03:51");
 }
 
 // A folder with log files at several depths, other files, and a link out of the folder.

@@ -24,6 +24,7 @@ struct StartupFixture : ::testing::Test {
   std::vector<std::string> Steps;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
+  std::shared_ptr<const TServiceStatus> PingStatus;
   TConfirmationStandIn Auth;
   TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
   std::filesystem::path LogFolder = Settings.Folder() / "logs";
@@ -59,14 +60,20 @@ struct StartupFixture : ::testing::Test {
       });
     };
     m.LogController = generic;
-    m.PingController = generic;
+    m.PingController = [this, generic](platform::TRouter& ARouter, const std::string& AName,
+                                       std::shared_ptr<const TServiceStatus> AStatus) {
+      PingStatus = std::move(AStatus);
+      generic(ARouter, AName);
+    };
     m.DriverConfiguration = [this]() -> std::shared_ptr<void> {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };
-    m.StartNotifier = [this] { Steps.push_back("notifier"); };
-    m.UnloadSteps = {[this] { Steps.push_back("unload notifier"); },
-                     [this] { Steps.push_back("unload status"); }};
+    m.StartNotifier = [this]() -> std::shared_ptr<void> {
+      Steps.push_back("notifier");
+      return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
+    };
+    m.UnloadSteps = {[this] { Steps.push_back("unload token settings"); }};
     return m;
   }
 
@@ -103,6 +110,9 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
                                                    "/api/vorn/openapi.json"}));
   EXPECT_EQ(SystemId, 7);
+  // The ping is given the status the host made.
+  ASSERT_NE(PingStatus, nullptr);
+  EXPECT_EQ(PingStatus, host->Status);
   // The token middleware calls the address start-up computed from the settings.
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", {{"Authorization", "Bearer ok"}}).Status, 404);
   ASSERT_EQ(Auth.Calls().size(), 1u);
@@ -110,7 +120,8 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
             "http://auth.local:8301/quorvale/api/auth/authorize?validar-chave=N&id-system=7");
   Steps.clear();
   host.reset();
-  EXPECT_EQ(Steps, (std::vector<std::string>{"unload notifier", "unload status"}));
+  EXPECT_EQ(Steps, (std::vector<std::string>{"notifier stopped", "unload token settings"}));
+  EXPECT_EQ(PingStatus.use_count(), 1);  // the host let go of the status
 }
 
 TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
@@ -188,17 +199,16 @@ TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), Settings.Path().string() + " not found");
   }
-  // A failed start-up unloads: the modules' unload steps run.
-  EXPECT_EQ(Steps,
-            (std::vector<std::string>{"cors", "serializer", "unload notifier", "unload status"}));
+  // A failed start-up unloads: the modules' unload steps run; no notifier was started.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "unload token settings"}));
 }
 
 TEST_F(StartupFixture, ListenFailureStillReleasesTheDriverAndUnloads) {
   EXPECT_THROW(Start([](THost&) { throw std::runtime_error("address in use"); }),
                std::runtime_error);
-  EXPECT_EQ(
-      std::vector<std::string>(Steps.end() - 4, Steps.end()),
-      (std::vector<std::string>{"listen", "driver released", "unload notifier", "unload status"}));
+  EXPECT_EQ(std::vector<std::string>(Steps.end() - 4, Steps.end()),
+            (std::vector<std::string>{"listen", "driver released", "notifier stopped",
+                                      "unload token settings"}));
 }
 
 }  // namespace

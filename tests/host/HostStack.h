@@ -34,7 +34,8 @@ class THostStack {
                              .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
     RegisterConnectionTest(FRouter);
     TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
-    TGenericPingController::New()->Registry(FRouter, "ping");
+    TGenericPingController::New(std::make_shared<const TServiceStatus>())
+        ->Registry(FRouter, "ping");
   }
 
   // One request, as the transport hands it over: APath decoded, AQuery decoded.

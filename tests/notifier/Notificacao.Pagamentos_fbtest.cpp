@@ -110,7 +110,7 @@ TEST_F(NotifierClaims, AfterANotifierIsKilledMidWalkANewOneFilesOnlyWhatWasNotCl
   Workflow.OnFiling(nullptr);
   ASSERT_TRUE(reached);
 
-  Make().Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(Make()));
   ExpectEachFiledOnceAndMarked(4, {&Workflow});
 }
 
@@ -155,13 +155,13 @@ TEST_F(NotifierClaims, ARowAnotherTransactionHoldsIsSkippedWhenItCommitsAndTaken
         {"update rateio_pagamento set valor = valor + 1 where pk_rateio_pagamento = 1"});
     touch.ExecSQL();
     auto& notifier = Make();
-    auto cycle = std::async(std::launch::async, [&] { notifier.Start(); });
+    notifier.Start();
     const bool waiting = WaitUntil(
         "select count(*) from mon$statements where mon$state = 1 "
         "and mon$attachment_id <> current_connection "
         "and mon$sql_text containing 'coalesce(tramite_quillexa_enviado'");
     commit ? holder.Commit() : holder.Rollback();
-    cycle.wait();
+    ASSERT_TRUE(AwaitCycles(notifier, 1));
     ASSERT_TRUE(waiting) << "the claim never waited for the row";
     EXPECT_EQ(Messages().back(), "Conectando no banco de dados...");
   }
@@ -177,7 +177,7 @@ TEST_F(NotifierClaims, AClaimThatFailsEndsTheCycleAndLeavesNoTransactionOpen) {
             "alter table rateio_pagamento add constraint sem_recusa "
             "check (tramite_quillexa_enviado is null or cheqn <> 'RECUSA')");
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[1].find("SEM_RECUSA"), std::string::npos) << messages[1];
@@ -202,10 +202,10 @@ TEST_F(NotifierClaims, TwoNotifiersAddingTheColumnAtOnceNeitherFailsNorReportsOl
   AddPayments(4);
   auto options = Options();
   TNotificacaoEmpenhoLiquidado first(options), second(options);
-  auto one = std::async(std::launch::async, [&] { first.Start(); });
-  auto other = std::async(std::launch::async, [&] { second.Start(); });
-  one.wait();
-  other.wait();
+  first.Start();
+  second.Start();
+  ASSERT_TRUE(AwaitCycles(first, 1));
+  ASSERT_TRUE(AwaitCycles(second, 1));
   EXPECT_TRUE(HasMarkerColumn(kYear));
   EXPECT_TRUE(Workflow.Filings().empty());
   for (int id = 1; id <= 4; ++id) EXPECT_EQ(Marker(kYear, id), "S") << id;
@@ -228,7 +228,7 @@ TEST_F(NotifierClaims, AColumnCreationCutShortIsCompletedByTheNextCycle) {
   AddPayment(kYear, 3, "P-3");
   Workflow.AddProcess(kTipoFluxo, "P-3", 3);
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   EXPECT_TRUE(Workflow.Filings().empty());
 
   AddPayment(kYear, 4, "P-4");

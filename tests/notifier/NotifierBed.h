@@ -7,7 +7,6 @@
 #include "Db.Connection.h"
 #include "FbTestBed.h"
 #include "NotifierTest.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
 #include "WorkflowStandIn.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::test {
@@ -86,6 +86,15 @@ class TNotifierBed : public ::testing::Test {
     return *Subject;
   }
   TNotificacaoEmpenhoLiquidado& Make() { return Make(Options()); }
+
+  // Starts a notifier whose first cycle ends at a failed login (the services are down until it
+  // has run), so that the next cycle is the timer's.
+  bool StartPastAFailedFirstCycle(TNotifierOptions AOptions) {
+    Services.Down();
+    const bool ran = StartAndAwaitFirstCycle(Make(std::move(AOptions)));
+    Services.Up();
+    return ran;
+  }
 
   // A liquidated commitment (key and number AId) with one instalment and one payment (key AId) in
   // workflow process AProcesso, paid on 5 March of AYear.

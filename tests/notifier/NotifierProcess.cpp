@@ -1,11 +1,10 @@
 // A notifier in a process of its own, for the tests that run several at once or kill one:
 //   vorn_notifier_process SETTINGS LOG_FOLDER YEAR
-// starts a notifier on the settings file given, its clock in June of YEAR, runs the first cycle
-// (the one Start runs) and ends.
+// starts a notifier on the settings file given, its clock in June of YEAR, waits for its first
+// cycle (the one Start asks for) and ends.
 
 #include "Db.Connection.h"
 #include "NotifierTest.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
 #include "Settings.Paths.h"
 
 #include <cstdio>
@@ -21,12 +20,13 @@ int main(int argc, char** argv) {
   options.LogFolder = argv[2];
   const auto now = vorn::test::LocalTime(std::stoi(argv[3]), 6, 10, 12, 0, 0);
   options.Now = [now] { return now; };
+  bool ran = false;
   {
     vorn::TNotificacaoEmpenhoLiquidado notifier(options);
-    notifier.Start();
+    ran = vorn::test::StartAndAwaitFirstCycle(notifier);
   }
   // The pool's connections go before the client library's own teardown at exit, which would
   // otherwise come first and leave them unable to close.
   vorn::platform::TDbConnectionManager::Instance().Remove(std::string("VORN_Pooled_") + argv[3]);
-  return 0;
+  return ran ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Test helpers of the notifier: the messages of its log (local times come from TestClock.h).
+// Test helpers of the notifier: waiting for its cycles, the messages of its log (local times come
+// from TestClock.h).
 
+#include "Eventually.h"
+#include "Notificacao.Empenho.Liquidado.h"
 #include "Notificacao.Log.h"
 #include "TestClock.h"
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,17 @@
 #include <vector>
 
 namespace vorn::test {
+
+// Waits until ANotifier has run ACount cycles; false when it has not within minutes.
+inline bool AwaitCycles(const TNotificacaoEmpenhoLiquidado& ANotifier, std::size_t ACount) {
+  return Eventually([&] { return ANotifier.CyclesRun() >= ACount; }, std::chrono::minutes(2));
+}
+
+// Starts ANotifier and waits for its first cycle, which runs on the timer's thread.
+inline bool StartAndAwaitFirstCycle(TNotificacaoEmpenhoLiquidado& ANotifier) {
+  ANotifier.Start();
+  return AwaitCycles(ANotifier, 1);
+}
 
 // The messages of the log file in order; a message with line breaks of its own is one entry.
 inline std::vector<std::string> LoggedMessages(const TNotificacaoLog& ALog) {

@@ -141,7 +141,7 @@ struct TAuthStandIn::TImpl {
   }
 
   TStandInAnswer AnswerFor(const TStandInRequest& ARequest) {
-    std::lock_guard guard(Lock);
+    std::unique_lock guard(Lock);
     if (ARequest.Path == "/api/auth/authorize") return Authorize;
     if (ARequest.Path == "/api/auth/login") {
       TStandInAnswer answer;
@@ -156,7 +156,12 @@ struct TAuthStandIn::TImpl {
       answer.Body = boost::json::serialize(boost::json::object{{"access", AccessToken}});
       return answer;
     }
-    if (auto it = Routes.find(ARequest.Path); it != Routes.end()) return it->second(ARequest);
+    if (auto it = Routes.find(ARequest.Path); it != Routes.end()) {
+      // Called outside the lock: a route may take its time, and the records stay readable.
+      const auto route = it->second;
+      guard.unlock();
+      return route(ARequest);
+    }
     TStandInAnswer missing;
     missing.Status = 404;
     missing.ContentType = "text/plain";

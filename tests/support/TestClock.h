@@ -1,5 +1,6 @@
 #pragma once
-// Points in time given as the machine's local calendar time, as the log formats read them.
+// Points in time given as the machine's local calendar time, as the log formats read them, and
+// the year it is now.
 
 #include <chrono>
 #include <ctime>
@@ -18,6 +19,13 @@ inline std::chrono::system_clock::time_point LocalTime(int AYear, int AMonth, in
   local.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
          std::chrono::milliseconds(AMillis);
+}
+
+inline int CurrentYear() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
 }
 
 }  // namespace vorn::test

@@ -2,19 +2,27 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace vorn::test {
 
 struct TWorkflowStandIn::TShared {
   std::mutex Lock;
+  std::condition_variable Released;
   int DelayMs = 0;
   int Filed = 0;
+  bool Holding = false;
+  int Held = 0;
   TFilingHook OnFiling;
 };
 
 TWorkflowStandIn::TWorkflowStandIn(TAuthStandIn& AServer)
     : FServer(AServer), FShared(std::make_shared<TShared>()) {}
+
+TWorkflowStandIn::~TWorkflowStandIn() {
+  Release();
+}
 
 std::string TWorkflowStandIn::LookupPath(std::int64_t AType, const std::string& AProcesso) {
   return "/api/fluxo/tipos/fluxos/" + std::to_string(AType) + "/fluxos/" + AProcesso;
@@ -33,7 +41,12 @@ void TWorkflowStandIn::AddProcess(std::int64_t AType, const std::string& AProces
       boost::json::object{{"arquivado_fxo", AArchived ? "S" : "N"}, {"id_fxo", AId}});
   FServer.Route(LookupPath(AType, AProcesso), [answer, shared = FShared](const TStandInRequest&) {
     TStandInAnswer delayed = answer;
-    std::lock_guard guard(shared->Lock);
+    std::unique_lock lock(shared->Lock);
+    if (shared->Holding) {
+      ++shared->Held;
+      shared->Released.wait(lock, [&] { return !shared->Holding; });
+      --shared->Held;
+    }
     delayed.DelayMs = shared->DelayMs;
     return delayed;
   });
@@ -75,6 +88,24 @@ void TWorkflowStandIn::Delay(int AMs) {
 void TWorkflowStandIn::OnFiling(TFilingHook AHook) {
   std::lock_guard guard(FShared->Lock);
   FShared->OnFiling = std::move(AHook);
+}
+
+void TWorkflowStandIn::Hold() {
+  std::lock_guard guard(FShared->Lock);
+  FShared->Holding = true;
+}
+
+void TWorkflowStandIn::Release() {
+  {
+    std::lock_guard guard(FShared->Lock);
+    FShared->Holding = false;
+  }
+  FShared->Released.notify_all();
+}
+
+int TWorkflowStandIn::Held() const {
+  std::lock_guard guard(FShared->Lock);
+  return FShared->Held;
 }
 
 std::vector<TStandInRequest> TWorkflowStandIn::Under(std::string_view APrefix) const {

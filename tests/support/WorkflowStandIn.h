@@ -5,7 +5,8 @@
 //        200 {"arquivado_fxo": "N" | "S", "id_fxo": id} for a known process
 //   POST /api/fluxo/inbox/fluxos/<id>/tramites?seguir_ordem_assinatura=N   201 {"id_ftr": n}
 // Any call can be given an answer of its own instead; the answers of known processes can be
-// slowed down, and a test can look at (and change) each filing's answer as it arrives.
+// slowed down, the lookups held until released, and a test can look at (and change) each
+// filing's answer as it arrives.
 
 #include "AuthStandIn.h"
 
@@ -23,6 +24,9 @@ class TWorkflowStandIn {
   using TFilingHook = std::function<void(const TStandInRequest&, TStandInAnswer&)>;
 
   explicit TWorkflowStandIn(TAuthStandIn& AServer);
+  ~TWorkflowStandIn();  // releases what it holds
+  TWorkflowStandIn(const TWorkflowStandIn&) = delete;
+  TWorkflowStandIn& operator=(const TWorkflowStandIn&) = delete;
 
   // A process of workflow type AType numbered AProcesso (path-safe text), open with id AId or
   // archived.
@@ -38,6 +42,12 @@ class TWorkflowStandIn {
   // serving other calls meanwhile).
   void Delay(int AMs);
   void OnFiling(TFilingHook AHook);
+  // From now on the lookups of known processes are held, unanswered, until Release (or the
+  // stand-in's end). The server answers nothing else while it holds one.
+  void Hold();
+  void Release();
+  // How many lookups it holds now.
+  int Held() const;
 
   static std::string LookupPath(std::int64_t AType, const std::string& AProcesso);
   static std::string FilingPath(std::int64_t AId);

@@ -1,11 +1,16 @@
 // The notifier against a real accounting database and stand-ins of the authentication and
 // workflow services: which payments it reports, what it files, how it marks them, and how it
-// lives through failures, a new year and unload.
+// lives through failures, a new year and unload; and the real server, which serves while the
+// notifier's first cycle waits.
 
+#include "LoopbackClient.h"
 #include "NotifierBed.h"
+#include "ServerProcess.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +30,7 @@ TEST_F(Notifier, FirstCycleAddsTheMarkerColumnAndCountsEarlierPaymentsAsReported
   AddPayment(kYear, 1, "P-1");
   ASSERT_FALSE(HasMarkerColumn(kYear));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   EXPECT_TRUE(HasMarkerColumn(kYear));
   EXPECT_EQ(Marker(kYear, 1), "S");
   EXPECT_TRUE(Workflow.Lookups().empty());
@@ -45,7 +50,7 @@ TEST_F(Notifier, ReportsEveryPendingPaymentOnceWithItsStepText) {
   AddPayment(kYear, 1, "0012/2043");
   AddPayment(kYear, 2, "P-DESCONTO", "DESCONTO");  // a discount row is no payment to report
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
 
   const auto logins = Services.Requests("/api/auth/login");
   ASSERT_EQ(logins.size(), 1u);
@@ -76,7 +81,7 @@ TEST_F(Notifier, AnArchivedProcessGetsNoStepButItsPaymentIsMarked) {
   AddMarkerColumn(kYear);
   Workflow.AddProcess(kTipoFluxo, "P-1", 11, true);
   AddPayment(kYear, 1, "P-1");
-  Make().Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(Make()));
   EXPECT_EQ(Workflow.Lookups().size(), 1u);
   EXPECT_TRUE(Workflow.Filings().empty());
   EXPECT_EQ(Marker(kYear, 1), "S");
@@ -91,7 +96,7 @@ TEST_F(Notifier, AFailedFilingIsLoggedAndMarkedAndTheWalkGoesOn) {
   Workflow.AnswerFiling(1, refused);
   AddPayment(kYear, 1, "P-1");
   AddPayment(kYear, 2, "P-2");
-  Make().Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(Make()));
   EXPECT_EQ(Workflow.Filings().size(), 2u);
   EXPECT_EQ(Marker(kYear, 1), "S");
   EXPECT_EQ(Marker(kYear, 2), "S");
@@ -105,7 +110,7 @@ TEST_F(Notifier, WithoutLoginEveryCycleEndsBeforeAnyPayment) {
   AddPayment(kYear, 1, "P-1");
   Services.Down();
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   notifier.Cycle();
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 3u);
@@ -136,7 +141,7 @@ TEST_F(Notifier, IncompleteSettingsStopEveryCycleBeforeTheDatabaseAndTheServices
   for (const auto& c : cases) {
     WriteSettings(c.Settings);
     auto& notifier = Make();
-    notifier.Start();
+    ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
     notifier.Cycle();
     const auto messages = Messages();
     ASSERT_GE(messages.size(), 3u);
@@ -171,7 +176,7 @@ TEST_F(Notifier, NeitherTheKeyNorATokenReachesTheLog) {
     return answer;
   });
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   WriteSettings({{"urlBase", Services.BaseUrl() + "outro/"}});
   notifier.Cycle();
 
@@ -194,7 +199,7 @@ TEST_F(Notifier, EachCycleWorksOnTheDatabaseOfItsYearAndANewYearFinishesThePrevi
   AddPayment(kYear, 1, "P-1");
   SetClock(LocalTime(kYear, 12, 31, 23, 0, 0));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   EXPECT_EQ(notifier.Exercicio(), std::to_string(kYear));
   ASSERT_EQ(Workflow.Filings().size(), 1u);
 
@@ -248,9 +253,8 @@ TEST_F(Notifier, ACycleErrorIsFollowedByANormalCycleAtTheNextTickEvenWithoutALog
   options.LogFolder = Logs.Path() + "/logs";
   std::promise<void> filed;
   Workflow.OnFiling([&](const TStandInRequest&, TStandInAnswer&) { filed.set_value(); });
-  Services.Down();
-  Make(options).Start();  // its cycle fails at the login, and cannot say so
-  Services.Up();
+  // Its first cycle fails at the login, and cannot say so.
+  ASSERT_TRUE(StartPastAFailedFirstCycle(options));
   ASSERT_EQ(filed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   Subject.reset();
   EXPECT_EQ(Workflow.Filings().size(), 1u);
@@ -276,9 +280,7 @@ TEST_F(Notifier, UnloadDuringAHangingCallWaitsForItsTimeOutAndLogsThatPayment) {
   }
   auto options = Options(20);
   options.Http = {1'000, 2'000};
-  Services.Down();
-  Make(options).Start();
-  Services.Up();
+  ASSERT_TRUE(StartPastAFailedFirstCycle(options));
   // The timer's next cycle claims a payment and hangs on its lookup.
   ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   Subject.reset();
@@ -298,7 +300,7 @@ TEST_F(Notifier, UnloadDuringAHangingCallWaitsForItsTimeOutAndLogsThatPayment) {
 TEST_F(Notifier, ADatabaseMissingAtStartIsTriedAgainByLaterCycles) {
   SetClock(LocalTime(kYearWithoutDatabase, 3, 1, 8, 0, 0));
   auto& notifier = Make();
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[1].starts_with("Erro no start. ")) << messages[1];
@@ -338,11 +340,11 @@ TEST_F(Notifier, StoppingEndsTheWalkAfterThePaymentInHand) {
     Workflow.AcceptFiling(id);
   }
   auto& notifier = Make();
-  auto started = std::async(std::launch::async, [&] { notifier.Start(); });
+  notifier.Start();  // returns with its first cycle under way on the timer's thread
   entered.get_future().wait();
+  EXPECT_EQ(notifier.CyclesRun(), 0u);
   notifier.Stop();
   release.set_value();
-  started.wait();
   Subject.reset();
 
   EXPECT_EQ(lookups, 1);
@@ -350,6 +352,40 @@ TEST_F(Notifier, StoppingEndsTheWalkAfterThePaymentInHand) {
   const int filed = Workflow.Filings()[0].Path == TWorkflowStandIn::FilingPath(1) ? 1 : 2;
   EXPECT_EQ(Marker(kYear, filed), "S");
   EXPECT_EQ(Marker(kYear, 3 - filed), "");
+}
+
+// The first cycle runs on the notifier's own thread: the server serves while it waits for a slow
+// workflow service, and the cycle goes on when the service answers.
+TEST_F(Notifier, TheServerAnswersPingWhileTheFirstCycleWaitsForTheWorkflowService) {
+  const int year = CurrentYear();
+  Bed->AddYear(year);
+  AddMarkerColumn(year);
+  AddPayment(year, 1, "P-1");
+  Workflow.AddProcess(kTipoFluxo, "P-1", 1);
+  Workflow.Hold();
+  TServerProcess server(VORN_SERVER_EXECUTABLE, std::filesystem::path(Bed->Folder()) / "server",
+                        {"--setup", Bed->SettingsPath()});
+  ASSERT_TRUE(Eventually([&] { return Workflow.Held() == 1; }, std::chrono::minutes(2)))
+      << server.Stderr();
+
+  ASSERT_TRUE(server.WaitForStderr("serving on")) << server.Stderr();
+  const auto ping = RawExchange(
+      server.Port(), "GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(ping.has_value());
+  EXPECT_EQ(ping->Status, 200);
+  EXPECT_NE(ping->Body.find(R"("serverStatus":"online")"), std::string::npos) << ping->Body;
+  // Still waiting: the lookup was neither answered nor given up, which would have been logged.
+  const TNotificacaoLog log(server.LogFolder().string(), &std::chrono::system_clock::now);
+  EXPECT_EQ(LoggedMessages(log), std::vector<std::string>{"Conectando no banco de dados..."});
+  EXPECT_EQ(Workflow.Held(), 1);
+  EXPECT_TRUE(Workflow.Filings().empty());
+
+  Workflow.Release();
+  EXPECT_TRUE(Eventually([&] { return Workflow.Filings().size() == 1; }, std::chrono::minutes(1)));
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit().value_or(-1), 0) << server.Stderr();
+  EXPECT_EQ(Marker(year, 1), "S");
+  EXPECT_EQ(LoggedMessages(log), std::vector<std::string>{"Conectando no banco de dados..."});
 }
 
 }  // namespace

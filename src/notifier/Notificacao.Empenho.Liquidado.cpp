@@ -1,4 +1,4 @@
-#include "Providers.Notificacao.Empenho.Liquidado.h"
+#include "Notificacao.Empenho.Liquidado.h"
 
 #include "Base.URL.h"
 #include "Connection.Factory.h"
@@ -8,12 +8,10 @@
 #include "Settings.File.h"
 
 #include <ctime>
+#include <utility>
 
 namespace vorn {
 namespace {
-
-std::mutex GInstanceLock;
-std::unique_ptr<TNotificacaoEmpenhoLiquidado> GInstance;
 
 std::string YearOf(std::chrono::system_clock::time_point ATime) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
@@ -36,20 +34,6 @@ TNotificacaoEmpenhoLiquidado::~TNotificacaoEmpenhoLiquidado() {
   FConnection.Close();
 }
 
-TNotificacaoEmpenhoLiquidado& TNotificacaoEmpenhoLiquidado::GetInstance() {
-  std::lock_guard guard(GInstanceLock);
-  if (!GInstance) GInstance = std::make_unique<TNotificacaoEmpenhoLiquidado>();
-  return *GInstance;
-}
-
-void TNotificacaoEmpenhoLiquidado::FreeInstance() {
-  std::unique_ptr<TNotificacaoEmpenhoLiquidado> instance;
-  {
-    std::lock_guard guard(GInstanceLock);
-    instance = std::move(GInstance);
-  }
-}
-
 void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
   if (AExercicio == FExercicio && FConnection.Connected()) return;
   FLog.Write("Conectando no banco de dados...");
@@ -61,23 +45,15 @@ void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
 }
 
 void TNotificacaoEmpenhoLiquidado::Start() {
-  bool connected = false;
+  std::lock_guard state(FStateLock);
+  if (FTimer || FStopping) return;
   try {
-    Connect(YearOf(FOptions.Now()));
-    connected = true;
-  } catch (const std::exception& e) {
-    FLog.Write(std::string("Erro no start. ") + e.what());
-  }
-  try {
-    {
-      std::lock_guard state(FStateLock);
-      if (!FTimer && !FStopping) {
-        FTimer = std::make_unique<TTimer>();
-        FTimer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
-        FTimer->Enabled(true);
-      }
-    }
-    if (connected) Cycle();
+    auto timer = std::make_unique<TTimer>();
+    timer->Interval(FOptions.IntervalMs).OnTimerEvent([this](TTimer&) { Cycle(); });
+    timer->Enabled(true);
+    timer->Start(TTimer::TFirstCall::AtOnce);
+    // The thread's first call waits for the state lock, so it sees the timer in place.
+    FTimer = std::move(timer);
   } catch (const std::exception& e) {
     FLog.Write(std::string("Erro no start. ") + e.what());
   }
@@ -90,24 +66,43 @@ void TNotificacaoEmpenhoLiquidado::Stop() {
 }
 
 void TNotificacaoEmpenhoLiquidado::Cycle() {
-  std::unique_lock cycle(FCycleLock, std::try_to_lock);
-  if (!cycle) return;
   {
+    std::unique_lock cycle(FCycleLock, std::try_to_lock);
+    if (!cycle) return;
+    {
+      std::lock_guard state(FStateLock);
+      if (!FTimer || !FTimer->Enabled() || FStopping) return;
+      FTimer->Enabled(false);
+    }
+    // Whatever goes wrong ends this cycle only: the timer stays on for the next.
+    try {
+      if (std::exchange(FFirstCycle, false))
+        FirstCycle();
+      else
+        RunCycle();
+    } catch (const std::exception& e) {
+      FLog.Write(e.what());
+    } catch (...) {
+      FLog.Write("Erro desconhecido no ciclo de notificação.");
+    }
+    FToken.clear();
     std::lock_guard state(FStateLock);
-    if (!FTimer || !FTimer->Enabled() || FStopping) return;
-    FTimer->Enabled(false);
+    if (!FStopping) FTimer->Enabled(true);
   }
-  // Whatever goes wrong ends this cycle only: the timer stays on for the next.
+  // Counted once the next cycle may start, so whoever waits for the count can run one.
+  ++FCyclesRun;
+}
+
+// The cycle Start asks for connects first: a database out of reach fails the start, which is
+// logged as such, and the later cycles try again.
+void TNotificacaoEmpenhoLiquidado::FirstCycle() {
   try {
-    RunCycle();
+    Connect(YearOf(FOptions.Now()));
   } catch (const std::exception& e) {
-    FLog.Write(e.what());
-  } catch (...) {
-    FLog.Write("Erro desconhecido no ciclo de notificação.");
+    FLog.Write(std::string("Erro no start. ") + e.what());
+    return;
   }
-  FToken.clear();
-  std::lock_guard state(FStateLock);
-  if (!FStopping) FTimer->Enabled(true);
+  RunCycle();
 }
 
 void TNotificacaoEmpenhoLiquidado::RunCycle() {

@@ -1,12 +1,15 @@
-// The interval timer: when it calls its handler, and how enabling, disabling and destruction
-// change that. Waits are on conditions; the only clock read is the lower bound of the spacing.
+// The interval timer: when it calls its handler, and how starting, enabling, disabling and
+// destruction change that. Waits are on conditions; the only clock read is the lower bound of the
+// spacing.
 
-#include "Providers.Timer.h"
+#include "Interval.Timer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -42,6 +45,13 @@ class TCalls {
   std::vector<steady_clock::time_point> FStarts;
 };
 
+// The threads of this process as the kernel lists them.
+std::size_t ThreadCount() {
+  using std::filesystem::directory_iterator;
+  return static_cast<std::size_t>(
+      std::distance(directory_iterator("/proc/self/task"), directory_iterator()));
+}
+
 TEST(Timer, NextCallComesOneIntervalAfterTheStartOfTheLastOrAtOnceWhenItRanLonger) {
   struct TCase {
     int Interval, LastCall, Wait;
@@ -56,6 +66,7 @@ TEST(Timer, CallsStartAtLeastOneIntervalApart) {
   TCalls calls;
   TTimer timer;
   timer.Interval(40).OnTimerEvent(calls.Proc()).Enabled(true);
+  timer.Start();
   calls.WaitFor(4);
   timer.Enabled(false);
   const auto starts = calls.Starts();
@@ -67,10 +78,12 @@ TEST(Timer, ADisabledTimerNeverCalls) {
   TCalls idle, ticking;
   TTimer disabled;
   disabled.Interval(1).OnTimerEvent(idle.Proc());
+  disabled.Start();
   {
     // A second timer at the same pace shows that time went by.
     TTimer enabled;
     enabled.Interval(1).OnTimerEvent(ticking.Proc()).Enabled(true);
+    enabled.Start();
     ticking.WaitFor(5);
   }
   EXPECT_TRUE(idle.Starts().empty());
@@ -81,6 +94,7 @@ TEST(Timer, DisablingDuringTheWaitSkipsThatCallAndEnablingStartsAFreshInterval) 
   TCalls calls;
   TTimer timer;
   timer.Interval(3'600'000).OnTimerEvent(calls.Proc()).Enabled(true);
+  timer.Start();
   timer.Enabled(false);
   // Had the hour-long wait gone on, this call would not come before the test times out.
   const auto enabledAt = steady_clock::now();
@@ -97,8 +111,39 @@ TEST(Timer, DestroyingAnEnabledTimerStopsItsWaitWithoutAFinalCall) {
   {
     TTimer timer;
     timer.Interval(3'600'000).OnTimerEvent(calls.Proc()).Enabled(true);
+    timer.Start();
   }
   EXPECT_TRUE(calls.Starts().empty());
+}
+
+TEST(Timer, NoThreadRunsBeforeStartAndAnUnstartedTimerNeverCalls) {
+  TCalls idle, ticking;
+  const std::size_t before = ThreadCount();
+  {
+    TTimer unstarted;
+    unstarted.Interval(0).OnTimerEvent(idle.Proc()).Enabled(true);
+    EXPECT_EQ(ThreadCount(), before);
+    // A started timer at the same pace shows both that a thread counts and that time went by.
+    TTimer started;
+    started.Interval(0).OnTimerEvent(ticking.Proc()).Enabled(true);
+    started.Start();
+    EXPECT_EQ(ThreadCount(), before + 1);
+    ticking.WaitFor(5);
+    EXPECT_TRUE(unstarted.Enabled());
+  }  // the unstarted timer has no thread to stop or wait for
+  EXPECT_TRUE(idle.Starts().empty());
+}
+
+TEST(Timer, StartedToCallAtOnceItCallsWithoutWaitingOutTheFirstInterval) {
+  TCalls calls;
+  TTimer timer;
+  timer.Interval(3'600'000).OnTimerEvent(calls.Proc()).Enabled(true);
+  timer.Start(TTimer::TFirstCall::AtOnce);
+  timer.Start(TTimer::TFirstCall::AtOnce);  // one thread: a second Start does nothing
+  // Had the hour-long interval been waited out, this call would not come before the test times
+  // out.
+  calls.WaitFor(1);
+  EXPECT_EQ(calls.Starts().size(), 1u);
 }
 
 TEST(Timer, AnErrorOfTheHandlerLeavesTheTimerTicking) {
@@ -112,6 +157,7 @@ TEST(Timer, AnErrorOfTheHandlerLeavesTheTimerTicking) {
         throw std::runtime_error("handler failed");
       })
       .Enabled(true);
+  timer.Start();
   calls.WaitFor(3);
   EXPECT_TRUE(timer.Enabled());
 }

@@ -1,9 +1,8 @@
-// The notifier without a database: what a cycle does before it needs one, and the process-wide
-// instance.
+// The notifier without a database: what a cycle does before it needs one, and a start that
+// cannot reach one.
 
 #include "AuthStandIn.h"
 #include "NotifierTest.h"
-#include "Providers.Notificacao.Empenho.Liquidado.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ TEST(Notifier, StartWithoutDatabaseSettingsIsLoggedAndLaterCyclesStillReadTheSet
   TTempSettings settings(R"({"urlBase": ")" + services.BaseUrl() +
                          R"(", "integraEmpenhoFlow": false})");
   TNotificacaoEmpenhoLiquidado notifier(LoggingTo(logs));
-  notifier.Start();
+  ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   notifier.Cycle();
   settings.Remove();
   notifier.Cycle();
@@ -46,15 +45,6 @@ TEST(Notifier, StartWithoutDatabaseSettingsIsLoggedAndLaterCyclesStillReadTheSet
             }));
   EXPECT_TRUE(services.Requests().empty());
   EXPECT_EQ(notifier.Exercicio(), "");
-}
-
-TEST(Notifier, OneInstanceUntilUnloadFreesIt) {
-  TNotificacaoEmpenhoLiquidado* first = &TNotificacaoEmpenhoLiquidado::GetInstance();
-  EXPECT_EQ(&TNotificacaoEmpenhoLiquidado::GetInstance(), first);
-  TNotificacaoEmpenhoLiquidado::FreeInstance();
-  TNotificacaoEmpenhoLiquidado::FreeInstance();  // nothing left to free
-  TNotificacaoEmpenhoLiquidado::GetInstance();
-  TNotificacaoEmpenhoLiquidado::FreeInstance();
 }
 
 }  // namespace

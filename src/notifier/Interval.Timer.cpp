@@ -1,10 +1,10 @@
-#include "Providers.Timer.h"
+#include "Interval.Timer.h"
+
+#include <utility>
 
 namespace vorn {
 
 using std::chrono::milliseconds;
-
-TTimer::TTimer() : FThread([this] { Execute(); }) {}
 
 TTimer::~TTimer() {
   {
@@ -13,7 +13,12 @@ TTimer::~TTimer() {
     FCancelFlag = true;
   }
   FChanged.notify_all();
-  FThread.join();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TTimer::Start(TFirstCall AFirstCall) {
+  if (FThread.joinable()) return;
+  FThread = std::thread([this, AFirstCall] { Execute(AFirstCall); });
 }
 
 bool TTimer::Enabled() const {
@@ -25,6 +30,7 @@ TTimer& TTimer::Enabled(bool AEnabled) {
   {
     std::lock_guard guard(FLock);
     FTimerEnabledFlag = AEnabled;
+    if (!AEnabled) ++FDisablings;
   }
   FChanged.notify_all();
   return *this;
@@ -54,16 +60,21 @@ milliseconds TTimer::NextWait(milliseconds AInterval, milliseconds ALastCall) {
   return AInterval > ALastCall ? AInterval - ALastCall : milliseconds(0);
 }
 
-void TTimer::Execute() {
+void TTimer::Execute(TFirstCall AFirstCall) {
   milliseconds duration(0);
+  bool atOnce = AFirstCall == TFirstCall::AtOnce;
   std::unique_lock lock(FLock);
   while (!FCancelFlag) {
     // Sleeps while disabled or without a handler; only cancelling or a usable timer wakes it.
     FChanged.wait(lock, [&] { return FCancelFlag || (FTimerEnabledFlag && FTimerProc); });
     if (FCancelFlag) break;
-    const milliseconds wait = NextWait(milliseconds(FInterval), duration);
-    const bool interrupted = FChanged.wait_for(
-        lock, wait, [&] { return FCancelFlag || !FTimerEnabledFlag || !FTimerProc; });
+    const milliseconds wait = std::exchange(atOnce, false)
+                                  ? milliseconds(0)
+                                  : NextWait(milliseconds(FInterval), duration);
+    const std::uint64_t disablings = FDisablings;
+    const bool interrupted = FChanged.wait_for(lock, wait, [&] {
+      return FCancelFlag || !FTimerEnabledFlag || FDisablings != disablings || !FTimerProc;
+    });
     if (interrupted) continue;  // cancelled (the loop ends) or disabled (the tick is skipped)
     TTimerProc proc = FTimerProc;
     lock.unlock();
