@@ -1,9 +1,9 @@
 #include "Host.Startup.h"
 
 #include "Connection.ClientLibrary.h"
-#include "Host.Connection.Test.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
+#include "Host.Connection.Test.h"
 #include "Host.Ready.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"

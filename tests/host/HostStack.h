@@ -5,10 +5,10 @@
 // access log records nothing unless a test opens it.
 
 #include "ConfirmationStandIn.h"
-#include "Host.Connection.Test.h"
 #include "Generic.Controller.Log.h"
 #include "Generic.Controller.Ping.h"
 #include "Host.Chain.h"
+#include "Host.Connection.Test.h"
 #include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"

@@ -2,8 +2,8 @@
 // The connection-test route behind the global chain without the cross-origin and token
 // middlewares, called transport-free.
 
-#include "Host.Connection.Test.h"
 #include "Host.Chain.h"
+#include "Host.Connection.Test.h"
 
 #include <string>
 
