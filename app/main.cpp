@@ -2,7 +2,7 @@
 #include "Connection.ClientLibrary.h"
 #include "Db.Connection.h"
 #include "Host.Check.h"
-#include "Host.Routes.h"
+#include "Host.h"
 #include "Http.Server.h"
 #include "Settings.Paths.h"
 
@@ -133,7 +133,7 @@ int Check() {
 
 int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
-  if (!options.Setup.empty()) vorn::TIOUtils::SetSetupFile(options.Setup);
+  if (!options.Setup.empty()) vorn::UseSettingsFile(options.Setup);
   if (options.Check) return Check();
 
   // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts so that no
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<vorn::platform::THttpServer> server;
   std::unique_ptr<vorn::THost> host;
   try {
-    vorn::TRoutesOptions routes;
+    vorn::THostOptions routes;
     routes.Listen = [&](vorn::THost& AHost) {
       server = std::make_unique<vorn::platform::THttpServer>(
           ServerOptions(options), [&AHost](vorn::platform::THttpRequest& ARequest) {
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
           });
       server->Start();
     };
-    host = vorn::Routes(vorn::ServiceModules(), routes);
+    host = vorn::StartHost(vorn::ServiceModules(), routes);
   } catch (const std::exception& e) {
     server.reset();
     std::fprintf(stderr, "vorn-server: start-up failed: %s\n", e.what());

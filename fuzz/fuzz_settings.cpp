@@ -26,7 +26,7 @@ std::string SettingsFile() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   static const std::string path = [] {
     std::string file = SettingsFile();
-    vorn::TIOUtils::SetSetupFile(file);
+    vorn::UseSettingsFile(file);
     return file;
   }();
   {

@@ -8,7 +8,7 @@
 namespace vorn {
 
 TDriverLinkConfiguration::TDriverLinkConfiguration() {
-  const auto library = TIOUtils::GetApplicationPath() + "libfbclient.so";
+  const auto library = ApplicationFolder() + "libfbclient.so";
   if (!std::filesystem::exists(library)) return;
   // The choice outlives this object: every connection of the process uses that library.
   platform::UseClientLibrary(library);

@@ -50,7 +50,7 @@ std::string DecodeText(std::string_view ARaw) {
 }  // namespace
 
 boost::json::object TSettings::Read() {
-  std::string path = TIOUtils::GetSetupDirectory();
+  std::string path = SettingsFile();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!fs::exists(path)) throw std::runtime_error(path + " not found");

@@ -82,7 +82,7 @@ std::string CheckLine(const TCheckResult& AResult) {
 
 TCheckResult CheckSettings() {
   return Attempt("settings", [](TCheckResult& AResult) {
-    AResult.Target = TIOUtils::GetSetupDirectory();
+    AResult.Target = SettingsFile();
     TSettings::Read();
   });
 }

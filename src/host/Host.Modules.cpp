@@ -1,9 +1,9 @@
 #include "Host.Startup.h"
 
 #include "Connection.ClientLibrary.h"
-#include "Generic.Controller.Log.h"
-#include "Generic.Controller.Ping.h"
 #include "Host.Connection.Test.h"
+#include "Host.Log.h"
+#include "Host.Ping.h"
 #include "Host.Ready.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
@@ -32,25 +32,24 @@ TStartupModules ServiceModules() {
     return [AModule](platform::TRouter& ARouter) { RegisterResource(ARouter, *AModule); };
   };
   for (auto module = resources.begin(); module != refills; ++module)
-    m.Controllers.push_back(registry(*module));
-  m.Controllers.push_back(&RegisterConnectionTest);
+    m.Routes.push_back(registry(*module));
+  m.Routes.push_back(&RegisterConnectionTest);
   for (auto module = refills; module != resources.end(); ++module)
-    m.Controllers.push_back(registry(*module));
-  m.LogController = [](platform::TRouter& ARouter, const std::string& AName) {
-    TGenericLogController::New()->Registry(ARouter, AName);
+    m.Routes.push_back(registry(*module));
+  m.LogRoute = [](platform::TRouter& ARouter, const std::string& AName) {
+    RegisterLogRoute(ARouter, AName);
   };
-  m.PingController = [](platform::TRouter& ARouter, const std::string& AName,
-                        std::shared_ptr<const TServiceStatus> AStatus) {
-    TGenericPingController::New(std::move(AStatus))->Registry(ARouter, AName);
+  m.PingRoute = [](platform::TRouter& ARouter, const std::string& AName,
+                   std::shared_ptr<const TServiceStatus> AStatus) {
+    RegisterPingRoute(ARouter, AName, std::move(AStatus));
   };
-  m.ReadyController = &Host::Ready::Registry;
+  m.ReadyRoute = &RegisterReadyRoute;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
   m.StartNotifier = []() -> std::shared_ptr<void> {
     auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>();
     notifier->Start();
     return notifier;
   };
-  m.UnloadSteps.push_back(&jwt::ClearSettings);
   return m;
 }
 

@@ -294,7 +294,7 @@ std::string OpenApiDocument(const platform::TRouter& ARouter,
       {"openapi", "3.1.0"},
       {"info",
        {{"title", "vorn"},
-        {"version", TIOUtils::GetFileVersion(TIOUtils::GetApplicationName())},
+        {"version", FileVersion(ApplicationFile())},
         {"description",
          "Accounting data of the municipality for its suppliers and drivers. Generated from the "
          "route table."}}},

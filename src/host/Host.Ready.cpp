@@ -6,9 +6,10 @@
 
 #include <boost/json/object.hpp>
 
-namespace vorn::Host::Ready {
+namespace vorn {
 
-void Registry(platform::TRouter& ARouter, const std::string& APath, const std::string& AAuthUrl) {
+void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
+                        const std::string& AAuthUrl) {
   ARouter.Get(APath, [AAuthUrl](platform::THttpRequest&, platform::THttpResponse& AResponse) {
     bool ready = true;
     for (const auto& result : RunChecks({AAuthUrl, ""})) {
@@ -21,4 +22,4 @@ void Registry(platform::TRouter& ARouter, const std::string& APath, const std::s
   });
 }
 
-}  // namespace vorn::Host::Ready
+}  // namespace vorn

@@ -8,9 +8,10 @@
 
 #include <string>
 
-namespace vorn::Host::Ready {
+namespace vorn {
 
 // Registers the route APath; AAuthUrl is the address the token middleware confirms tokens at.
-void Registry(platform::TRouter& ARouter, const std::string& APath, const std::string& AAuthUrl);
+void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
+                        const std::string& AAuthUrl);
 
-}  // namespace vorn::Host::Ready
+}  // namespace vorn

@@ -1,5 +1,5 @@
 #pragma once
-// The seams where the service's modules plug into start-up. Routes (Host.Routes) calls
+// The seams where the service's modules plug into start-up. StartHost (Host.h) calls
 // them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
 // itself there with one line, e.g.
 //   m.Cors = [] { return CORS(); };
@@ -30,19 +30,19 @@ struct TStartupModules {
   std::function<platform::TMiddleware(const std::string& AAuthUrl,
                                       const std::vector<std::string>& APublicPaths, int ASystemId)>
       Jwt;
-  // Controller registrations in route-table order: bank accounts, contracts, commitments,
+  // Route registrations in route-table order: bank accounts, contracts, commitments,
   // revenue accounts, suppliers, authorized employees, purchase orders, web parameters,
   // connection test, fuel refills.
-  std::vector<TRegistry> Controllers;
-  // The two generic controllers, registered as "log" and "ping"; the ping answers the status the
+  std::vector<TRegistry> Routes;
+  // The two diagnostic routes, registered as "log" and "ping"; the ping answers the status the
   // host made at its start.
-  TNamedRegistry LogController;
+  TNamedRegistry LogRoute;
   std::function<void(platform::TRouter&, const std::string& AName,
                      std::shared_ptr<const TServiceStatus> AStatus)>
-      PingController;
+      PingRoute;
   // The readiness route, registered as "ready" after them, given the token middleware's address.
   std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl)>
-      ReadyController;
+      ReadyRoute;
   // Points the database driver at its client library; the object lives until start-up ends.
   std::function<std::shared_ptr<void>()> DriverConfiguration;
   // Starts the notifier, catching its own failures, and returns what keeps it running: the host

@@ -29,7 +29,7 @@ TServiceStatus::TServiceStatus(std::chrono::system_clock::time_point AStarted)
 
 boost::json::object TServiceStatus::GetStatus() const {
   boost::json::object status;
-  status["server"] = std::filesystem::path(TIOUtils::GetApplicationName()).filename().string();
+  status["server"] = std::filesystem::path(ApplicationFile()).filename().string();
   status["serverStatus"] = "online";
   status["serverVersion"] = CompiledVersion();
   status["serverStarted"] = FStarted;

@@ -93,17 +93,7 @@ struct TJWTSettings {
   std::string Address;
   std::vector<std::string> PublicPaths;
   int SystemId = 0;
-  void Clear() {
-    Address.clear();
-    PublicPaths.clear();
-    SystemId = 0;
-  }
 };
-
-TJWTSettings& Settings() {
-  static TJWTSettings settings;
-  return settings;
-}
 
 // A refusal: {"error": AMessage} with AStatus. The middleware then returns without calling next.
 void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
@@ -140,13 +130,12 @@ bool HasControlCharacter(std::string_view AText) {
 // Has the authentication service confirm the token: true on 204; otherwise answers the request
 // and gives false. When no answer arrives, the client's message names the service's host and
 // port: that goes to the log only.
-bool Confirm(const THttpRequest& ARequest, THttpResponse& AResponse,
+bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpResponse& AResponse,
              const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
-  const TJWTSettings& settings = Settings();
   platform::THttpClientRequest call;
-  call.Url = settings.Address +
+  call.Url = ASettings.Address +
              "authorize?validar-chave=" + (ARequest.Method == "GET" ? "N" : "S") +
-             "&id-system=" + std::to_string(settings.SystemId);
+             "&id-system=" + std::to_string(ASettings.SystemId);
   call.Headers = {{"Authorization", AAuthorization}};
   platform::THttpClientResponse answer;
   try {
@@ -169,10 +158,10 @@ struct TSessionScope {
   ~TSessionScope() { Request.Session.reset(); }
 };
 
-void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext,
-            const TTokenConfirmation& AConfirmation) {
+void Handle(const TJWTSettings& ASettings, THttpRequest& ARequest, THttpResponse& AResponse,
+            const platform::TNext& ANext, const TTokenConfirmation& AConfirmation) {
   const std::string path = ARequest.Path.empty() ? "/" : ARequest.Path;
-  const bool isPublic = jwt::IsPublicPath(path, Settings().PublicPaths);
+  const bool isPublic = jwt::IsPublicPath(path, ASettings.PublicPaths);
   const std::optional<std::string> authorization =
       AuthorizationOf(ARequest, path, isPublic, AResponse);
   if (!authorization) return;
@@ -180,7 +169,7 @@ void Handle(THttpRequest& ARequest, THttpResponse& AResponse, const platform::TN
   if (!isPublic) {
     if (Trim(*authorization).empty()) return AnswerError(AResponse, 401, "Token not found");
     if (HasControlCharacter(*authorization)) return AnswerError(AResponse, 400, "Invalid Token");
-    if (!Confirm(ARequest, AResponse, *authorization, AConfirmation)) return;
+    if (!Confirm(ASettings, ARequest, AResponse, *authorization, AConfirmation)) return;
   }
 
   TSessionScope scope{ARequest};
@@ -224,21 +213,16 @@ std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAutho
   return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
 }
 
-void ClearSettings() {
-  Settings().Clear();
-}
-
 }  // namespace jwt
 
 platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::string>& APublicPaths,
                           int ASystemId, TTokenConfirmation AConfirmation) {
-  TJWTSettings& settings = Settings();
-  settings.Address = AAddress;
-  settings.PublicPaths = APublicPaths;
-  settings.SystemId = ASystemId;
-  return [confirmation = std::move(AConfirmation)](THttpRequest& ARequest, THttpResponse& AResponse,
-                                                   const platform::TNext& ANext) {
-    Handle(ARequest, AResponse, ANext, confirmation);
+  // Written here once; every request of the middleware only reads it.
+  auto settings =
+      std::make_shared<const TJWTSettings>(TJWTSettings{AAddress, APublicPaths, ASystemId});
+  return [settings, confirmation = std::move(AConfirmation)](
+             THttpRequest& ARequest, THttpResponse& AResponse, const platform::TNext& ANext) {
+    Handle(*settings, ARequest, AResponse, ANext, confirmation);
   };
 }
 

@@ -30,7 +30,7 @@ platform::TMiddleware JWT(const std::string& AAddress, const std::vector<std::st
                           int ASystemId,
                           TTokenConfirmation AConfirmation = &platform::THttpClient::Send);
 
-// The pieces of the middleware that unload, the tests and the fuzz targets reach.
+// The pieces of the middleware that the tests and the fuzz targets reach.
 namespace jwt {
 
 // True when APath matches one of the public paths: ":name" segments match any run of characters
@@ -41,9 +41,6 @@ bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APubli
 // token does not have three parts or its payload is not JSON; raises when it is JSON that is not
 // an object.
 std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization);
-
-// Clears the stored settings (unload).
-void ClearSettings();
 
 }  // namespace jwt
 }  // namespace vorn

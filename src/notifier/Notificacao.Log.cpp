@@ -26,7 +26,7 @@ bool AppendLine(const std::string& APath, const std::string& ALine) {
 }  // namespace
 
 TNotificacaoLog::TNotificacaoLog(std::string AFolder, TClock AClock)
-    : FFolder(AFolder.empty() ? TIOUtils::GetApplicationPath() + "logs" : std::move(AFolder)),
+    : FFolder(AFolder.empty() ? ApplicationFolder() + "logs" : std::move(AFolder)),
       FClock(std::move(AClock)) {}
 
 std::string TNotificacaoLog::FilePath() const {

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-using vorn::TIOUtils;
+using namespace vorn;
 using vorn::TSettings;
 using vorn::test::TTempSettings;
 
@@ -22,15 +22,15 @@ TEST(SettingsFileLocation, SetupExeReadsBesideItselfOthersOneFolderUp) {
       {"/svc/bin/setup.exe", "/svc/bin/files/setup.json"},
       {"/svc/bin/setup", "/svc/files/setup.json"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TIOUtils::SetupFileFor(c.Application), c.Settings);
+  for (const auto& c : cases) EXPECT_EQ(SettingsFileFor(c.Application), c.Settings);
 }
 
 TEST(SettingsFileLocation, ApplicationPathIsTheFolderOfTheRunningProgram) {
-  std::string name = TIOUtils::GetApplicationName();
+  std::string name = ApplicationFile();
   EXPECT_TRUE(name.ends_with("/vorn_tests")) << name;
-  EXPECT_EQ(TIOUtils::GetApplicationPath() + "vorn_tests", name);
-  EXPECT_EQ(TIOUtils::GetFileVersion(TIOUtils::GetApplicationPath() + "no-such-file"), "0.0.0.0");
-  EXPECT_EQ(TIOUtils::GetFileVersion(name).find('.'), 1u);
+  EXPECT_EQ(ApplicationFolder() + "vorn_tests", name);
+  EXPECT_EQ(FileVersion(ApplicationFolder() + "no-such-file"), "0.0.0.0");
+  EXPECT_EQ(FileVersion(name).find('.'), 1u);
 }
 
 TEST(SettingsFile, MissingFileNamesItsFullPath) {

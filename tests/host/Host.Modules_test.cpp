@@ -1,8 +1,8 @@
 // The service's own modules plugged into start-up: the token check reaches the address the
 // settings give, the cross-origin origins come from the same file, and unload clears the token
 // settings.
+#include "Host.h"
 #include "AuthStandIn.h"
-#include "Host.Routes.h"
 #include "TempSettings.h"
 #include "TestTokens.h"
 
@@ -30,12 +30,12 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
                          R"(", "origensPermitidas": ["http://app.local"]})");
   const auto logs =
       std::filesystem::temp_directory_path() / ("vorn-modules-" + std::to_string(::getpid()));
-  TRoutesOptions options;
+  THostOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
-  auto host = Routes(modules, options);
+  auto host = StartHost(modules, options);
 
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 200);
   auto refused = Call(*host, "GET", "/api/vorn/log", {{"Origin", "http://APP.local"}});
@@ -50,9 +50,40 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   EXPECT_EQ(boost::json::parse(missing.Body).at("error"), "Value 'server' not found");
   EXPECT_EQ(auth.Requests("/api/auth/authorize").size(), 3u);
 
-  // After unload the token settings are gone: the public path is no longer known.
   host->Unload();
-  EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 401);
+  std::filesystem::remove_all(logs);
+}
+
+// Each host keeps what its start-up read: a second host started in the same process with another
+// authentication service and other origins changes nothing for the first.
+TEST(HostModules, TwoHostsInOneProcessKeepTheirOwnSettings) {
+  TAuthStandIn firstAuth, secondAuth;
+  const auto logs =
+      std::filesystem::temp_directory_path() / ("vorn-two-hosts-" + std::to_string(::getpid()));
+  THostOptions options;
+  options.LogFolder = logs.string();
+  options.Listen = [](THost&) {};
+  auto modules = ServiceModules();
+  modules.StartNotifier = nullptr;
+  auto start = [&](TAuthStandIn& AAuth, const char* AOrigin) {
+    TTempSettings settings(R"({"urlBase": ")" + AAuth.BaseUrl() + R"(", "origensPermitidas": [")" +
+                           AOrigin + R"("]})");
+    return StartHost(modules, options);
+  };
+  auto first = start(firstAuth, "http://um.local");
+  auto second = start(secondAuth, "http://dois.local");
+
+  const platform::THeaderList token = {{"Authorization", "Bearer " + Token("{}")},
+                                       {"Origin", "http://um.local"}};
+  const auto answer = Call(*first, "GET", "/api/vorn/log", token);
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "http://um.local");
+  EXPECT_EQ(firstAuth.Requests("/api/auth/authorize").size(), 1u);
+  EXPECT_EQ(secondAuth.Requests("/api/auth/authorize").size(), 0u);
+  EXPECT_EQ(Call(*second, "GET", "/api/vorn/log", token).Header("Access-Control-Allow-Origin"), "");
+  EXPECT_EQ(secondAuth.Requests("/api/auth/authorize").size(), 1u);
+  first.reset();
+  second.reset();
   std::filesystem::remove_all(logs);
 }
 

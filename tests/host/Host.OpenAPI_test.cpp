@@ -1,9 +1,9 @@
 // The OpenAPI document as the started service answers it: every route of the real route table with
 // its method, the answers read off the designs, public routes without security, and the document
 // valid against the OpenAPI 3.1 schema.
+#include "Host.h"
 #include "Host.OpenAPI.Schema.h"
 #include "Host.OpenAPI.h"
-#include "Host.Routes.h"
 #include "Json.DataSetWriter.h"
 #include "Resources.Modules.h"
 #include "TempSettings.h"
@@ -46,12 +46,12 @@ struct OpenApiDocument : ::testing::Test {
   json::object Document;
 
   void SetUp() override {
-    TRoutesOptions options;
+    THostOptions options;
     options.LogFolder = (Settings.Folder() / "logs").string();
     options.Listen = [](THost&) {};
     auto modules = ServiceModules();
     modules.StartNotifier = nullptr;
-    Host = Routes(modules, options);
+    Host = StartHost(modules, options);
     Answer = Send("GET", "/api/vorn/openapi.json");  // no token: the document is public
     ASSERT_EQ(Answer.Status, 200) << Answer.Body;
     Document = json::parse(Answer.Body).as_object();

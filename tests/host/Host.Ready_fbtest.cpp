@@ -2,12 +2,12 @@
 // settings, both databases and the authentication service answer, without a token; 503
 // {"ready":false} when one of them does not, with the failing check named in the log (its
 // password never) and nothing of it in the answer.
+#include "Host.h"
 #include "AuthStandIn.h"
 #include "CapturedLog.h"
 #include "Db.Connection.h"
 #include "FbTestBed.h"
 #include "Host.Check.h"
-#include "Host.Routes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +32,12 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
   FbTestBed bed({std::stoi(year)});
   TAuthStandIn auth;
   bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
-  TRoutesOptions options;
+  THostOptions options;
   options.LogFolder = (fs::path(bed.Folder()) / "logs").string();
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;
-  auto host = Routes(modules, options);
+  auto host = StartHost(modules, options);
 
   const std::string nobody = "1";  // a port no Firebird listens on
   const struct {

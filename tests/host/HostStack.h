@@ -5,10 +5,10 @@
 // access log records nothing unless a test opens it.
 
 #include "ConfirmationStandIn.h"
-#include "Generic.Controller.Log.h"
-#include "Generic.Controller.Ping.h"
 #include "Host.Chain.h"
 #include "Host.Connection.Test.h"
+#include "Host.Log.h"
+#include "Host.Ping.h"
 #include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
@@ -33,9 +33,8 @@ class THostStack {
                              .Cors = CORS({kAllowedOrigin}),
                              .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
     RegisterConnectionTest(FRouter);
-    TGenericLogController::New(std::move(ALogRoot))->Registry(FRouter, "log");
-    TGenericPingController::New(std::make_shared<const TServiceStatus>())
-        ->Registry(FRouter, "ping");
+    RegisterLogRoute(FRouter, "log", std::move(ALogRoot));
+    RegisterPingRoute(FRouter, "ping", std::make_shared<const TServiceStatus>());
   }
 
   // One request, as the transport hands it over: APath decoded, AQuery decoded.

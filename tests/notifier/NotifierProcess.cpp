@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SETTINGS LOG_FOLDER YEAR\n", argv[0]);
     return 2;
   }
-  vorn::TIOUtils::SetSetupFile(argv[1]);
+  vorn::UseSettingsFile(argv[1]);
   vorn::TNotifierOptions options;
   options.LogFolder = argv[2];
   const auto now = vorn::test::LocalTime(std::stoi(argv[3]), 6, 10, 12, 0, 0);

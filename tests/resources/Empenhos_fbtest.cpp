@@ -2,7 +2,7 @@
 // answer-shaping middlewares, and once through the whole service stack over loopback HTTP.
 
 #include "AuthStandIn.h"
-#include "Host.Routes.h"
+#include "Host.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 #include "ResourceFixture.h"
@@ -246,12 +246,12 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   Bed().WriteSettings({{"urlBase", auth.BaseUrl()}});
   const auto logs =
       std::filesystem::temp_directory_path() / ("vorn-empenhos-" + std::to_string(::getpid()));
-  TRoutesOptions options;
+  THostOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
-  auto host = Routes(modules, options);
+  auto host = StartHost(modules, options);
   platform::TServerOptions serverOptions;
   serverOptions.Address = "127.0.0.1";
   serverOptions.Port = 0;

@@ -59,7 +59,7 @@ FbTestBed::FbTestBed(std::vector<int> AYears)
     fs::remove_all(FFolder, ec);
     throw;
   }
-  TIOUtils::SetSetupFile(SettingsPath());
+  UseSettingsFile(SettingsPath());
 }
 
 FbTestBed::~FbTestBed() {

@@ -15,7 +15,7 @@ TTempSettings::TTempSettings(const std::string& ABytes) {
   std::filesystem::create_directories(FFolder / "files");
   FPath = FFolder / "files" / "setup.json";
   Write(ABytes);
-  TIOUtils::SetSetupFile(FPath.string());
+  UseSettingsFile(FPath.string());
 }
 
 TTempSettings::~TTempSettings() {

@@ -1,4 +1,4 @@
-#include "Host.Routes.h"
+#include "Host.h"
 
 #include "Base.URL.h"
 #include "Db.Connection.h"
@@ -25,7 +25,7 @@ void THost::Unload() {
   AccessLog->Close();
 }
 
-std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOptions& AOptions) {
+std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOptions& AOptions) {
   auto host = std::make_unique<THost>();
   host->UnloadSteps = AModules.UnloadSteps;
   auto& router = host->Router;
@@ -42,10 +42,10 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
 
-  for (const auto& registry : AModules.Controllers) registry(router);
-  if (AModules.LogController) AModules.LogController(router, "log");
-  if (AModules.PingController) AModules.PingController(router, "ping", host->Status);
-  if (AModules.ReadyController) AModules.ReadyController(router, "/ready", authUrl);
+  for (const auto& registry : AModules.Routes) registry(router);
+  if (AModules.LogRoute) AModules.LogRoute(router, "log");
+  if (AModules.PingRoute) AModules.PingRoute(router, "ping", host->Status);
+  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
@@ -53,9 +53,9 @@ std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOpti
       AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
   if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier();
   std::string folder =
-      AOptions.LogFolder.empty() ? TIOUtils::GetApplicationPath() + "logs" : AOptions.LogFolder;
+      AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()
-                         ? std::filesystem::path(TIOUtils::GetApplicationName()).filename().string()
+                         ? std::filesystem::path(ApplicationFile()).filename().string()
                          : AOptions.ExecutableName;
   host->AccessLog->Open(folder, name);
   if (AOptions.Listen) AOptions.Listen(*host);

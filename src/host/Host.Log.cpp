@@ -1,6 +1,6 @@
-#include "Generic.Controller.Log.h"
+#include "Host.Log.h"
 
-#include "Generic.Controller.Utils.h"
+#include "Host.Ping.h"
 #include "Settings.Paths.h"
 #include "Text.h"
 
@@ -46,24 +46,11 @@ std::vector<TLogFile> ListLogFiles(const std::string& ARoot) {
   return found;
 }
 
-std::shared_ptr<IGenericLogController> TGenericLogController::New(std::string ARoot) {
-  return std::make_shared<TGenericLogController>(std::move(ARoot));
-}
+namespace {
 
-TGenericLogController::TGenericLogController(std::string ARoot)
-    : FRoot(ARoot.empty() ? TIOUtils::GetApplicationPath() : std::move(ARoot)) {}
-
-void TGenericLogController::Registry(platform::TRouter& ARouter, std::string_view AName) {
-  ARouter.Get(
-      TGenericControllerUtils::New()->RoutePath(AName),
-      [controller = *this](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-        controller.Handle(ARequest, AResponse);
-      });
-}
-
-void TGenericLogController::Handle(platform::THttpRequest& ARequest,
-                                   platform::THttpResponse& AResponse) const {
-  std::vector<TLogFile> files = ListLogFiles(FRoot);
+void AnswerLogs(const std::string& ARoot, platform::THttpRequest& ARequest,
+                platform::THttpResponse& AResponse) {
+  std::vector<TLogFile> files = ListLogFiles(ARoot);
   if (auto wanted = FileParameter(ARequest)) {
     auto listed = std::find_if(files.begin(), files.end(),
                                [&](const TLogFile& f) { return f.Path + f.Name == *wanted; });
@@ -81,6 +68,16 @@ void TGenericLogController::Handle(platform::THttpRequest& ARequest,
     listing.push_back(boost::json::object{{"name", f.Name}, {"path", f.Path}});
   AResponse.Status = 200;
   AResponse.SendJson(listing);
+}
+
+}  // namespace
+
+void RegisterLogRoute(platform::TRouter& ARouter, std::string_view AName, std::string ARoot) {
+  if (ARoot.empty()) ARoot = ApplicationFolder();
+  ARouter.Get(RoutePath(AName), [root = std::move(ARoot)](platform::THttpRequest& ARequest,
+                                                          platform::THttpResponse& AResponse) {
+    AnswerLogs(root, ARequest, AResponse);
+  });
 }
 
 }  // namespace vorn

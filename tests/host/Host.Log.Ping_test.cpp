@@ -1,6 +1,5 @@
-#include "Generic.Controller.Log.h"
-#include "Generic.Controller.Ping.h"
-#include "Generic.Controller.Utils.h"
+#include "Host.Log.h"
+#include "Host.Ping.h"
 #include "Host.Status.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
@@ -27,21 +26,19 @@ platform::THttpResponse Get(const platform::TRouter& ARouter, std::string APath,
   return ARouter.Handle(request);
 }
 
-TEST(GenericControllerUtils, RoutePathTrimsAndDropsOneTrailingSlash) {
+TEST(DiagnosticRoutes, RoutePathTrimsAndDropsOneTrailingSlash) {
   const std::pair<const char*, const char*> cases[] = {
       {"log", "log"},    {" ping ", "ping"}, {"log/", "log"}, {"/log/", "/log"},
       {"log//", "log/"}, {"", ""},           {"  ", ""},      {" a/b/ ", "a/b"},
   };
-  for (const auto& [name, path] : cases)
-    EXPECT_EQ(TGenericControllerUtils::New()->RoutePath(name), path) << "'" << name << "'";
+  for (const auto& [name, path] : cases) EXPECT_EQ(RoutePath(name), path) << "'" << name << "'";
 }
 
-TEST(PingController, AnswersTheStatusItWasGivenAtEveryCall) {
+TEST(PingRoute, AnswersTheStatusItWasGivenAtEveryCall) {
   platform::TRouter router;
   router.SetPrefix("/api/vorn");
   const auto started = LocalTime(2043, 3, 5, 14, 7, 9);
-  TGenericPingController::New(std::make_shared<const TServiceStatus>(started))
-      ->Registry(router, "ping");
+  RegisterPingRoute(router, "ping", std::make_shared<const TServiceStatus>(started));
 
   const std::string version =
       std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
@@ -69,7 +66,7 @@ TEST(ServiceStatus, StartsNowUnlessToldWhen) {
 }
 
 // A folder with log files at several depths, other files, and a link out of the folder.
-class LogControllerTest : public ::testing::Test {
+class LogRouteTest : public ::testing::Test {
  protected:
   fs::path FRoot = fs::temp_directory_path() / ("vorn-logs-" + std::to_string(::getpid()));
   platform::TRouter FRouter;
@@ -87,7 +84,7 @@ class LogControllerTest : public ::testing::Test {
     fs::create_symlink("/etc/hostname", FRoot / "linked.log");
     fs::create_directory_symlink(FRoot / "one", FRoot / "loop");
     FRouter.SetPrefix("/api/vorn");
-    TGenericLogController::New(FRoot.string())->Registry(FRouter, "log");
+    RegisterLogRoute(FRouter, "log", FRoot.string());
   }
   void TearDown() override { fs::remove_all(FRoot); }
   void Write(const std::string& AName, const std::string& AText) {
@@ -98,7 +95,7 @@ class LogControllerTest : public ::testing::Test {
   }
 };
 
-TEST_F(LogControllerTest, ListsLogFilesDepthFirstWithTheirFolder) {
+TEST_F(LogRouteTest, ListsLogFilesDepthFirstWithTheirFolder) {
   auto answer = Get(FRouter, "/api/vorn/log");
   EXPECT_EQ(answer.Status, 200);
   auto listing = boost::json::parse(answer.Body).as_array();
@@ -121,7 +118,7 @@ TEST_F(LogControllerTest, ListsLogFilesDepthFirstWithTheirFolder) {
   EXPECT_TRUE(ListLogFiles((FRoot / "missing").string()).empty());
 }
 
-TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
+TEST_F(LogRouteTest, DownloadsOnlyAListedFileByItsExactFullName) {
   const std::string root = FRoot.string() + "/";
   auto deep = Get(FRouter, "/api/vorn/log", {{"file", root + "one/two/x.log"}});
   EXPECT_EQ(deep.Status, 200);
@@ -140,7 +137,7 @@ TEST_F(LogControllerTest, DownloadsOnlyAListedFileByItsExactFullName) {
   }
 }
 
-TEST_F(LogControllerTest, DownloadOverTheWireIsTheFileByteForByte) {
+TEST_F(LogRouteTest, DownloadOverTheWireIsTheFileByteForByte) {
   std::string content;
   for (int i = 0; content.size() < 6 * 1024 * 1024; ++i)
     content += "10.0.0." + std::to_string(i % 256) + " [02/janeiro/2026 10:00:00.000] ua \"GET /" +

@@ -42,7 +42,7 @@ class THost {
   bool FUnloaded = false;
 };
 
-struct TRoutesOptions {
+struct THostOptions {
   std::string LogFolder;       // empty: "logs" beside the executable
   std::string ExecutableName;  // empty: the executable's file name
   // Starts serving (binds the socket); a failure fails the start-up.
@@ -51,6 +51,6 @@ struct TRoutesOptions {
 
 // The start-up steps in order. Any error other than the notifier's propagates; the settings
 // file missing gives "<full path> not found".
-std::unique_ptr<THost> Routes(const TStartupModules& AModules, const TRoutesOptions& AOptions);
+std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOptions& AOptions);
 
 }  // namespace vorn

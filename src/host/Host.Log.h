@@ -24,22 +24,7 @@ struct TLogFile {
 // lists each folder. Folders that cannot be read and symbolic links are skipped.
 std::vector<TLogFile> ListLogFiles(const std::string& ARoot);
 
-class IGenericLogController {
- public:
-  virtual ~IGenericLogController() = default;
-  virtual void Registry(platform::TRouter& ARouter, std::string_view AName) = 0;
-};
-
-class TGenericLogController : public IGenericLogController {
- public:
-  // ARoot: the folder to list; empty means the executable's folder.
-  static std::shared_ptr<IGenericLogController> New(std::string ARoot = "");
-  explicit TGenericLogController(std::string ARoot);
-  void Registry(platform::TRouter& ARouter, std::string_view AName) override;
-  void Handle(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) const;
-
- private:
-  std::string FRoot;
-};
+// GET AName: the listing of ARoot (empty: the executable's folder), or one file of it.
+void RegisterLogRoute(platform::TRouter& ARouter, std::string_view AName, std::string ARoot = "");
 
 }  // namespace vorn

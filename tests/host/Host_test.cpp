@@ -1,7 +1,7 @@
 // Start-up with the service's cross-origin and token middlewares (the token confirmed by a
 // stand-in) and small stand-ins of the other modules that record when they run.
+#include "Host.h"
 #include "ConfirmationStandIn.h"
-#include "Host.Routes.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "TempSettings.h"
@@ -43,12 +43,12 @@ struct StartupFixture : ::testing::Test {
       return JWT(AUrl, APublic, AId, Auth.Confirmation());
     };
     for (const char* name : {"contas", "contratos", "empenhos"})
-      m.Controllers.push_back([this, name](platform::TRouter& ARouter) {
+      m.Routes.push_back([this, name](platform::TRouter& ARouter) {
         Steps.push_back(name);
         ARouter.Get(std::string("/") + name,
                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[]"); });
       });
-    m.Controllers.push_back([](platform::TRouter& ARouter) {
+    m.Routes.push_back([](platform::TRouter& ARouter) {
       ARouter.Get("/funcionarios/autorizados", [](THttpRequest&, THttpResponse&) {});
       ARouter.Delete("/funcionarios/autorizados/:codif/:codif_socio/:cpf",
                      [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; });
@@ -59,9 +59,9 @@ struct StartupFixture : ::testing::Test {
         AResponse.SendJson(R"({"serverStatus":"ok"})");
       });
     };
-    m.LogController = generic;
-    m.PingController = [this, generic](platform::TRouter& ARouter, const std::string& AName,
-                                       std::shared_ptr<const TServiceStatus> AStatus) {
+    m.LogRoute = generic;
+    m.PingRoute = [this, generic](platform::TRouter& ARouter, const std::string& AName,
+                                  std::shared_ptr<const TServiceStatus> AStatus) {
       PingStatus = std::move(AStatus);
       generic(ARouter, AName);
     };
@@ -78,14 +78,14 @@ struct StartupFixture : ::testing::Test {
   }
 
   std::unique_ptr<THost> Start(std::function<void(THost&)> AListen = nullptr) {
-    TRoutesOptions options;
+    THostOptions options;
     options.LogFolder = LogFolder.string();
     options.ExecutableName = "vorn-server";
     options.Listen = [this, AListen](THost& AHost) {
       Steps.push_back("listen");
       if (AListen) AListen(AHost);
     };
-    return Routes(Modules(), options);
+    return StartHost(Modules(), options);
   }
 };
 
