@@ -98,7 +98,8 @@ TOptions ParseOptions(int argc, char** argv) {
   return o;
 }
 
-vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions) {
+vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions,
+                                             vorn::platform::TDbConnectionManager& APools) {
   vorn::platform::TServerOptions o;
   auto colon = AOptions.Listen.rfind(':');
   o.Address = AOptions.Listen.substr(0, colon);
@@ -107,7 +108,7 @@ vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions) {
   o.Port = static_cast<unsigned short>(std::stoi(AOptions.Listen.substr(colon + 1)));
   o.Threads = AOptions.Threads;
   o.MaxConnections = AOptions.MaxConnections;
-  o.CancelRunning = [] { vorn::platform::TDbConnectionManager::Instance().CancelRunning(); };
+  o.CancelRunning = [&APools] { APools.CancelRunning(); };
   return o;
 }
 
@@ -124,9 +125,8 @@ void EndAtSecondSignal(sigset_t ASignals) {
 // --check: the databases are reached with the client library the service would load.
 int Check() {
   const vorn::TDriverLinkConfiguration driver;
-  const int status = vorn::CheckCommand(stdout);
-  vorn::platform::TDbConnectionManager::Instance().Shutdown();
-  return status;
+  vorn::platform::TDbConnectionManager pools;
+  return vorn::CheckCommand(pools, stdout);
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     vorn::THostOptions routes;
     routes.Listen = [&](vorn::THost& AHost) {
       server = std::make_unique<vorn::platform::THttpServer>(
-          ServerOptions(options), [&AHost](vorn::platform::THttpRequest& ARequest) {
+          ServerOptions(options, *AHost.Pools), [&AHost](vorn::platform::THttpRequest& ARequest) {
             return AHost.Router.Handle(ARequest);
           });
       server->Start();

@@ -3,6 +3,7 @@
 //   VORN_TEST_FB_HOST/PORT/PASSWORD/DATA name the server, as for the tests.
 #include "Db.Connection.h"
 #include "Db.Query.h"
+#include "TestPools.h"
 
 #include <sys/resource.h>
 
@@ -68,7 +69,7 @@ int main() {
   }
   auto pooled = params;
   pooled.emplace_back("Pooled", "True");
-  TDbConnectionManager::Instance().DefineOnce("BENCH", [&] {
+  vorn::test::TestPools().DefineOnce("BENCH", [&] {
     TConnectionDefinition def;
     def.Params = pooled;
     return def;
@@ -77,7 +78,7 @@ int main() {
   constexpr int kPooledRounds = 2000;
   auto start = TClock::now();
   for (int i = 0; i < kPooledRounds; ++i) {
-    TDbConnection connection;
+    TDbConnection connection(vorn::test::TestPools());
     connection.ConnectionDefName("BENCH").Open();
     SmallQuery(connection);
   }
@@ -87,7 +88,7 @@ int main() {
   constexpr int kUnpooledRounds = 50;
   start = TClock::now();
   for (int i = 0; i < kUnpooledRounds; ++i) {
-    TDbConnection connection;
+    TDbConnection connection(vorn::test::TestPools());
     connection.Params(params).Open();
     SmallQuery(connection);
   }
@@ -96,7 +97,7 @@ int main() {
 
   const long rssBefore = MaxRssKb();
   start = TClock::now();
-  TDbConnection connection;
+  TDbConnection connection(vorn::test::TestPools());
   connection.ConnectionDefName("BENCH").Open();
   TQuery query;
   query.Connection(&connection).SQL({"select N, TXT, V from BIG"});
@@ -106,7 +107,7 @@ int main() {
               rows / Seconds(start), MaxRssKb() - rssBefore);
   query.Close();
   connection.Close();
-  TDbConnectionManager::Instance().Remove("BENCH");
+  vorn::test::TestPools().Remove("BENCH");
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -4,11 +4,12 @@
 
 namespace vorn {
 
-TConnectionFluxo::TConnectionFluxo(std::string AConnectionName)
-    : FConnectionName(std::move(AConnectionName)) {}
+TConnectionFluxo::TConnectionFluxo(platform::TDbConnectionManager& APools,
+                                   std::string AConnectionName)
+    : FPools(APools), FConnectionName(std::move(AConnectionName)) {}
 
 std::unique_ptr<platform::TDbConnection> TConnectionFluxo::NewConnection() {
-  auto connection = std::make_unique<platform::TDbConnection>();
+  auto connection = std::make_unique<platform::TDbConnection>(FPools);
   connection->ConnectionDefName(ConnectionDefName());
   return connection;
 }
@@ -30,8 +31,9 @@ std::string TConnectionFluxo::ConnectionDefName() {
   const auto name = blank ? std::string("CONTROLE_FLUXO_POOLED") : FConnectionName;
   static const TPooledDefinitionKind kKind{"usuarioFluxo", "PKWGLU", "senhaFluxo",
                                            "tumbex",       "utf8",   ""};
-  return DefinePooled(
-      name, kKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
+  return DefinePooled(FPools, name, kKind, [&](const boost::json::object& ASettings) {
+    return SettingsFrom(ASettings);
+  });
 }
 
 }  // namespace vorn

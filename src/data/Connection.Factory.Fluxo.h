@@ -7,7 +7,8 @@ namespace vorn {
 
 class TConnectionFluxo : public IConnection {
  public:
-  explicit TConnectionFluxo(std::string AConnectionName = "");
+  explicit TConnectionFluxo(platform::TDbConnectionManager& APools,
+                            std::string AConnectionName = "");
 
   std::unique_ptr<platform::TDbConnection> NewConnection() override;
   std::string ConnectionDefName() override;  // the given name, or "CONTROLE_FLUXO_POOLED"
@@ -15,6 +16,7 @@ class TConnectionFluxo : public IConnection {
 
  private:
   TConnectionSettings SettingsFrom(const boost::json::object& ASettings) const;
+  platform::TDbConnectionManager& FPools;
   std::string FConnectionName;
 };
 

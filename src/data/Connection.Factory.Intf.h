@@ -44,10 +44,11 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
                                                   const std::string& APassword,
                                                   const TPooledDefinitionKind& AKind);
 
-// Registers AName unless known, reading the settings file once: ASettingsOf takes the server,
-// port and database from it, AKind says the rest. Returns AName.
+// Registers AName in APools unless known, reading the settings file once: ASettingsOf takes the
+// server, port and database from it, AKind says the rest. Returns AName.
 std::string DefinePooled(
-    const std::string& AName, const TPooledDefinitionKind& AKind,
+    platform::TDbConnectionManager& APools, const std::string& AName,
+    const TPooledDefinitionKind& AKind,
     const std::function<TConnectionSettings(const boost::json::object&)>& ASettingsOf);
 
 }  // namespace vorn

@@ -10,7 +10,7 @@ TConnectionVORN& TConnectionVORN::Exercicio(std::string AExercicio) {
 }
 
 std::unique_ptr<platform::TDbConnection> TConnectionVORN::NewConnection() {
-  auto connection = std::make_unique<platform::TDbConnection>();
+  auto connection = std::make_unique<platform::TDbConnection>(FPools);
   connection->ConnectionDefName(ConnectionDefName());
   return connection;
 }
@@ -39,8 +39,9 @@ std::string TConnectionVORN::ConnectionDefName() {
   const auto name = "VORN_Pooled_" + FExercicio;
   static const TPooledDefinitionKind kKind{kVornUserKey,         kVornDefaultUser, kVornPasswordKey,
                                            kVornDefaultPassword, "WIN1252",        "3"};
-  return DefinePooled(
-      name, kKind, [&](const boost::json::object& ASettings) { return SettingsFrom(ASettings); });
+  return DefinePooled(FPools, name, kKind, [&](const boost::json::object& ASettings) {
+    return SettingsFrom(ASettings);
+  });
 }
 
 }  // namespace vorn

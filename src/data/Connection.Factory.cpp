@@ -29,9 +29,10 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
 }
 
 std::string DefinePooled(
-    const std::string& AName, const TPooledDefinitionKind& AKind,
+    platform::TDbConnectionManager& APools, const std::string& AName,
+    const TPooledDefinitionKind& AKind,
     const std::function<TConnectionSettings(const boost::json::object&)>& ASettingsOf) {
-  platform::TDbConnectionManager::Instance().DefineOnce(AName, [&] {
+  APools.DefineOnce(AName, [&] {
     const auto settings = TSettings::Read();
     platform::TConnectionDefinition def;
     def.Params = PooledDefinitionLines(
@@ -42,14 +43,16 @@ std::string DefinePooled(
   return AName;
 }
 
-std::shared_ptr<IConnection> TConnectionFactory::VORN(const std::string& AExercicio) {
-  auto connection = std::make_shared<TConnectionVORN>();
+std::shared_ptr<IConnection> TConnectionFactory::VORN(platform::TDbConnectionManager& APools,
+                                                      const std::string& AExercicio) {
+  auto connection = std::make_shared<TConnectionVORN>(APools);
   connection->Exercicio(AExercicio);
   return connection;
 }
 
-std::shared_ptr<IConnection> TConnectionFactory::Fluxo(const std::string& AConnectionName) {
-  return std::make_shared<TConnectionFluxo>(AConnectionName);
+std::shared_ptr<IConnection> TConnectionFactory::Fluxo(platform::TDbConnectionManager& APools,
+                                                       const std::string& AConnectionName) {
+  return std::make_shared<TConnectionFluxo>(APools, AConnectionName);
 }
 
 }  // namespace vorn

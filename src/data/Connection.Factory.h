@@ -10,10 +10,12 @@ namespace vorn {
 
 class TConnectionFactory {
  public:
-  // The accounting database of a fiscal year, the year as received.
-  static std::shared_ptr<IConnection> VORN(const std::string& AExercicio);
-  // The dictionary database; a blank name means "CONTROLE_FLUXO_POOLED".
-  static std::shared_ptr<IConnection> Fluxo(const std::string& AConnectionName = "");
+  // The accounting database of a fiscal year, the year as received, defined in APools.
+  static std::shared_ptr<IConnection> VORN(platform::TDbConnectionManager& APools,
+                                           const std::string& AExercicio);
+  // The dictionary database, defined in APools; a blank name means "CONTROLE_FLUXO_POOLED".
+  static std::shared_ptr<IConnection> Fluxo(platform::TDbConnectionManager& APools,
+                                            const std::string& AConnectionName = "");
 };
 
 }  // namespace vorn

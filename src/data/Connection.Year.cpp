@@ -26,11 +26,13 @@ std::runtime_error NoDataFor(const std::string& AYear) {
 // A definition whose connections all failed from the start is dropped again, so years without a
 // database leave nothing registered and the next request tries afresh. Another request may drop
 // the definition between this one's registering and connecting; this one then registers it anew.
-void Connect(platform::TDbConnection& AConnection, const std::string& AYear) {
+void Connect(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
+             const std::string& AYear) {
   constexpr int kAttempts = 3;
-  auto& manager = platform::TDbConnectionManager::Instance();
+  auto& manager = APools;
+  AConnection.Pools(APools);
   for (int attempt = 1;; ++attempt) {
-    const auto name = TConnectionFactory::VORN(AYear)->ConnectionDefName();
+    const auto name = TConnectionFactory::VORN(APools, AYear)->ConnectionDefName();
     const auto definition = manager.Find(name);
     AConnection.ConnectionDefName(name);
     try {
@@ -46,7 +48,7 @@ void Connect(platform::TDbConnection& AConnection, const std::string& AYear) {
 
 }  // namespace
 
-void ConnectToYear(platform::TDbConnection& AConnection,
+void ConnectToYear(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
                    const std::map<std::string, std::string>& AQueryParams) {
   const auto it = AQueryParams.find("exercicio");
   if (it == AQueryParams.end())
@@ -54,7 +56,7 @@ void ConnectToYear(platform::TDbConnection& AConnection,
   const auto& year = it->second;
   if (!IsYear(year)) throw NoDataFor(year);
   try {
-    Connect(AConnection, year);
+    Connect(APools, AConnection, year);
   } catch (const platform::EDatabaseError& e) {
     if (e.FileNotOpened) throw NoDataFor(year);
     throw;

@@ -9,10 +9,10 @@
 
 namespace vorn {
 
-// Connects AConnection to the pooled definition of the year named by "exercicio" (names matched
-// exactly). A request without it, a year that is not four digits, or a year without a database
-// fails with a message for the user; other failures pass unchanged.
-void ConnectToYear(platform::TDbConnection& AConnection,
+// Connects AConnection to the pooled definition in APools of the year named by "exercicio" (names
+// matched exactly). A request without it, a year that is not four digits, or a year without a
+// database fails with a message for the user; other failures pass unchanged.
+void ConnectToYear(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
                    const std::map<std::string, std::string>& AQueryParams);
 
 }  // namespace vorn

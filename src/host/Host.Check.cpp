@@ -41,8 +41,9 @@ void AnswerOnce(platform::TDbConnection& AConnection) {
 
 // Where a pooled definition points: "server/port:database" as registered, else as the settings
 // give it now; "" when neither is known.
-std::string DatabaseTarget(const std::string& ADefinition, IConnection& AConnection) {
-  if (const auto definition = platform::TDbConnectionManager::Instance().Find(ADefinition))
+std::string DatabaseTarget(platform::TDbConnectionManager& APools, const std::string& ADefinition,
+                           IConnection& AConnection) {
+  if (const auto definition = APools.Find(ADefinition))
     return definition->Param("Server") + "/" + definition->Param("Port") + ":" +
            definition->Param("Database");
   try {
@@ -87,29 +88,29 @@ TCheckResult CheckSettings() {
   });
 }
 
-TCheckResult CheckAccounting(const std::string& AYear) {
+TCheckResult CheckAccounting(platform::TDbConnectionManager& APools, const std::string& AYear) {
   return Attempt("accounting database " + AYear, [&](TCheckResult& AResult) {
-    const auto connection = TConnectionFactory::VORN(AYear);
+    const auto connection = TConnectionFactory::VORN(APools, AYear);
     const std::string name = "VORN_Pooled_" + AYear;
     // The requests' own step, which drops a definition that never connected.
     platform::TDbConnection year;
     try {
-      ConnectToYear(year, {{"exercicio", AYear}});
+      ConnectToYear(APools, year, {{"exercicio", AYear}});
     } catch (const std::exception&) {
-      AResult.Target = DatabaseTarget(name, *connection);
+      AResult.Target = DatabaseTarget(APools, name, *connection);
       throw;
     }
-    AResult.Target = DatabaseTarget(name, *connection);
+    AResult.Target = DatabaseTarget(APools, name, *connection);
     AnswerOnce(year);
   });
 }
 
-TCheckResult CheckDictionary() {
-  return Attempt("dictionary database", [](TCheckResult& AResult) {
-    const auto factory = TConnectionFactory::Fluxo();
+TCheckResult CheckDictionary(platform::TDbConnectionManager& APools) {
+  return Attempt("dictionary database", [&](TCheckResult& AResult) {
+    const auto factory = TConnectionFactory::Fluxo(APools);
     const auto connection = factory->NewConnection();
-    auto& manager = platform::TDbConnectionManager::Instance();
-    AResult.Target = DatabaseTarget(connection->ConnectionDefName(), *factory);
+    auto& manager = APools;
+    AResult.Target = DatabaseTarget(APools, connection->ConnectionDefName(), *factory);
     const auto definition = manager.Find(connection->ConnectionDefName());
     try {
       connection->Open();
@@ -137,7 +138,8 @@ TCheckResult CheckReachable(const std::string& AName, const std::string& AUrl, l
   });
 }
 
-std::vector<TCheckResult> RunChecks(const TCheckTargets& ATargets) {
+std::vector<TCheckResult> RunChecks(platform::TDbConnectionManager& APools,
+                                    const TCheckTargets& ATargets) {
   std::vector<std::future<TCheckResult>> running;
   const auto start = [&](std::function<TCheckResult()> ACheck) {
     running.push_back(std::async(std::launch::async, std::move(ACheck)));
@@ -147,8 +149,8 @@ std::vector<TCheckResult> RunChecks(const TCheckTargets& ATargets) {
       start([=, timeout = ATargets.HttpTimeoutMs] { return CheckReachable(AName, AUrl, timeout); });
   };
   start(&CheckSettings);
-  start([year = CurrentYear()] { return CheckAccounting(year); });
-  start(&CheckDictionary);
+  start([&APools, year = CurrentYear()] { return CheckAccounting(APools, year); });
+  start([&APools] { return CheckDictionary(APools); });
   reach("authentication service", ATargets.AuthUrl);
   reach("workflow service", ATargets.WorkflowUrl);
   std::vector<TCheckResult> results;
@@ -156,7 +158,7 @@ std::vector<TCheckResult> RunChecks(const TCheckTargets& ATargets) {
   return results;
 }
 
-int CheckCommand(std::FILE* AOut) {
+int CheckCommand(platform::TDbConnectionManager& APools, std::FILE* AOut) {
   TCheckTargets targets;
   std::string noAddresses;
   try {
@@ -165,7 +167,7 @@ int CheckCommand(std::FILE* AOut) {
   } catch (const std::exception& e) {
     noAddresses = e.what();  // the settings file cannot be read
   }
-  std::vector<TCheckResult> results = RunChecks(targets);
+  std::vector<TCheckResult> results = RunChecks(APools, targets);
   if (!noAddresses.empty())
     for (const char* name : {"authentication service", "workflow service"})
       results.push_back({name, "", noAddresses});

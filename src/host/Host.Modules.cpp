@@ -29,11 +29,15 @@ TStartupModules ServiceModules() {
       std::find_if(resources.begin(), resources.end(),
                    [](const TResource* AModule) { return AModule->Name == "Abastecimentos"; });
   const auto registry = [](const TResource* AModule) {
-    return [AModule](platform::TRouter& ARouter) { RegisterResource(ARouter, *AModule); };
+    return [AModule](platform::TRouter& ARouter, platform::TDbConnectionManager& APools) {
+      RegisterResource(ARouter, *AModule, APools);
+    };
   };
   for (auto module = resources.begin(); module != refills; ++module)
     m.Routes.push_back(registry(*module));
-  m.Routes.push_back(&RegisterConnectionTest);
+  m.Routes.push_back([](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
+    RegisterConnectionTest(ARouter);
+  });
   for (auto module = refills; module != resources.end(); ++module)
     m.Routes.push_back(registry(*module));
   m.LogRoute = [](platform::TRouter& ARouter, const std::string& AName) {
@@ -45,8 +49,8 @@ TStartupModules ServiceModules() {
   };
   m.ReadyRoute = &RegisterReadyRoute;
   m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
-  m.StartNotifier = []() -> std::shared_ptr<void> {
-    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>();
+  m.StartNotifier = [](platform::TDbConnectionManager& APools) -> std::shared_ptr<void> {
+    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(APools);
     notifier->Start();
     return notifier;
   };

@@ -9,17 +9,18 @@
 namespace vorn {
 
 void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
-                        const std::string& AAuthUrl) {
-  ARouter.Get(APath, [AAuthUrl](platform::THttpRequest&, platform::THttpResponse& AResponse) {
-    bool ready = true;
-    for (const auto& result : RunChecks({AAuthUrl, ""})) {
-      if (result.Ok()) continue;
-      ready = false;
-      spdlog::warn("Not ready: {}", CheckLine(result));
-    }
-    AResponse.Status = ready ? 200 : 503;
-    AResponse.SendJson(boost::json::object{{"ready", ready}});
-  });
+                        const std::string& AAuthUrl, platform::TDbConnectionManager& APools) {
+  ARouter.Get(APath,
+              [AAuthUrl, &APools](platform::THttpRequest&, platform::THttpResponse& AResponse) {
+                bool ready = true;
+                for (const auto& result : RunChecks(APools, {AAuthUrl, ""})) {
+                  if (result.Ok()) continue;
+                  ready = false;
+                  spdlog::warn("Not ready: {}", CheckLine(result));
+                }
+                AResponse.Status = ready ? 200 : 503;
+                AResponse.SendJson(boost::json::object{{"ready", ready}});
+              });
 }
 
 }  // namespace vorn

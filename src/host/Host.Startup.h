@@ -7,6 +7,7 @@
 // resource adds its one entry.
 // Empty slots are skipped, so tests can start the host with only the modules they need.
 
+#include "Db.Connection.h"
 #include "Host.Status.h"
 #include "Http.Router.h"
 
@@ -17,7 +18,8 @@
 
 namespace vorn {
 
-using TRegistry = std::function<void(platform::TRouter&)>;
+// A registration of routes whose requests borrow from the host's connection pools.
+using TRegistry = std::function<void(platform::TRouter&, platform::TDbConnectionManager& APools)>;
 using TNamedRegistry = std::function<void(platform::TRouter&, const std::string& AName)>;
 
 struct TStartupModules {
@@ -41,13 +43,14 @@ struct TStartupModules {
                      std::shared_ptr<const TServiceStatus> AStatus)>
       PingRoute;
   // The readiness route, registered as "ready" after them, given the token middleware's address.
-  std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl)>
+  std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl,
+                     platform::TDbConnectionManager& APools)>
       ReadyRoute;
   // Points the database driver at its client library; the object lives until start-up ends.
   std::function<std::shared_ptr<void>()> DriverConfiguration;
   // Starts the notifier, catching its own failures, and returns what keeps it running: the host
   // holds that and releases it first at unload, which stops the notifier.
-  std::function<std::shared_ptr<void>()> StartNotifier;
+  std::function<std::shared_ptr<void>(platform::TDbConnectionManager& APools)> StartNotifier;
   // Run in this order at unload, once the notifier has stopped (token settings).
   std::vector<std::function<void()>> UnloadSteps;
 };

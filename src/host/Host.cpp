@@ -21,12 +21,13 @@ void THost::Unload() {
   Status.reset();
   for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
-  platform::TDbConnectionManager::Instance().Shutdown();
+  Pools->Shutdown();
   AccessLog->Close();
 }
 
 std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOptions& AOptions) {
   auto host = std::make_unique<THost>();
+  host->Pools->Start();
   host->UnloadSteps = AModules.UnloadSteps;
   auto& router = host->Router;
 
@@ -42,16 +43,16 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
 
-  for (const auto& registry : AModules.Routes) registry(router);
+  for (const auto& registry : AModules.Routes) registry(router, *host->Pools);
   if (AModules.LogRoute) AModules.LogRoute(router, "log");
   if (AModules.PingRoute) AModules.PingRoute(router, "ping", host->Status);
-  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl);
+  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, *host->Pools);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
       AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
-  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier();
+  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier(*host->Pools);
   std::string folder =
       AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

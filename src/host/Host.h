@@ -25,6 +25,9 @@ class THost {
   THost(const THost&) = delete;
   THost& operator=(const THost&) = delete;
 
+  // The connection pools of every database the host reaches; made and started first, gone last.
+  std::unique_ptr<platform::TDbConnectionManager> Pools =
+      std::make_unique<platform::TDbConnectionManager>();
   platform::TRouter Router;
   std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
   std::vector<std::function<void()>> UnloadSteps;

@@ -22,8 +22,12 @@ std::string YearOf(std::chrono::system_clock::time_point ATime) {
 
 }  // namespace
 
-TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(TNotifierOptions AOptions)
-    : FOptions(std::move(AOptions)), FLog(FOptions.LogFolder, FOptions.Now) {}
+TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(platform::TDbConnectionManager& APools,
+                                                           TNotifierOptions AOptions)
+    : FOptions(std::move(AOptions)),
+      FLog(FOptions.LogFolder, FOptions.Now),
+      FPools(APools),
+      FConnection(APools) {}
 
 TNotificacaoEmpenhoLiquidado::~TNotificacaoEmpenhoLiquidado() {
   Stop();
@@ -39,7 +43,7 @@ void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
   FLog.Write("Conectando no banco de dados...");
   FConnection.Close();
   FExercicio.clear();
-  FConnection.ConnectionDefName(TConnectionFactory::VORN(AExercicio)->ConnectionDefName());
+  FConnection.ConnectionDefName(TConnectionFactory::VORN(FPools, AExercicio)->ConnectionDefName());
   FConnection.Open();
   FExercicio = AExercicio;
 }

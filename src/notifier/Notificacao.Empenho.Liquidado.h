@@ -33,7 +33,9 @@ struct TNotifierOptions {
 
 class TNotificacaoEmpenhoLiquidado {
  public:
-  explicit TNotificacaoEmpenhoLiquidado(TNotifierOptions AOptions = {});
+  // The accounting databases are reached through APools, which must outlive the notifier.
+  explicit TNotificacaoEmpenhoLiquidado(platform::TDbConnectionManager& APools,
+                                        TNotifierOptions AOptions = {});
   // Stops (below), waits for a cycle in progress to finish the payment in hand, then stops the
   // timer's thread and closes the connection. The wait is bounded by the time-outs of that
   // payment's calls.
@@ -82,7 +84,8 @@ class TNotificacaoEmpenhoLiquidado {
   std::atomic<bool> FStopping = false;
   bool FFirstCycle = true;  // the next cycle is the one Start asked for
   std::atomic<std::size_t> FCyclesRun = 0;
-  std::string FToken;      // "bearer " + the token of the cycle's login, "" before it
+  std::string FToken;  // "bearer " + the token of the cycle's login, "" before it
+  platform::TDbConnectionManager& FPools;
   std::string FExercicio;  // year FConnection is bound to
   platform::TDbConnection FConnection;
   std::unique_ptr<TTimer> FTimer;

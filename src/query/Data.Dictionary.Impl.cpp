@@ -11,8 +11,8 @@ namespace vorn {
 
 using platform::TFieldType;
 
-IDataDictionaryPtr TDataDictionaryImpl::New() {
-  return std::make_shared<TDataDictionaryImpl>(TConnectionFactory::Fluxo("")->NewConnection());
+IDataDictionaryPtr TDataDictionaryImpl::New(platform::TDbConnectionManager& APools) {
+  return std::make_shared<TDataDictionaryImpl>(TConnectionFactory::Fluxo(APools)->NewConnection());
 }
 
 TDataDictionaryImpl::TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection)

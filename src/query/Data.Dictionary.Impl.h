@@ -11,8 +11,8 @@ namespace vorn {
 // One statement per question, nothing cached.
 class TDataDictionaryImpl final : public IDataDictionary {
  public:
-  // A dictionary on the dictionary database (definition "CONTROLE_FLUXO_POOLED").
-  static IDataDictionaryPtr New();
+  // A dictionary on the dictionary database (definition "CONTROLE_FLUXO_POOLED" of APools).
+  static IDataDictionaryPtr New(platform::TDbConnectionManager& APools);
   // A dictionary that owns AConnection.
   explicit TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection);
   // A dictionary on a connection that the caller keeps alive.

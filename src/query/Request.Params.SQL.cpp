@@ -107,8 +107,16 @@ TSQLHandler& TSQLHandler::SetDataDictionary(IDataDictionaryPtr ADataDictionary) 
   return *this;
 }
 
+TSQLHandler& TSQLHandler::SetPools(platform::TDbConnectionManager* APools) {
+  FPools = APools;
+  return *this;
+}
+
 IDataDictionary& TSQLHandler::DataDictionary() {
-  if (!FDataDictionary) FDataDictionary = TDataDictionaryImpl::New();
+  if (!FDataDictionary) {
+    if (!FPools) throw std::logic_error("The SQL generator has no data dictionary to ask");
+    FDataDictionary = TDataDictionaryImpl::New(*FPools);
+  }
   return *FDataDictionary;
 }
 

@@ -100,6 +100,11 @@ IParamsHandler& TParamsHandler::QueryParams(const TQueryParams& AQueryParams) {
   return *this;
 }
 
+IParamsHandler& TParamsHandler::Pools(platform::TDbConnectionManager& APools) {
+  FSQLHandler.SetPools(&APools);
+  return *this;
+}
+
 IParamsHandler& TParamsHandler::DataDictionary(IDataDictionaryPtr ADataDictionary) {
   FSQLHandler.SetDataDictionary(std::move(ADataDictionary));
   return *this;

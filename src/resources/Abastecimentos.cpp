@@ -149,8 +149,9 @@ std::optional<TMoment> MomentOf(const platform::TValue& AValue) {
 const TDesigns kDesigns{&kMotorista, &kPesquisa, &kRecordCount};
 
 // {"isMotorista", "isMotoristaBloqueado", "isMotoristaCNHVencida"}.
-void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-  TRequestScope scope(ARequest, kDesigns);
+void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+               platform::TDbConnectionManager& APools) {
+  TRequestScope scope(ARequest, kDesigns, APools);
   platform::TQuery& query = scope.Query(kMotorista);
   query.Close();
   BindCPF(query, ARequest.PathParams.at("cpf"));
@@ -172,8 +173,9 @@ void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& ARespo
 
 // The page of qryPesquisa that "limit", "offset" and "ignore-pagination" ask for, narrowed and
 // ordered by the list parameters, with the count of every item the filters leave.
-void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns);
+void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+                    platform::TDbConnectionManager& APools) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, APools);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   IParamsHandler& params = scope->ParamsHandler();
   platform::TQuery& pesquisa = scope->Query(kPesquisa);

@@ -76,8 +76,9 @@ int IdSocio(TRequestScope& AScope, const std::string& ACPF) {
   return codif ? *codif : 0;
 }
 
-void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-  TRequestScope scope(ARequest, kDesigns);
+void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+             platform::TDbConnectionManager& APools) {
+  TRequestScope scope(ARequest, kDesigns, APools);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   // The look-ups run in this order; the answer lists them in another.
   const int idSocio = IdSocio(scope, cpf);
@@ -91,8 +92,9 @@ void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& ARespons
 }
 
 // The companies as partner, own records, as authorized employee, in that order, as one list.
-void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns);
+void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              platform::TDbConnectionManager& APools) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, APools);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   TQuerys querys{&scope->Open(kEmpresasSocio, TextBindings(CPFForms(cpf))),
                  &scope->Open(kEmpresasProprias, TextBindings(CPFForms(cpf)))};

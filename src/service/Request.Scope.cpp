@@ -51,12 +51,14 @@ platform::TQuery& TDesignedQuerys::Query(const TQueryDesign& ADesign) {
                          "' is no design of the resource");
 }
 
-TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns)
+TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
+                             platform::TDbConnectionManager& APools)
     : FContext(TServiceBaseContext::New(ARequest)),
       FQuerys(FConnection, ADesigns),
       FParamsHandler(TParamsHandler::New()),
       FEnvelope(TResponse::New()) {
-  ConnectToYear(FConnection, FContext->QueryParams());
+  FParamsHandler->Pools(APools);
+  ConnectToYear(APools, FConnection, FContext->QueryParams());
 }
 
 platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {

@@ -54,9 +54,11 @@ class TDesignedQuerys {
 
 class TRequestScope {
  public:
-  // Reads the request context, then connects to the year its "exercicio" names (ConnectToYear).
-  // ADesigns are the resource's designs: where the details of a design are found.
-  TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns);
+  // Reads the request context, then connects to the year its "exercicio" names (ConnectToYear),
+  // borrowing from APools, where the dictionary database is found too. ADesigns are the
+  // resource's designs: where the details of a design are found.
+  TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
+                platform::TDbConnectionManager& APools);
   TRequestScope(const TRequestScope&) = delete;
   TRequestScope& operator=(const TRequestScope&) = delete;
 

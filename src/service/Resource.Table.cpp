@@ -55,30 +55,36 @@ void CheckMasters(const TResource& AResource) {
   }
 }
 
-// The handler of a table entry: path values converted (whole numbers before the database is
-// reached), the request's scope, the design opened and answered.
-platform::THandler TableHandler(const TResource& AResource, const TResourceRoute& ARoute) {
-  return
-      [&AResource, &ARoute](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-        TBindings bindings;
-        for (const auto& param : ARoute.Params) {
-          const std::string& text = ARequest.PathParams.at(param.Name);
-          if (param.Conversion == TPathConversion::Int64)
-            bindings.push_back({param.Param, StrToInt64(text), platform::TFieldType::ftLargeint});
-          else
-            bindings.push_back({param.Param, text});
-        }
-        auto scope = std::make_shared<TRequestScope>(ARequest, AResource.Designs);
-        for (const auto& param : ARoute.Params)
-          if (param.Conversion == TPathConversion::WholeNumber)
-            RefuseFraction(ARequest.PathParams.at(param.Name), "Integer");
-        platform::TQuery& query = ARoute.ListParams ? scope->OpenList(*ARoute.Design)
-                                                    : scope->Open(*ARoute.Design, bindings);
-        if (ARoute.Kind == TAnswerKind::Object)
-          SendObject(AResponse, query);
-        else
-          SendList(AResponse, query, std::move(scope));
-      };
+// The handler of a route: its function, or for a table entry: path values converted (whole numbers
+// before the database is reached), the request's scope, the design opened and answered.
+platform::THandler TableHandler(const TResource& AResource, const TResourceRoute& ARoute,
+                                platform::TDbConnectionManager& APools) {
+  if (ARoute.Handler)
+    return
+        [&ARoute, &APools](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+          ARoute.Handler(ARequest, AResponse, APools);
+        };
+  return [&AResource, &ARoute, &APools](platform::THttpRequest& ARequest,
+                                        platform::THttpResponse& AResponse) {
+    TBindings bindings;
+    for (const auto& param : ARoute.Params) {
+      const std::string& text = ARequest.PathParams.at(param.Name);
+      if (param.Conversion == TPathConversion::Int64)
+        bindings.push_back({param.Param, StrToInt64(text), platform::TFieldType::ftLargeint});
+      else
+        bindings.push_back({param.Param, text});
+    }
+    auto scope = std::make_shared<TRequestScope>(ARequest, AResource.Designs, APools);
+    for (const auto& param : ARoute.Params)
+      if (param.Conversion == TPathConversion::WholeNumber)
+        RefuseFraction(ARequest.PathParams.at(param.Name), "Integer");
+    platform::TQuery& query =
+        ARoute.ListParams ? scope->OpenList(*ARoute.Design) : scope->Open(*ARoute.Design, bindings);
+    if (ARoute.Kind == TAnswerKind::Object)
+      SendObject(AResponse, query);
+    else
+      SendList(AResponse, query, std::move(scope));
+  };
 }
 
 }  // namespace
@@ -95,13 +101,12 @@ TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute) 
   return answer;
 }
 
-void RegisterResource(platform::TRouter& ARouter, const TResource& AResource) {
+void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
+                      platform::TDbConnectionManager& APools) {
   CheckMasters(AResource);
   for (const TResourceRoute& route : AResource.Routes) {
     Check(AResource, route);
-    ARouter
-        .AddRoute(route.Method, route.Path,
-                  route.Handler ? route.Handler : TableHandler(AResource, route))
+    ARouter.AddRoute(route.Method, route.Path, TableHandler(AResource, route, APools))
         .Describe(AnswerOf(AResource, route));
   }
 }

@@ -6,6 +6,7 @@
 // A route that does more names a plain function as its Handler; the other members then describe
 // its answer for the route listing.
 
+#include "Db.Connection.h"
 #include "Http.Router.h"
 #include "Resource.Answer.h"
 #include "Resource.Design.h"
@@ -28,6 +29,12 @@ struct TPathParam {
   TPathConversion Conversion = TPathConversion::Text;
 };
 
+// A route that does more than open its design: a plain function given the request, its answer
+// and the pools the request's scope borrows from.
+using TRouteFunction = void (*)(platform::THttpRequest& ARequest,
+                                platform::THttpResponse& AResponse,
+                                platform::TDbConnectionManager& APools);
+
 struct TResourceRoute {
   std::string Method;  // "GET", "POST" or "DELETE"
   std::string Path;    // below the prefix, with ":name" segments
@@ -38,7 +45,7 @@ struct TResourceRoute {
   bool ListParams = false;  // "fields", "commands" and "sort" narrow and order the list
   bool Paging = false;      // "limit", "offset" and "ignore-pagination" page it
   // A route that does more than open its design; nullptr for a table entry.
-  platform::THandler Handler = nullptr;
+  TRouteFunction Handler = nullptr;
   TDesigns AnswerDesigns{};              // what a handler's list is made of (empty: Design)
   std::vector<TAnswerMember> Members{};  // what a handler's object holds
 };
@@ -52,8 +59,9 @@ struct TResource {
 // Registers every route of AResource on ARouter, each described by its answer. A path parameter
 // that its path does not hold, a design that is not the resource's, or a master that no design of
 // the resource names fails here, at start-up.
-// AResource must outlive the router: its handlers refer to it.
-void RegisterResource(platform::TRouter& ARouter, const TResource& AResource);
+// AResource and APools must outlive the router: its handlers refer to them.
+void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
+                      platform::TDbConnectionManager& APools);
 
 // The description of ARoute as the route listing holds it.
 TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute);

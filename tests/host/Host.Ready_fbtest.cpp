@@ -20,15 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ForgetConnections(const std::string& AYear) {
+void ForgetConnections(platform::TDbConnectionManager& APools, const std::string& AYear) {
   for (const std::string& name : {"VORN_Pooled_" + AYear, std::string("CONTROLE_FLUXO_POOLED")})
-    platform::TDbConnectionManager::Instance().Remove(name);
+    APools.Remove(name);
 }
 
 TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
   if (!FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
   const std::string year = CurrentYear();
-  ForgetConnections(year);
   FbTestBed bed({std::stoi(year)});
   TAuthStandIn auth;
   bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
@@ -70,7 +69,7 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
     bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
     auth.Up();
     c.Break();
-    ForgetConnections(year);  // the settings of a database apply when its pool is made
+    ForgetConnections(*host->Pools, year);  // a database's settings apply when its pool is made
     TCapturedLog log;
     platform::THttpRequest request;
     request.Method = "GET";
@@ -88,7 +87,6 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
     EXPECT_EQ(logged.find(bed.Password()), std::string::npos) << c.Name;
   }
   host.reset();
-  ForgetConnections(year);
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ struct StartupFixture : ::testing::Test {
       return JWT(AUrl, APublic, AId, Auth.Confirmation());
     };
     for (const char* name : {"contas", "contratos", "empenhos"})
-      m.Routes.push_back([this, name](platform::TRouter& ARouter) {
+      m.Routes.push_back([this, name](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
         Steps.push_back(name);
         ARouter.Get(std::string("/") + name,
                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[]"); });
       });
-    m.Routes.push_back([](platform::TRouter& ARouter) {
+    m.Routes.push_back([](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
       ARouter.Get("/funcionarios/autorizados", [](THttpRequest&, THttpResponse&) {});
       ARouter.Delete("/funcionarios/autorizados/:codif/:codif_socio/:cpf",
                      [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; });
@@ -69,7 +69,7 @@ struct StartupFixture : ::testing::Test {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };
-    m.StartNotifier = [this]() -> std::shared_ptr<void> {
+    m.StartNotifier = [this](platform::TDbConnectionManager&) -> std::shared_ptr<void> {
       Steps.push_back("notifier");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
     };

@@ -5,6 +5,7 @@
 #include "Db.Query.h"
 #include "Notificacao.SQL.h"
 #include "NotifierBed.h"
+#include "TestPools.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -201,7 +202,7 @@ TEST_F(NotifierClaims, AClaimThatFailsEndsTheCycleAndLeavesNoTransactionOpen) {
 TEST_F(NotifierClaims, TwoNotifiersAddingTheColumnAtOnceNeitherFailsNorReportsOlderPayments) {
   AddPayments(4);
   auto options = Options();
-  TNotificacaoEmpenhoLiquidado first(options), second(options);
+  TNotificacaoEmpenhoLiquidado first(TestPools(), options), second(TestPools(), options);
   first.Start();
   second.Start();
   ASSERT_TRUE(AwaitCycles(first, 1));

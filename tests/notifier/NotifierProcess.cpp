@@ -22,11 +22,12 @@ int main(int argc, char** argv) {
   options.Now = [now] { return now; };
   bool ran = false;
   {
-    vorn::TNotificacaoEmpenhoLiquidado notifier(options);
+    // The pools close before the client library's own teardown at exit, which would otherwise
+    // come first and leave their connections unable to close.
+    vorn::platform::TDbConnectionManager pools;
+    pools.Start();
+    vorn::TNotificacaoEmpenhoLiquidado notifier(pools, options);
     ran = vorn::test::StartAndAwaitFirstCycle(notifier);
   }
-  // The pool's connections go before the client library's own teardown at exit, which would
-  // otherwise come first and leave them unable to close.
-  vorn::platform::TDbConnectionManager::Instance().Remove(std::string("VORN_Pooled_") + argv[3]);
   return ran ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "FbTestBed.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.h"
+#include "TestPools.h"
 #include "Utils.DataSetUtils.h"
 #include "WorkedExamples.h"
 
@@ -143,19 +144,21 @@ TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
 }
 
 TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswers) {
-  // The definition is registered once per process: start from this bed's settings file.
-  platform::TDbConnectionManager::Instance().Remove("CONTROLE_FLUXO_POOLED");
+  // The definition is registered once per set of pools: start from this bed's settings file.
+  test::TestPools().Remove("CONTROLE_FLUXO_POOLED");
   Bed->WriteSettings();
   auto query = ContractList();
   auto handler = TParamsHandler::New();
-  handler->QueryParams({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}}).Query(query.get());
+  handler->Pools(test::TestPools())
+      .QueryParams({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}})
+      .Query(query.get());
   handler->HandlerParams().Open();
   std::vector<std::string> codes;
   for (; !query->Eof(); query->Next())
     codes.push_back(TDataSetUtils::AsString(query->FieldValue("CODIGO")));
   EXPECT_EQ(codes, (std::vector<std::string>{"C003", "C006"}));
   handler.reset();  // frees the dictionary's pooled connection before the bed goes
-  platform::TDbConnectionManager::Instance().Remove("CONTROLE_FLUXO_POOLED");
+  test::TestPools().Remove("CONTROLE_FLUXO_POOLED");
 }
 
 TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {

@@ -5,6 +5,7 @@
 #include "FbTestBed.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
+#include "TestPools.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -37,7 +38,8 @@ const TDesigns kDesigns{&kCadastros};
 // The scope of one request and the insert of a route that stores kCadastros rows.
 class TTestService {
  public:
-  explicit TTestService(platform::THttpRequest& ARequest) : FScope(ARequest, kDesigns) {}
+  explicit TTestService(platform::THttpRequest& ARequest)
+      : FScope(ARequest, kDesigns, TestPools()) {}
 
   IResponse::TPtr Append(const std::string& AJson) {
     IResponse::TPtr envelope = TResponse::New();
@@ -55,14 +57,14 @@ class ServiceBase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
-    platform::TDbConnectionManager::Instance().Remove("VORN_Pooled_2042");
+    test::TestPools().Remove("VORN_Pooled_2042");
     Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear,
               "insert into DESFOR (CODIF, NOME) values (100, 'EMPRESA');"
               "insert into DESFOR (CODIF, NOME) values (101, 'SOCIO')");
   }
   static void TearDownTestSuite() {
-    platform::TDbConnectionManager::Instance().Remove("VORN_Pooled_2042");
+    test::TestPools().Remove("VORN_Pooled_2042");
     Bed.reset();
   }
   void SetUp() override {

@@ -14,6 +14,7 @@
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resource.Table.h"
+#include "TestPools.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,8 @@ const TQueryDesign kStreamRows{"qryRows",
                                }};
 
 // The rows up to a path's last ID as a list, and as a page of seven records.
-void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse);
+void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+          platform::TDbConnectionManager& APools);
 
 const TResource kStreamResource{"Stream",
                                 {&kStreamRows},
@@ -70,8 +72,9 @@ const TResource kStreamResource{"Stream",
                                      .Handler = &Page},
                                 }};
 
-void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs);
+void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+          platform::TDbConnectionManager& APools) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs, APools);
   platform::TQuery& rows =
       scope->Open(kStreamRows, TextBindings({{"LAST", ARequest.PathParams.at("last")}}));
   SendPage(AResponse, {rows, 7}, std::move(scope));
@@ -81,13 +84,13 @@ class StreamedLists : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!FbTestBed::Available()) return;
-    platform::TDbConnectionManager::Instance().Remove(kPool);
+    test::TestPools().Remove(kPool);
     Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear, kTable);
     Router = std::make_unique<platform::TRouter>();
     Router->SetPrefix("/api/vorn");
     UseGlobalChain(*Router, {});
-    RegisterResource(*Router, kStreamResource);
+    RegisterResource(*Router, kStreamResource, TestPools());
     platform::TServerOptions options;
     options.Address = "127.0.0.1";
     options.Port = 0;
@@ -99,7 +102,7 @@ class StreamedLists : public ::testing::Test {
   static void TearDownTestSuite() {
     Server.reset();
     Router.reset();
-    platform::TDbConnectionManager::Instance().Remove(kPool);
+    test::TestPools().Remove(kPool);
     Bed.reset();
   }
   void SetUp() override {
@@ -111,7 +114,7 @@ class StreamedLists : public ::testing::Test {
     platform::THttpRequest request;
     request.Method = "GET";
     request.QueryParams.emplace_back("exercicio", std::to_string(kYear));
-    TRequestScope scope(request, kStreamResource.Designs);
+    TRequestScope scope(request, kStreamResource.Designs, TestPools());
     std::string text;
     platform::ToJsonArray(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}})),
                           text);
@@ -125,7 +128,7 @@ class StreamedLists : public ::testing::Test {
 
   // Pooled connections lent out.
   static int Borrowed() {
-    auto stats = platform::TDbConnectionManager::Instance().Stats(kPool);
+    auto stats = test::TestPools().Stats(kPool);
     return stats.Open - stats.Idle;
   }
 

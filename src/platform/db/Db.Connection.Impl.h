@@ -13,6 +13,7 @@ namespace vorn::platform {
 struct TPool;
 
 struct TDbConnection::TImpl {
+  TDbConnectionManager* Pools = nullptr;
   std::string DefName;
   TConnectionParams OwnParams;
   std::shared_ptr<TPool> Pool;  // the definition's pool while connected through it

@@ -251,19 +251,11 @@ struct TDbConnectionManager::TImpl {
   }
 };
 
-TDbConnectionManager& TDbConnectionManager::Instance() {
-  // Never destroyed: at exit the client library tears itself down in an order of its own, and an
-  // attachment or statement freed after that crashes. Shutdown closes the pools before it.
-  static TDbConnectionManager* const kManager = [] {
-    auto* manager = new TDbConnectionManager();
-    // Nor may the cleaner close expired connections while the process exits.
-    std::atexit([] { Instance().FImpl->StopCleaner(); });
-    return manager;
-  }();
-  return *kManager;
-}
+TDbConnectionManager::TDbConnectionManager() : FImpl(std::make_unique<TImpl>()) {}
 
-TDbConnectionManager::TDbConnectionManager() : FImpl(std::make_unique<TImpl>()) {
+void TDbConnectionManager::Start() {
+  std::lock_guard guard(FImpl->CleanerLock);
+  if (FImpl->Cleaner.joinable() || FImpl->Stopping) return;
   FImpl->Cleaner = std::thread([impl = FImpl.get()] { impl->CleanLoop(); });
 }
 
@@ -422,11 +414,12 @@ ITransaction* TDbConnection::TImpl::ReadingTransaction() {
 void TDbConnection::TImpl::Reconnect() {
   if (Physical) Physical->Broken = true;
   Disconnect();
-  auto& manager = TDbConnectionManager::Instance();
   if (DefName.empty()) {
     Physical = std::make_unique<TPhysicalConnection>(TAttachOptions::FromParams(OwnParams));
     return;
   }
+  if (!Pools) throw EDatabaseError("Connection definition '" + DefName + "' has no pools to name");
+  auto& manager = *Pools;
   Pool = manager.FImpl->Pool(DefName);
   if (!Pool) throw EDatabaseError("Connection definition '" + DefName + "' is not defined");
   milliseconds timeout;
@@ -443,6 +436,16 @@ void TDbConnection::TImpl::Reconnect() {
 }
 
 TDbConnection::TDbConnection() : FImpl(std::make_unique<TImpl>()) {}
+
+TDbConnection::TDbConnection(TDbConnectionManager& APools) : TDbConnection() {
+  FImpl->Pools = &APools;
+}
+
+TDbConnection& TDbConnection::Pools(TDbConnectionManager& APools) {
+  if (Connected() && &APools != FImpl->Pools) Close();
+  FImpl->Pools = &APools;
+  return *this;
+}
 
 TDbConnection::~TDbConnection() {
   try {
@@ -469,7 +472,7 @@ TDbConnection& TDbConnection::Params(TConnectionParams AParams) {
 
 std::string TDbConnection::DriverId() const {
   if (!FImpl->DefName.empty())
-    if (const auto def = TDbConnectionManager::Instance().Find(FImpl->DefName))
+    if (const auto def = FImpl->Pools ? FImpl->Pools->Find(FImpl->DefName) : nullptr)
       return def->DriverId;
   const auto own = ParamValue(FImpl->OwnParams, "DriverID");
   return own.empty() ? "FB" : own;

@@ -27,10 +27,17 @@ struct TConnectionDefinition {
   std::string Param(std::string_view AKey) const;  // "" when absent
 };
 
-// Process-wide registry of definitions, one pool per definition.
+// A registry of definitions, one pool per definition. Its owner makes it, starts it (the thread
+// that closes expired idle connections) and destroys it, after the connections borrowed from it
+// and before the process exits: the client library tears itself down at exit in an order of its
+// own, and an attachment freed after that crashes.
 class TDbConnectionManager {
  public:
-  static TDbConnectionManager& Instance();
+  TDbConnectionManager();
+  // Stops the cleaner, closes idle connections; borrowed ones close when they come back.
+  ~TDbConnectionManager();
+  // Starts the cleaner thread; a second call does nothing.
+  void Start();
 
   bool IsDefined(const std::string& AName) const;
   // Registers the definition that AMake returns unless AName is already known. Checking and
@@ -48,8 +55,7 @@ class TDbConnectionManager {
   // Names registered or being registered.
   std::size_t Count() const;
   // Removes every definition: idle connections close now, borrowed ones when they come back. The
-  // host runs it at unload, while the client library is whole; the manager itself is never
-  // destroyed, so nothing of the client is touched by static destructors at exit.
+  // host runs it at unload, while the client library is whole.
   void Shutdown();
   // Cancels the operation running on every borrowed connection (a stop that cannot wait longer):
   // each caller gets an EDatabaseError, the connection stays usable.
@@ -67,10 +73,8 @@ class TDbConnectionManager {
 
   TDbConnectionManager(const TDbConnectionManager&) = delete;
   TDbConnectionManager& operator=(const TDbConnectionManager&) = delete;
-  ~TDbConnectionManager();
 
  private:
-  TDbConnectionManager();
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   friend class TDbConnection;
@@ -78,16 +82,19 @@ class TDbConnectionManager {
 
 class TQuery;
 
-// The connection component of a service: bound to a definition name (pooled) or to parameters of
-// its own (unpooled); Open borrows a working physical connection, Close or destruction returns it.
-// A transaction that is still active at Close/destruction is rolled back.
+// The connection component of a request: bound to a definition name of a manager (pooled) or to
+// parameters of its own (unpooled); Open borrows a working physical connection, Close or
+// destruction returns it. A transaction that is still active at Close/destruction is rolled back.
 class TDbConnection {
  public:
-  TDbConnection();
+  TDbConnection();  // unpooled, or pooled once Pools names a manager
+  explicit TDbConnection(TDbConnectionManager& APools);
   ~TDbConnection();
   TDbConnection(const TDbConnection&) = delete;
   TDbConnection& operator=(const TDbConnection&) = delete;
 
+  // The manager whose definitions ConnectionDefName names.
+  TDbConnection& Pools(TDbConnectionManager& APools);
   TDbConnection& ConnectionDefName(const std::string& AName);
   const std::string& ConnectionDefName() const;
   TDbConnection& Params(TConnectionParams AParams);  // own parameters, used when no def name
