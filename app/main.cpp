@@ -124,8 +124,8 @@ void EndAtSecondSignal(sigset_t ASignals) {
 
 // --check: the databases are reached with the client library the service would load.
 int Check() {
-  const vorn::TDriverLinkConfiguration driver;
   vorn::platform::TDbConnectionManager pools;
+  const vorn::TDriverLinkConfiguration driver(pools);
   return vorn::CheckCommand(pools, stdout);
 }
 

@@ -27,16 +27,17 @@ T Load(const unsigned char* AData) {
   return value;
 }
 
-[[noreturn]] void Raise(const FbException& AError) {
+[[noreturn]] void Raise(const platform::TFbClient& AClient, const FbException& AError) {
   char message[1024];
-  platform::TFbClient::Instance().Util()->formatStatus(message, sizeof message, AError.getStatus());
+  AClient.Util()->formatStatus(message, sizeof message, AError.getStatus());
   throw std::runtime_error(message);
 }
 
 }  // namespace
 
 struct TBareFetch::TImpl {
-  IMaster* Master = platform::TFbClient::Instance().Master();
+  const platform::TFbClient Client{platform::ClientLibraryFile()};
+  IMaster* Master = Client.Master();
   IUtil* Util = Master->getUtilInterface();
   ThrowStatusWrapper Status{Master->getStatus()};
   IAttachment* Attachment = nullptr;
@@ -106,19 +107,21 @@ struct TBareFetch::TImpl {
 };
 
 TBareFetch::TBareFetch(const std::string& ADatabase, const std::string& APassword,
-                       const std::string& ACharset) try
+                       const std::string& ACharset)
     : FImpl(std::make_unique<TImpl>()) {
   auto& impl = *FImpl;
-  IXpbBuilder* dpb = impl.Util->getXpbBuilder(&impl.Status, IXpbBuilder::DPB, nullptr, 0);
-  dpb->insertString(&impl.Status, isc_dpb_user_name, "SYSDBA");
-  dpb->insertString(&impl.Status, isc_dpb_password, APassword.c_str());
-  dpb->insertString(&impl.Status, isc_dpb_lc_ctype, ACharset.c_str());
-  impl.Attachment = platform::TFbClient::Instance().Provider()->attachDatabase(
-      &impl.Status, ADatabase.c_str(), dpb->getBufferLength(&impl.Status),
-      dpb->getBuffer(&impl.Status));
-  dpb->dispose();
-} catch (const FbException& e) {
-  Raise(e);
+  try {
+    IXpbBuilder* dpb = impl.Util->getXpbBuilder(&impl.Status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&impl.Status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&impl.Status, isc_dpb_password, APassword.c_str());
+    dpb->insertString(&impl.Status, isc_dpb_lc_ctype, ACharset.c_str());
+    impl.Attachment = impl.Client.Provider()->attachDatabase(&impl.Status, ADatabase.c_str(),
+                                                             dpb->getBufferLength(&impl.Status),
+                                                             dpb->getBuffer(&impl.Status));
+    dpb->dispose();
+  } catch (const FbException& e) {
+    Raise(impl.Client, e);
+  }
 }
 
 TBareFetch::~TBareFetch() {
@@ -151,7 +154,7 @@ long TBareFetch::Run(const std::string& ASql) try {
   transaction->commit(&impl.Status);
   return count;
 } catch (const FbException& e) {
-  Raise(e);
+  Raise(FImpl->Client, e);
 }
 
 void TBareFetch::Execute(const std::string& ASql) {
@@ -162,7 +165,7 @@ void TBareFetch::Execute(const std::string& ASql) {
                              nullptr, nullptr);
     transaction->commit(&impl.Status);
   } catch (const FbException& e) {
-    Raise(e);
+    Raise(impl.Client, e);
   }
 }
 

@@ -49,8 +49,9 @@ int main() {
   std::filesystem::remove(file);
   const auto host = Env("VORN_TEST_FB_HOST"), port = Env("VORN_TEST_FB_PORT");
   const auto password = Env("VORN_TEST_FB_PASSWORD");
-  CreateDatabase("create database '" + host + "/" + port + ":" + file +
-                 "' user 'SYSDBA' password '" + password + "' default character set WIN1252");
+  CreateDatabase(*vorn::test::TestPools().Client(),
+                 "create database '" + host + "/" + port + ":" + file +
+                     "' user 'SYSDBA' password '" + password + "' default character set WIN1252");
   TConnectionParams params{{"Server", host},         {"Port", port},
                            {"Database", file},       {"User_Name", "SYSDBA"},
                            {"Password", password},   {"CharacterSet", "WIN1252"},

@@ -7,11 +7,11 @@
 
 namespace vorn {
 
-TDriverLinkConfiguration::TDriverLinkConfiguration() {
+TDriverLinkConfiguration::TDriverLinkConfiguration(platform::TDbConnectionManager& APools) {
   const auto library = ApplicationFolder() + "libfbclient.so";
   if (!std::filesystem::exists(library)) return;
-  // The choice outlives this object: every connection of the process uses that library.
-  platform::UseClientLibrary(library);
+  // The choice outlives this object: every connection of APools uses that library.
+  APools.UseClientLibrary(library);
   FFBDriverLink = library;
 }
 

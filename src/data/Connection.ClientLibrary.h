@@ -1,14 +1,19 @@
 #pragma once
-// Start-up object that makes the process use the Firebird client library lying beside the
-// service, when there is one.
+// Start-up object that makes a manager's connections use the Firebird client library lying beside
+// the service, when there is one.
 
 #include <string>
 
 namespace vorn {
 
+namespace platform {
+class TDbConnectionManager;
+}
+
 class TDriverLinkConfiguration {
  public:
-  TDriverLinkConfiguration();
+  // Only effective before APools opens its first connection.
+  explicit TDriverLinkConfiguration(platform::TDbConnectionManager& APools);
   ~TDriverLinkConfiguration() = default;
   TDriverLinkConfiguration(const TDriverLinkConfiguration&) = delete;
   TDriverLinkConfiguration& operator=(const TDriverLinkConfiguration&) = delete;

@@ -48,7 +48,9 @@ TStartupModules ServiceModules() {
     RegisterPingRoute(ARouter, AName, std::move(AStatus));
   };
   m.ReadyRoute = &RegisterReadyRoute;
-  m.DriverConfiguration = [] { return std::make_shared<TDriverLinkConfiguration>(); };
+  m.DriverConfiguration = [](platform::TDbConnectionManager& APools) {
+    return std::make_shared<TDriverLinkConfiguration>(APools);
+  };
   m.StartNotifier = [](platform::TDbConnectionManager& APools) -> std::shared_ptr<void> {
     auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(APools);
     notifier->Start();

@@ -46,8 +46,9 @@ struct TStartupModules {
   std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl,
                      platform::TDbConnectionManager& APools)>
       ReadyRoute;
-  // Points the database driver at its client library; the object lives until start-up ends.
-  std::function<std::shared_ptr<void>()> DriverConfiguration;
+  // Points the host's connection pools at their client library; the object lives until start-up
+  // ends.
+  std::function<std::shared_ptr<void>(platform::TDbConnectionManager& APools)> DriverConfiguration;
   // Starts the notifier, catching its own failures, and returns what keeps it running: the host
   // holds that and releases it first at unload, which stops the notifier.
   std::function<std::shared_ptr<void>(platform::TDbConnectionManager& APools)> StartNotifier;

@@ -51,7 +51,7 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
-      AModules.DriverConfiguration ? AModules.DriverConfiguration() : nullptr;
+      AModules.DriverConfiguration ? AModules.DriverConfiguration(*host->Pools) : nullptr;
   if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier(*host->Pools);
   std::string folder =
       AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;

@@ -65,7 +65,7 @@ struct StartupFixture : ::testing::Test {
       PingStatus = std::move(AStatus);
       generic(ARouter, AName);
     };
-    m.DriverConfiguration = [this]() -> std::shared_ptr<void> {
+    m.DriverConfiguration = [this](platform::TDbConnectionManager&) -> std::shared_ptr<void> {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };

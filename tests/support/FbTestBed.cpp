@@ -2,6 +2,7 @@
 
 #include "Db.Query.h"
 #include "Settings.Paths.h"
+#include "TestPools.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -88,9 +89,10 @@ void FbTestBed::AddYear(int AYear) {
 
 void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
                        const fs::path& ASchema, const TConnectionParams& AParams) {
-  platform::CreateDatabase("create database '" + FHost + "/" + FPort + ":" + AFile +
-                           "' user 'SYSDBA' password '" + FPassword +
-                           "' page_size 8192 default character set " + ACharset);
+  platform::CreateDatabase(*TestPools().Client(),
+                           "create database '" + FHost + "/" + FPort + ":" + AFile +
+                               "' user 'SYSDBA' password '" + FPassword +
+                               "' page_size 8192 default character set " + ACharset);
   const auto schema = ReadFileOrEmpty(ASchema);
   // Throwaway databases need no synchronous writes; building the schema is many commits.
   auto params = AParams;

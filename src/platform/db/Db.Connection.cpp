@@ -73,7 +73,8 @@ struct TPool {
         IntParam(*Def, "POOL_CheckAfterIdle", static_cast<int>(CheckAfterIdle.count())));
   }
 
-  std::unique_ptr<TPhysicalConnection> Acquire(milliseconds ATimeout) {
+  // A new connection goes through ALoader's client.
+  std::unique_ptr<TPhysicalConnection> Acquire(milliseconds ATimeout, TFbClientLoader& ALoader) {
     const auto deadline = TClock::now() + ATimeout;
     std::unique_lock guard(Lock);
     for (;;) {
@@ -93,7 +94,7 @@ struct TPool {
         ++Opened;
         guard.unlock();
         try {
-          auto item = std::make_unique<TPhysicalConnection>(Options);
+          auto item = std::make_unique<TPhysicalConnection>(ALoader.Client(), Options);
           {
             std::lock_guard connected(Lock);
             EverConnected = true;
@@ -181,6 +182,7 @@ struct TDbConnectionManager::TImpl {
     std::shared_ptr<TPool> Pool;
   };
 
+  TFbClientLoader Client;
   mutable std::mutex Lock;
   std::map<std::string, std::shared_ptr<TSlot>> Slots;
   milliseconds AcquireTimeout{30000};
@@ -257,6 +259,14 @@ void TDbConnectionManager::Start() {
   std::lock_guard guard(FImpl->CleanerLock);
   if (FImpl->Cleaner.joinable() || FImpl->Stopping) return;
   FImpl->Cleaner = std::thread([impl = FImpl.get()] { impl->CleanLoop(); });
+}
+
+void TDbConnectionManager::UseClientLibrary(const std::string& APath) {
+  FImpl->Client.UseLibrary(APath);
+}
+
+std::shared_ptr<const TFbClient> TDbConnectionManager::Client() {
+  return FImpl->Client.Client();
 }
 
 TDbConnectionManager::~TDbConnectionManager() {
@@ -415,7 +425,9 @@ void TDbConnection::TImpl::Reconnect() {
   if (Physical) Physical->Broken = true;
   Disconnect();
   if (DefName.empty()) {
-    Physical = std::make_unique<TPhysicalConnection>(TAttachOptions::FromParams(OwnParams));
+    const auto options = TAttachOptions::FromParams(OwnParams);
+    auto client = Pools ? Pools->Client() : std::make_shared<const TFbClient>(ClientLibraryFile());
+    Physical = std::make_unique<TPhysicalConnection>(std::move(client), options);
     return;
   }
   if (!Pools) throw EDatabaseError("Connection definition '" + DefName + "' has no pools to name");
@@ -428,7 +440,7 @@ void TDbConnection::TImpl::Reconnect() {
     timeout = manager.FImpl->AcquireTimeout;
   }
   try {
-    Physical = Pool->Acquire(timeout);
+    Physical = Pool->Acquire(timeout, manager.FImpl->Client);
   } catch (...) {
     Pool.reset();
     throw;
@@ -501,14 +513,14 @@ void TDbConnection::StartTransaction() {
 
 void TDbConnection::Commit() {
   if (!FImpl->Transaction) throw EDatabaseError("No active transaction to commit");
-  TFbStatus status;
+  TFbStatus status(FImpl->Require().Client());
   FImpl->Transaction->commit(&status);
   FImpl->Transaction.Release();
 }
 
 void TDbConnection::Rollback() {
   if (!FImpl->Transaction) return;
-  TFbStatus status;
+  TFbStatus status(FImpl->Require().Client());
   try {
     FImpl->Transaction->rollback(&status);
     FImpl->Transaction.Release();
@@ -544,16 +556,12 @@ void TTransaction::Commit() {
 
 // ---- Outside any pool ----
 
-void UseClientLibrary(const std::string& APath) {
-  TFbClient::UseClientLibrary(APath);
-}
-
-void CreateDatabase(const std::string& ASql) {
-  auto& client = TFbClient::Instance();
-  TFbStatus status;
+void CreateDatabase(const TFbClient& AClient, const std::string& ASql) {
+  TFbStatus status(AClient);
   FB_BOOLEAN isCreate = FB_FALSE;
-  TFbHandle<IAttachment> attachment(client.Util()->executeCreateDatabase(
-      &status, static_cast<unsigned>(ASql.size()), ASql.c_str(), 3, &isCreate));
+  TFbHandle<IAttachment> attachment(
+      AClient, AClient.Util()->executeCreateDatabase(&status, static_cast<unsigned>(ASql.size()),
+                                                     ASql.c_str(), 3, &isCreate));
   if (!isCreate) throw EDatabaseError("Not a CREATE DATABASE statement");
 }
 
@@ -563,7 +571,7 @@ void ExecuteScript(TDbConnection& AConnection, const std::string& AScript) {
   for (const auto& statement : SplitSqlScript(AScript)) {
     auto transaction = physical.StartTransaction(false);
     const auto wire = physical.Charset().FromUtf8(statement);
-    TFbStatus status;
+    TFbStatus status(physical.Client());
     physical.Attachment()->execute(&status, transaction.Get(), static_cast<unsigned>(wire.size()),
                                    wire.c_str(), static_cast<unsigned>(physical.Dialect()), nullptr,
                                    nullptr, nullptr, nullptr);

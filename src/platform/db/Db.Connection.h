@@ -27,7 +27,10 @@ struct TConnectionDefinition {
   std::string Param(std::string_view AKey) const;  // "" when absent
 };
 
-// A registry of definitions, one pool per definition. Its owner makes it, starts it (the thread
+class TFbClient;
+
+// A registry of definitions, one pool per definition, and the Firebird client library its
+// connections go through, loaded at the first connection. Its owner makes it, starts it (the thread
 // that closes expired idle connections) and destroys it, after the connections borrowed from it
 // and before the process exits: the client library tears itself down at exit in an order of its
 // own, and an attachment freed after that crashes.
@@ -38,6 +41,11 @@ class TDbConnectionManager {
   ~TDbConnectionManager();
   // Starts the cleaner thread; a second call does nothing.
   void Start();
+  // Chooses the client library file; only effective before the first connection. Without it,
+  // "libfbclient.so" beside the executable, else the system's library (ClientLibraryFile).
+  void UseClientLibrary(const std::string& APath);
+  // The client of this manager's connections, loaded on the first call.
+  std::shared_ptr<const TFbClient> Client();
 
   bool IsDefined(const std::string& AName) const;
   // Registers the definition that AMake returns unless AName is already known. Checking and
@@ -83,7 +91,8 @@ class TDbConnectionManager {
 class TQuery;
 
 // The connection component of a request: bound to a definition name of a manager (pooled) or to
-// parameters of its own (unpooled); Open borrows a working physical connection, Close or
+// parameters of its own (unpooled, through the manager's client when it names one, else a client
+// loaded from ClientLibraryFile()); Open borrows a working physical connection, Close or
 // destruction returns it. A transaction that is still active at Close/destruction is rolled back.
 class TDbConnection {
  public:
@@ -132,14 +141,10 @@ class TTransaction {
   bool FDone = false;
 };
 
-// Chooses the Firebird client library file the process loads; only effective before the first
-// connection. Without it, "libfbclient.so" beside the executable, else the system's library.
-void UseClientLibrary(const std::string& APath);
-
 // Creates a database file through a server (test bed, demo). ASql is the whole statement, e.g.
 // "create database '127.0.0.1/3055:/x/y.fdb' user 'SYSDBA' password '...' default character set
-// WIN1252"; it is executed with the client's execute-immediate without an attachment.
-void CreateDatabase(const std::string& ASql);
+// WIN1252"; it is executed with AClient's execute-immediate without an attachment.
+void CreateDatabase(const TFbClient& AClient, const std::string& ASql);
 // Runs a script of statements separated by ";" (no SET TERM), each in its own transaction.
 void ExecuteScript(TDbConnection& AConnection, const std::string& AScript);
 

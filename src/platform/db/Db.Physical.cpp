@@ -46,11 +46,13 @@ TAttachOptions TAttachOptions::FromParams(const TConnectionParams& AParams) {
   return options;
 }
 
-TPhysicalConnection::TPhysicalConnection(const TAttachOptions& AOptions)
-    : FCharset(AOptions.Charset), FDialect(AOptions.Dialect) {
-  auto& client = TFbClient::Instance();
-  TFbStatus status;
-  TFbHandle<IXpbBuilder> dpb(client.Util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
+TPhysicalConnection::TPhysicalConnection(std::shared_ptr<const TFbClient> AClient,
+                                         const TAttachOptions& AOptions)
+    : FClient(std::move(AClient)), FCharset(AOptions.Charset), FDialect(AOptions.Dialect) {
+  const auto& client = *FClient;
+  TFbStatus status(client);
+  TFbHandle<IXpbBuilder> dpb(client,
+                             client.Util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
   if (!AOptions.User.empty()) dpb->insertString(&status, isc_dpb_user_name, AOptions.User.c_str());
   if (!AOptions.Password.empty())
     dpb->insertString(&status, isc_dpb_password, AOptions.Password.c_str());
@@ -59,8 +61,10 @@ TPhysicalConnection::TPhysicalConnection(const TAttachOptions& AOptions)
   dpb->insertInt(&status, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
   if (AOptions.ForcedWrites >= 0)
     dpb->insertInt(&status, isc_dpb_force_write, AOptions.ForcedWrites);
-  FAttachment = TFbHandle<IAttachment>(client.Provider()->attachDatabase(
-      &status, AOptions.Database.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status)));
+  FAttachment = TFbHandle<IAttachment>(
+      client,
+      client.Provider()->attachDatabase(&status, AOptions.Database.c_str(),
+                                        dpb->getBufferLength(&status), dpb->getBuffer(&status)));
   LastUsed = std::chrono::steady_clock::now();
 }
 
@@ -78,7 +82,7 @@ TPhysicalConnection::~TPhysicalConnection() {
 bool TPhysicalConnection::Alive() {
   if (Broken) return false;
   try {
-    TFbStatus status;
+    TFbStatus status(*FClient);
     FAttachment->ping(&status);
     return true;
   } catch (const EDatabaseError&) {
@@ -97,10 +101,11 @@ TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
     tpb.insert(tpb.end(), {isc_tpb_wait, isc_tpb_lock_timeout, 1,
                            static_cast<unsigned char>(kLockTimeoutSeconds)});
   }
-  TFbStatus status;
+  TFbStatus status(*FClient);
   // A transaction whose rollback fails may still be open on the server: the attachment is then
   // not fit to go back to the pool.
   return TFbHandle<ITransaction>(
+      *FClient,
       FAttachment->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data()),
       &Broken);
 }
@@ -124,7 +129,7 @@ void TPhysicalConnection::AgeReadTransaction(std::chrono::steady_clock::duration
 
 void TPhysicalConnection::CancelOperation() {
   try {
-    TFbStatus status;
+    TFbStatus status(*FClient);
     FAttachment->cancelOperation(&status, fb_cancel_raise);
   } catch (const EDatabaseError&) {
     // Nothing running, or the attachment is gone: there is nothing left to stop.
@@ -134,18 +139,21 @@ void TPhysicalConnection::CancelOperation() {
 std::shared_ptr<TPreparedStatement> TPhysicalConnection::PrepareNew(const std::string& AText,
                                                                     ITransaction* ATransaction) {
   const auto wire = FCharset.FromUtf8(AText);
-  TFbStatus status;
+  TFbStatus status(*FClient);
   auto result = std::make_shared<TPreparedStatement>();
   result->Statement = TFbHandle<IStatement>(
+      *FClient,
       FAttachment->prepare(&status, ATransaction, static_cast<unsigned>(wire.size()), wire.c_str(),
                            static_cast<unsigned>(FDialect), IStatement::PREPARE_PREFETCH_METADATA));
   result->Type = result->Statement->getType(&status);
   result->HasCursor = (result->Statement->getFlags(&status) & IStatement::FLAG_HAS_CURSOR) != 0;
-  result->Input = TFbHandle<IMessageMetadata>(result->Statement->getInputMetadata(&status));
-  auto output = TFbHandle<IMessageMetadata>(result->Statement->getOutputMetadata(&status));
+  result->Input =
+      TFbHandle<IMessageMetadata>(*FClient, result->Statement->getInputMetadata(&status));
+  auto output =
+      TFbHandle<IMessageMetadata>(*FClient, result->Statement->getOutputMetadata(&status));
   if (output && output->getCount(&status) > 0) result->Output = std::move(output);
-  result->InputColumns = DescribeColumns(result->Input.Get());
-  result->OutputColumns = DescribeColumns(result->Output.Get());
+  result->InputColumns = DescribeColumns(*FClient, result->Input.Get());
+  result->OutputColumns = DescribeColumns(*FClient, result->Output.Get());
   return result;
 }
 

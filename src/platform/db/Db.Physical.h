@@ -42,11 +42,13 @@ struct TPreparedStatement {
 
 class TPhysicalConnection {
  public:
-  explicit TPhysicalConnection(const TAttachOptions& AOptions);
+  // Attaches through AClient, which the connection, its statements and transactions hold on to.
+  TPhysicalConnection(std::shared_ptr<const TFbClient> AClient, const TAttachOptions& AOptions);
   ~TPhysicalConnection();
   TPhysicalConnection(const TPhysicalConnection&) = delete;
   TPhysicalConnection& operator=(const TPhysicalConnection&) = delete;
 
+  const TFbClient& Client() const { return *FClient; }
   Firebird::IAttachment* Attachment() const { return FAttachment.Get(); }
   const TCharset& Charset() const { return FCharset; }
   int Dialect() const { return FDialect; }
@@ -79,6 +81,7 @@ class TPhysicalConnection {
   std::shared_ptr<TPreparedStatement> PrepareNew(const std::string& AText,
                                                  Firebird::ITransaction* ATransaction);
 
+  std::shared_ptr<const TFbClient> FClient;  // first, so it outlives everything ended through it
   TFbHandle<Firebird::IAttachment> FAttachment;
   TFbHandle<Firebird::ITransaction> FReadTransaction;
   std::chrono::steady_clock::time_point FReadStarted;

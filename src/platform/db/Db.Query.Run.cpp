@@ -66,7 +66,7 @@ std::string ColumnOf(const TFieldDef& AField) {
 }
 
 TFbContext ContextOf(TPhysicalConnection& APhysical, ITransaction* ATransaction) {
-  return {APhysical.Attachment(), ATransaction, &APhysical.Charset()};
+  return {&APhysical.Client(), APhysical.Attachment(), ATransaction, &APhysical.Charset()};
 }
 
 // The statement prepared so that it holds its values: a parameter too short for its text value
@@ -132,7 +132,7 @@ void MapFields(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
 bool FetchRow(TQuery::TImpl& AQuery, TQueryCursor& ACursor) {
   auto& cursor = ACursor;
   if (!cursor.Results) return false;
-  TFbStatus status;
+  TFbStatus status(cursor.Connection->Physical->Client());
   if (cursor.Results->fetchNext(&status, cursor.Buffer.data()) != IStatus::RESULT_OK) {
     cursor.Results->close(&status);
     cursor.Results.Release();
@@ -173,12 +173,13 @@ void TQuery::Open() {
       throw EDatabaseError("Query '" + FImpl->Name +
                            "' returns no result set and cannot be opened");
     cursor->Columns = &cursor->Statement->OutputColumns;
-    TFbStatus status;
+    TFbStatus status(physical.Client());
     cursor->Buffer.assign(output->getMessageLength(&status), 0);
     auto* statement2 = cursor->Statement->Statement.Get();
     if (cursor->Statement->HasCursor) {
-      cursor->Results = TFbHandle<IResultSet>(statement2->openCursor(
-          &status, cursor->Transaction, input.Meta.Get(), input.Buffer.data(), output, 0));
+      cursor->Results = TFbHandle<IResultSet>(
+          physical.Client(), statement2->openCursor(&status, cursor->Transaction, input.Meta.Get(),
+                                                    input.Buffer.data(), output, 0));
     } else {
       statement2->execute(&status, cursor->Transaction, input.Meta.Get(), input.Buffer.data(),
                           output, cursor->Buffer.data());
@@ -263,7 +264,7 @@ void TQuery::ExecSQL() {
         const auto prepared = PrepareFor(physical, statement, transaction);
         auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, statement.Values,
                                 ContextOf(physical, transaction));
-        TFbStatus status;
+        TFbStatus status(physical.Client());
         std::vector<unsigned char> output;
         auto* outputMeta = prepared->HasCursor ? nullptr : prepared->Output.Get();
         if (outputMeta) output.assign(outputMeta->getMessageLength(&status), 0);
@@ -319,7 +320,7 @@ void TQuery::ApplyUpdates() {
   TFbHandle<ITransaction> own;
   if (!connection.Transaction) own = physical.StartTransaction(false);
   auto* transaction = own ? own.Get() : connection.Transaction.Get();
-  TFbStatus status;
+  TFbStatus status(physical.Client());
   try {
     for (const auto& pending : FImpl->Pending) {
       std::string columns, marks;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 namespace vorn::platform {
@@ -14,22 +13,10 @@ using namespace Firebird;
 
 namespace {
 
-std::mutex gLibraryLock;
-std::string gChosenLibrary;
-
 std::string ExecutableDir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
-}
-
-std::string DefaultLibrary() {
-  const auto dir = ExecutableDir();
-  if (!dir.empty()) {
-    const auto beside = std::filesystem::path(dir) / "libfbclient.so";
-    if (std::filesystem::exists(beside)) return beside.string();
-  }
-  return "libfbclient.so.2";
 }
 
 // Codes that mean the attachment cannot be used any more.
@@ -51,24 +38,18 @@ bool IsBrokenCode(intptr_t ACode) {
 
 }  // namespace
 
-void TFbClient::UseClientLibrary(const std::string& APath) {
-  std::lock_guard lock(gLibraryLock);
-  gChosenLibrary = APath;
-}
-
-TFbClient& TFbClient::Instance() {
-  // Never destroyed: pools that close at process exit still need the client after every
-  // other static object is gone.
-  static TFbClient* const kClient = new TFbClient();
-  return *kClient;
-}
-
-TFbClient::TFbClient() {
-  {
-    std::lock_guard lock(gLibraryLock);
-    FLibraryPath = gChosenLibrary.empty() ? DefaultLibrary() : gChosenLibrary;
+std::string ClientLibraryFile(const std::string& AChosen) {
+  if (!AChosen.empty()) return AChosen;
+  const auto dir = ExecutableDir();
+  if (!dir.empty()) {
+    const auto beside = std::filesystem::path(dir) / "libfbclient.so";
+    if (std::filesystem::exists(beside)) return beside.string();
   }
-  // The library stays loaded for the life of the process: its threads outlive any unload point.
+  return "libfbclient.so.2";
+}
+
+TFbClient::TFbClient(const std::string& ALibraryFile) : FLibraryPath(ALibraryFile) {
+  // Never closed: the library's threads outlive any unload point.
   void* library = dlopen(FLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library)
     throw EDatabaseError("Cannot load the Firebird client library " + FLibraryPath + ": " +
@@ -84,11 +65,27 @@ TFbClient::TFbClient() {
   FUtil = FMaster->getUtilInterface();
 }
 
+TFbClient::~TFbClient() {
+  FProvider->release();
+}
+
 int TFbClient::SqlCode(const intptr_t* AErrors) const {
   return FSqlCode ? static_cast<int>(FSqlCode(AErrors)) : 0;
 }
 
-TFbStatus::TFbStatus() : BaseStatusWrapper(TFbClient::Instance().Master()->getStatus()) {}
+void TFbClientLoader::UseLibrary(const std::string& APath) {
+  std::lock_guard lock(FLock);
+  FChosen = APath;
+}
+
+std::shared_ptr<const TFbClient> TFbClientLoader::Client() {
+  std::lock_guard lock(FLock);
+  if (!FClient) FClient = std::make_shared<const TFbClient>(ClientLibraryFile(FChosen));
+  return FClient;
+}
+
+TFbStatus::TFbStatus(const TFbClient& AClient)
+    : BaseStatusWrapper(AClient.Master()->getStatus()), FClient(AClient) {}
 
 TFbStatus::~TFbStatus() {
   dispose();
@@ -96,13 +93,12 @@ TFbStatus::~TFbStatus() {
 
 void TFbStatus::checkException(TFbStatus* AStatus) {
   if (AStatus->dirty && (AStatus->getState() & IStatus::STATE_ERRORS))
-    throw ErrorFromStatus(AStatus->status);
+    throw ErrorFromStatus(AStatus->FClient, AStatus->status);
 }
 
-EDatabaseError ErrorFromStatus(IStatus* AStatus) {
-  auto& client = TFbClient::Instance();
+EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
   std::array<char, 2048> buffer{};
-  client.Util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), AStatus);
+  AClient.Util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), AStatus);
   std::string message(buffer.data());
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
 
@@ -121,7 +117,7 @@ EDatabaseError ErrorFromStatus(IStatus* AStatus) {
     }
     p += kind == isc_arg_cstring ? 3 : 2;
   }
-  EDatabaseError error(message, code, client.SqlCode(errors), broken);
+  EDatabaseError error(message, code, AClient.SqlCode(errors), broken);
   error.FileNotOpened = notOpened;
   return error;
 }
@@ -130,9 +126,9 @@ namespace {
 
 // Runs the closing call; when it fails, releases the interface so nothing leaks.
 template <typename I, typename F>
-bool FinishWith(I* AItem, F&& AClose) {
+bool FinishWith(const TFbClient& AClient, I* AItem, F&& AClose) {
   try {
-    TFbStatus status;
+    TFbStatus status(AClient);
     AClose(status);
     return true;
   } catch (...) {
@@ -143,30 +139,30 @@ bool FinishWith(I* AItem, F&& AClose) {
 
 }  // namespace
 
-bool FbFinish(IAttachment* AItem) {
-  return FinishWith(AItem, [&](TFbStatus& s) { AItem->detach(&s); });
+bool FbFinish(const TFbClient& AClient, IAttachment* AItem) {
+  return FinishWith(AClient, AItem, [&](TFbStatus& s) { AItem->detach(&s); });
 }
-bool FbFinish(ITransaction* AItem) {
-  return FinishWith(AItem, [&](TFbStatus& s) { AItem->rollback(&s); });
+bool FbFinish(const TFbClient& AClient, ITransaction* AItem) {
+  return FinishWith(AClient, AItem, [&](TFbStatus& s) { AItem->rollback(&s); });
 }
-bool FbFinish(IStatement* AItem) {
-  return FinishWith(AItem, [&](TFbStatus& s) { AItem->free(&s); });
+bool FbFinish(const TFbClient& AClient, IStatement* AItem) {
+  return FinishWith(AClient, AItem, [&](TFbStatus& s) { AItem->free(&s); });
 }
-bool FbFinish(IResultSet* AItem) {
-  return FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
+bool FbFinish(const TFbClient& AClient, IResultSet* AItem) {
+  return FinishWith(AClient, AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
-bool FbFinish(IBlob* AItem) {
-  return FinishWith(AItem, [&](TFbStatus& s) { AItem->close(&s); });
+bool FbFinish(const TFbClient& AClient, IBlob* AItem) {
+  return FinishWith(AClient, AItem, [&](TFbStatus& s) { AItem->close(&s); });
 }
-bool FbFinish(IMessageMetadata* AItem) {
+bool FbFinish(const TFbClient&, IMessageMetadata* AItem) {
   AItem->release();
   return true;
 }
-bool FbFinish(IMetadataBuilder* AItem) {
+bool FbFinish(const TFbClient&, IMetadataBuilder* AItem) {
   AItem->release();
   return true;
 }
-bool FbFinish(IXpbBuilder* AItem) {
+bool FbFinish(const TFbClient&, IXpbBuilder* AItem) {
   AItem->dispose();
   return true;
 }

@@ -1,23 +1,33 @@
 #pragma once
-// The Firebird client library, loaded at run time, a status wrapper that raises EDatabaseError,
-// and move-only handles over the client's interfaces.
+// The Firebird client library, loaded at run time from a file of the caller's choice, a status
+// wrapper that raises EDatabaseError, and move-only handles over the client's interfaces.
 
 #include "Db.Error.h"
 
 #include <firebird/Interface.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 namespace vorn::platform {
 
-// The client library of the process. Loaded on first use: the file set by UseClientLibrary, else
-// "libfbclient.so" beside the executable when present, else the system's "libfbclient.so.2".
+// The file of the client library to load: AChosen when given, else "libfbclient.so" beside the
+// executable when present, else the system's "libfbclient.so.2".
+std::string ClientLibraryFile(const std::string& AChosen = "");
+
+// A loaded Firebird client library and the interfaces every call goes through. Whoever attaches,
+// formats an error or frees a client object holds the client it came from; a loaded library is
+// never unloaded (its threads outlive any unload point), so clients are shared freely, and loading
+// a file that is already loaded shares that library.
 class TFbClient {
  public:
-  static TFbClient& Instance();
-  // Chooses the library file; only effective before the first connection of the process.
-  static void UseClientLibrary(const std::string& APath);
+  // Throws EDatabaseError when the file cannot be loaded or is not a Firebird client.
+  explicit TFbClient(const std::string& ALibraryFile);
+  ~TFbClient();
+  TFbClient(const TFbClient&) = delete;
+  TFbClient& operator=(const TFbClient&) = delete;
 
   Firebird::IMaster* Master() const { return FMaster; }
   Firebird::IProvider* Provider() const { return FProvider; }
@@ -26,7 +36,6 @@ class TFbClient {
   int SqlCode(const intptr_t* AErrors) const;
 
  private:
-  TFbClient();
   std::string FLibraryPath;
   Firebird::IMaster* FMaster = nullptr;
   Firebird::IProvider* FProvider = nullptr;
@@ -34,44 +43,66 @@ class TFbClient {
   long (*FSqlCode)(const intptr_t*) = nullptr;
 };
 
+// Loads a client on first use from the file chosen before that (ClientLibraryFile); later calls
+// share it. A load that fails is tried again at the next use.
+class TFbClientLoader {
+ public:
+  // Only effective before the first Client().
+  void UseLibrary(const std::string& APath);
+  std::shared_ptr<const TFbClient> Client();
+
+ private:
+  std::mutex FLock;
+  std::string FChosen;
+  std::shared_ptr<const TFbClient> FClient;
+};
+
 // Status of one client call sequence; a call that fails raises EDatabaseError with the client's
 // formatted message, the primary error code and whether the connection is lost.
 class TFbStatus : public Firebird::BaseStatusWrapper<TFbStatus> {
  public:
-  TFbStatus();
+  explicit TFbStatus(const TFbClient& AClient);
   ~TFbStatus();
   TFbStatus(const TFbStatus&) = delete;
   TFbStatus& operator=(const TFbStatus&) = delete;
   static void checkException(TFbStatus* AStatus);
+
+ private:
+  const TFbClient& FClient;
 };
 
-EDatabaseError ErrorFromStatus(Firebird::IStatus* AStatus);
+EDatabaseError ErrorFromStatus(const TFbClient& AClient, Firebird::IStatus* AStatus);
 
 // Ends the life of a client object: detach, rollback, free or close. On failure the interface is
 // released anyway, so nothing leaks, and the answer is false.
-bool FbFinish(Firebird::IAttachment* AItem);
-bool FbFinish(Firebird::ITransaction* AItem);
-bool FbFinish(Firebird::IStatement* AItem);
-bool FbFinish(Firebird::IResultSet* AItem);
-bool FbFinish(Firebird::IBlob* AItem);
-bool FbFinish(Firebird::IMessageMetadata* AItem);
-bool FbFinish(Firebird::IMetadataBuilder* AItem);
-bool FbFinish(Firebird::IXpbBuilder* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IAttachment* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::ITransaction* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IStatement* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IResultSet* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IBlob* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IMessageMetadata* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IMetadataBuilder* AItem);
+bool FbFinish(const TFbClient& AClient, Firebird::IXpbBuilder* AItem);
+
+// Move-only owner of one client object, ended (FbFinish) through the client it came from, which
+// must outlive the handle.
 
 template <typename I>
 class TFbHandle {
  public:
   TFbHandle() = default;
-  explicit TFbHandle(I* AItem) : FItem(AItem) {}
-  // AFinishFailed is set when ending the object fails (a rollback that did not happen leaves the
-  // transaction open on its attachment); it must outlive the handle.
-  TFbHandle(I* AItem, bool* AFinishFailed) : FItem(AItem), FFinishFailed(AFinishFailed) {}
+  // AFinishFailed, when given, is set when ending the object fails (a rollback that did not
+  // happen leaves the transaction open on its attachment); it must outlive the handle.
+  TFbHandle(const TFbClient& AClient, I* AItem, bool* AFinishFailed = nullptr)
+      : FClient(&AClient), FItem(AItem), FFinishFailed(AFinishFailed) {}
   TFbHandle(TFbHandle&& AOther) noexcept
-      : FItem(std::exchange(AOther.FItem, nullptr)),
+      : FClient(AOther.FClient),
+        FItem(std::exchange(AOther.FItem, nullptr)),
         FFinishFailed(std::exchange(AOther.FFinishFailed, nullptr)) {}
   TFbHandle& operator=(TFbHandle&& AOther) noexcept {
     if (this != &AOther) {
       Reset();
+      FClient = AOther.FClient;
       FItem = std::exchange(AOther.FItem, nullptr);
       FFinishFailed = std::exchange(AOther.FFinishFailed, nullptr);
     }
@@ -87,10 +118,12 @@ class TFbHandle {
   // Gives up ownership: the caller's call (commit, detach, ...) has ended the object's life.
   I* Release() { return std::exchange(FItem, nullptr); }
   void Reset() {
-    if (FItem && !FbFinish(std::exchange(FItem, nullptr)) && FFinishFailed) *FFinishFailed = true;
+    if (FItem && !FbFinish(*FClient, std::exchange(FItem, nullptr)) && FFinishFailed)
+      *FFinishFailed = true;
   }
 
  private:
+  const TFbClient* FClient = nullptr;
   I* FItem = nullptr;
   bool* FFinishFailed = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,35 +42,10 @@ double Scaled(std::int64_t AValue, int AScale) {
   return static_cast<double>(AValue) / divisor;
 }
 
-TDate DecodeDate(ISC_DATE ADate) {
-  unsigned y = 0, m = 0, d = 0;
-  TFbClient::Instance().Util()->decodeDate(ADate, &y, &m, &d);
-  return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
-}
-
-// Firebird keeps times in 1/10000 s; the layer keeps milliseconds.
-TTime DecodeTime(ISC_TIME ATime) {
-  unsigned h = 0, m = 0, s = 0, f = 0;
-  TFbClient::Instance().Util()->decodeTime(ATime, &h, &m, &s, &f);
-  return {static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10)};
-}
-
-ISC_DATE EncodeDate(const TDate& ADate) {
-  return TFbClient::Instance().Util()->encodeDate(static_cast<unsigned>(ADate.Year),
-                                                  static_cast<unsigned>(ADate.Month),
-                                                  static_cast<unsigned>(ADate.Day));
-}
-
-ISC_TIME EncodeTime(const TTime& ATime) {
-  return TFbClient::Instance().Util()->encodeTime(
-      static_cast<unsigned>(ATime.Hour), static_cast<unsigned>(ATime.Minute),
-      static_cast<unsigned>(ATime.Second), static_cast<unsigned>(ATime.Millisecond) * 10);
-}
-
 std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
-  TFbStatus status;
-  TFbHandle<IBlob> blob(
-      AContext.Attachment->openBlob(&status, AContext.Transaction, &AId, 0, nullptr));
+  TFbStatus status(*AContext.Client);
+  TFbHandle<IBlob> blob(*AContext.Client, AContext.Attachment->openBlob(
+                                              &status, AContext.Transaction, &AId, 0, nullptr));
   std::string data;
   char chunk[32768];
   for (;;) {
@@ -84,10 +60,10 @@ std::string ReadBlob(ISC_QUAD AId, const TFbContext& AContext) {
 }
 
 ISC_QUAD WriteBlob(const std::string& AData, const TFbContext& AContext) {
-  TFbStatus status;
+  TFbStatus status(*AContext.Client);
   ISC_QUAD id{};
-  TFbHandle<IBlob> blob(
-      AContext.Attachment->createBlob(&status, AContext.Transaction, &id, 0, nullptr));
+  TFbHandle<IBlob> blob(*AContext.Client, AContext.Attachment->createBlob(
+                                              &status, AContext.Transaction, &id, 0, nullptr));
   for (std::size_t done = 0; done < AData.size(); done += 32768) {
     const auto part = std::min<std::size_t>(32768, AData.size() - done);
     blob->putSegment(&status, static_cast<unsigned>(part), AData.data() + done);
@@ -156,10 +132,45 @@ TFieldDef TFbColumn::Def() const {
   return result;
 }
 
-std::vector<TFbColumn> DescribeColumns(IMessageMetadata* AMeta) {
+namespace {
+
+// The day ISC_DATE counts from: day 0 of the Modified Julian Day.
+constexpr std::chrono::sys_days kDateEpoch = std::chrono::year_month_day{
+    std::chrono::year{1858}, std::chrono::November, std::chrono::day{17}};
+// ISC_TIME counts ten-thousandths of a second since midnight.
+constexpr std::int64_t kTimeUnitsPerSecond = 10000;
+
+}  // namespace
+
+TDate DecodeDate(ISC_DATE ADate) {
+  const std::chrono::year_month_day date{kDateEpoch + std::chrono::days{ADate}};
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day()))};
+}
+
+ISC_DATE EncodeDate(const TDate& ADate) {
+  const std::chrono::year_month_day date{std::chrono::year{ADate.Year},
+                                         std::chrono::month{static_cast<unsigned>(ADate.Month)},
+                                         std::chrono::day{static_cast<unsigned>(ADate.Day)}};
+  return static_cast<ISC_DATE>((std::chrono::sys_days{date} - kDateEpoch).count());
+}
+
+TTime DecodeTime(ISC_TIME ATime) {
+  const auto seconds = static_cast<std::int64_t>(ATime) / kTimeUnitsPerSecond;
+  const auto units = static_cast<std::int64_t>(ATime) % kTimeUnitsPerSecond;
+  return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60), static_cast<int>(units / 10)};
+}
+
+ISC_TIME EncodeTime(const TTime& ATime) {
+  const std::int64_t seconds = (ATime.Hour * 60LL + ATime.Minute) * 60 + ATime.Second;
+  return static_cast<ISC_TIME>(seconds * kTimeUnitsPerSecond + ATime.Millisecond * 10LL);
+}
+
+std::vector<TFbColumn> DescribeColumns(const TFbClient& AClient, IMessageMetadata* AMeta) {
   std::vector<TFbColumn> result;
   if (!AMeta) return result;
-  TFbStatus status;
+  TFbStatus status(AClient);
   const unsigned count = AMeta->getCount(&status);
   for (unsigned i = 0; i < count; ++i) {
     TFbColumn column;
@@ -241,9 +252,10 @@ TValue ReadColumn(const TFbColumn& AColumn, const unsigned char* ABuffer,
 namespace {
 
 // The message type a value travels in.
-void DescribeInput(IMetadataBuilder* ABuilder, unsigned AIndex, const TFbColumn& ADescribed,
-                   const TValue& AValue, const std::string& AWire, unsigned ACharset) {
-  TFbStatus status;
+void DescribeInput(const TFbClient& AClient, IMetadataBuilder* ABuilder, unsigned AIndex,
+                   const TFbColumn& ADescribed, const TValue& AValue, const std::string& AWire,
+                   unsigned ACharset) {
+  TFbStatus status(AClient);
   const auto set = [&](unsigned AType, unsigned ALength) {
     ABuilder->setType(&status, AIndex, AType | 1u);
     ABuilder->setLength(&status, AIndex, ALength);
@@ -313,15 +325,17 @@ TFbInput BuildInput(IMessageMetadata* ADescribed, const std::vector<TFbColumn>& 
                          " parameters, " + std::to_string(AValues.size()) + " were given");
   if (described.empty()) return input;
   std::vector<std::string> wire(AValues.size());
-  TFbStatus status;
-  TFbHandle<IMetadataBuilder> builder(ADescribed->getBuilder(&status));
+  const auto& client = *AContext.Client;
+  TFbStatus status(client);
+  TFbHandle<IMetadataBuilder> builder(client, ADescribed->getBuilder(&status));
   for (unsigned i = 0; i < AValues.size(); ++i) {
     wire[i] = WireText(*AValues[i], described[i], AContext);
-    DescribeInput(builder.Get(), i, described[i], *AValues[i], wire[i], AContext.Charset->Id());
+    DescribeInput(client, builder.Get(), i, described[i], *AValues[i], wire[i],
+                  AContext.Charset->Id());
   }
-  input.Meta = TFbHandle<IMessageMetadata>(builder->getMetadata(&status));
+  input.Meta = TFbHandle<IMessageMetadata>(client, builder->getMetadata(&status));
   input.Buffer.assign(input.Meta->getMessageLength(&status), 0);
-  const auto final = DescribeColumns(input.Meta.Get());
+  const auto final = DescribeColumns(client, input.Meta.Get());
   for (unsigned i = 0; i < AValues.size(); ++i)
     WriteInput(input.Buffer.data(), final[i], *AValues[i], wire[i], AContext);
   return input;

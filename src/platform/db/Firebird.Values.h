@@ -26,10 +26,18 @@ struct TFbColumn {
   TFieldDef Def() const;  // the field this column gives when no fields are declared
 };
 
-std::vector<TFbColumn> DescribeColumns(Firebird::IMessageMetadata* AMeta);
+std::vector<TFbColumn> DescribeColumns(const TFbClient& AClient, Firebird::IMessageMetadata* AMeta);
 
-// Where blobs are read and written.
+// Dates and times as Firebird stores them: ISC_DATE counts days from 1858-11-17 (the Modified
+// Julian Day), ISC_TIME ten-thousandths of a second from midnight; the layer keeps milliseconds.
+TDate DecodeDate(ISC_DATE ADate);
+ISC_DATE EncodeDate(const TDate& ADate);
+TTime DecodeTime(ISC_TIME ATime);
+ISC_TIME EncodeTime(const TTime& ATime);
+
+// Where blobs are read and written, and the client the calls go through.
 struct TFbContext {
+  const TFbClient* Client = nullptr;
   Firebird::IAttachment* Attachment = nullptr;
   Firebird::ITransaction* Transaction = nullptr;
   const TCharset* Charset = nullptr;
