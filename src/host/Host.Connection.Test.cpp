@@ -36,7 +36,7 @@ std::vector<std::string> AllowedServers(const boost::json::object& ASettings) {
   return servers;
 }
 
-void TryConnection(const boost::json::object& AParams) {
+void TryConnection(platform::TDbConnectionManager& APools, const boost::json::object& AParams) {
   const std::string server = MemberText(AParams, "server");
   const std::string port = MemberText(AParams, "port");
   const std::string database = MemberText(AParams, "database");
@@ -47,7 +47,7 @@ void TryConnection(const boost::json::object& AParams) {
                    [&](const std::string& s) { return HostKey(s) == HostKey(server); }))
     throw platform::EHttpError(403, "Servidor não permitido para o teste de conexão: " + server);
 
-  platform::TDbConnection connection;
+  platform::TDbConnection connection(APools);
   connection.Params(
       {{"DriverID", "FB"},
        {"Server", server},
@@ -63,20 +63,28 @@ void TryConnection(const boost::json::object& AParams) {
   connection.Close();
 }
 
-void TestConnection(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+namespace {
+
+void TestConnection(platform::TDbConnectionManager& APools, platform::THttpRequest& ARequest,
+                    platform::THttpResponse& AResponse) {
   boost::json::object params;
   if (ARequest.JsonBody) {
     if (!ARequest.JsonBody->is_object())
       throw std::runtime_error("The request body is not a JSON object");
     params = ARequest.JsonBody->get_object();
   }
-  TryConnection(params);
+  TryConnection(APools, params);
   AResponse.Status = 204;
   AResponse.Send("");
 }
 
-void RegisterConnectionTest(platform::TRouter& ARouter) {
-  ARouter.Post("/test/connection", &TestConnection);
+}  // namespace
+
+void RegisterConnectionTest(platform::TRouter& ARouter, platform::TDbConnectionManager& APools) {
+  ARouter.Post("/test/connection",
+               [&APools](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+                 TestConnection(APools, ARequest, AResponse);
+               });
 }
 
 }  // namespace vorn

@@ -35,9 +35,7 @@ TStartupModules ServiceModules() {
   };
   for (auto module = resources.begin(); module != refills; ++module)
     m.Routes.push_back(registry(*module));
-  m.Routes.push_back([](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
-    RegisterConnectionTest(ARouter);
-  });
+  m.Routes.push_back(&RegisterConnectionTest);
   for (auto module = refills; module != resources.end(); ++module)
     m.Routes.push_back(registry(*module));
   m.LogRoute = [](platform::TRouter& ARouter, const std::string& AName) {

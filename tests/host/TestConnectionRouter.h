@@ -4,6 +4,7 @@
 
 #include "Host.Chain.h"
 #include "Host.Connection.Test.h"
+#include "TestPools.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ class TTestConnectionRouter {
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
     UseGlobalChain(FRouter, {});
-    RegisterConnectionTest(FRouter);
+    RegisterConnectionTest(FRouter, TestPools());
   }
   platform::THttpResponse Post(std::string ABody,
                                std::string AContentType = "application/json") const {
