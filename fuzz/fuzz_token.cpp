@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 #include "Middleware.JWT.h"
-#include "Services.Base.Context.h"
+#include "Request.Context.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 // them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
 // itself there with one line, e.g.
 //   m.Cors = [] { return CORS(); };
-// Resource controllers come from the list of resource modules (Resources.Modules.cpp), where a new
+// Resource routes come from the list of resource modules (Resources.Modules.cpp), where a new
 // resource adds its one entry.
 // Empty slots are skipped, so tests can start the host with only the modules they need.
 

@@ -1,6 +1,6 @@
 #include "Middleware.JWT.h"
 
-#include "Services.Base.Context.h"
+#include "Request.Context.h"
 #include "Text.h"
 
 #include <spdlog/spdlog.h>

@@ -7,10 +7,10 @@
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "Http.Types.h"
+#include "Request.Context.h"
 #include "Request.Params.h"
 #include "Resource.Design.h"
 #include "Server.Response.h"
-#include "Services.Base.Context.h"
 
 #include <map>
 #include <memory>

@@ -13,7 +13,7 @@ std::string ErrorOf(const platform::THttpResponse& AResponse) {
   return std::string(boost::json::parse(AResponse.Body).at("error").as_string());
 }
 
-TEST(TestConnectionController, MissingMembersAreNamed) {
+TEST(ConnectionTest, MissingMembersAreNamed) {
   TTempSettings settings(R"({"servidorVorn": "127.0.0.1"})");
   TTestConnectionRouter router;
   const std::pair<std::string, std::string> cases[] = {
@@ -34,7 +34,7 @@ TEST(TestConnectionController, MissingMembersAreNamed) {
   EXPECT_EQ(router.Post("[1]").Status, 500);
 }
 
-TEST(TestConnectionController, ServersTheSettingsDoNotNameAreRefusedWithoutAConnection) {
+TEST(ConnectionTest, ServersTheSettingsDoNotNameAreRefusedWithoutAConnection) {
   // Something listening where a refused connection test would go, counting connections.
   TAuthStandIn listener;
   const std::string port = std::to_string(listener.Port());
@@ -56,7 +56,7 @@ TEST(TestConnectionController, ServersTheSettingsDoNotNameAreRefusedWithoutAConn
   EXPECT_EQ(listener.ConnectionsAccepted(), 0);
 }
 
-TEST(TestConnectionController, AllowedServersComeFromThreeSettings) {
+TEST(ConnectionTest, AllowedServersComeFromThreeSettings) {
   const boost::json::object settings =
       boost::json::parse(
           R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})")

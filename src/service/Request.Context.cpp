@@ -1,4 +1,4 @@
-#include "Services.Base.Context.h"
+#include "Request.Context.h"
 
 #include "Json.Text.h"
 #include "Text.h"

@@ -1,5 +1,5 @@
 #pragma once
-// What a service needs to know about the HTTP request it serves, detached from the request:
+// What a route needs to know about the HTTP request it serves, detached from the request:
 // token payload, query parameters, headers, the caller's authorization and the logged user.
 
 #include "Http.Types.h"
