@@ -144,20 +144,18 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  std::unique_ptr<vorn::platform::THttpServer> server;
   std::unique_ptr<vorn::THost> host;
   try {
-    vorn::THostOptions routes;
-    routes.Listen = [&](vorn::THost& AHost) {
-      server = std::make_unique<vorn::platform::THttpServer>(
+    vorn::THostOptions start;
+    start.Listen = [&](vorn::THost& AHost) {
+      AHost.Server = std::make_unique<vorn::platform::THttpServer>(
           ServerOptions(options, *AHost.Pools), [&AHost](vorn::platform::THttpRequest& ARequest) {
             return AHost.Router.Handle(ARequest);
           });
-      server->Start();
+      AHost.Server->Start();
     };
-    host = vorn::StartHost(vorn::ServiceModules(), routes);
+    host = vorn::StartHost(vorn::ServiceModules(), start);
   } catch (const std::exception& e) {
-    server.reset();
     std::fprintf(stderr, "vorn-server: start-up failed: %s\n", e.what());
     return 1;
   }
@@ -167,7 +165,6 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   std::fprintf(stderr, "vorn-server: stopping\n");
   EndAtSecondSignal(stopSignals);
-  server->Stop();
   host->Unload();
   std::fprintf(stderr, "vorn-server: stopped\n");
   return 0;

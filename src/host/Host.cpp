@@ -17,6 +17,7 @@ THost::~THost() {
 void THost::Unload() {
   if (FUnloaded) return;
   FUnloaded = true;
+  if (Server) Server->Stop();
   Notifier.reset();
   Status.reset();
   for (const auto& step : UnloadSteps) step();

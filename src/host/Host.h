@@ -6,6 +6,7 @@
 #include "Host.Status.h"
 #include "Http.AccessLog.h"
 #include "Http.Router.h"
+#include "Http.Server.h"
 
 #include <functional>
 #include <memory>
@@ -35,10 +36,12 @@ class THost {
   std::shared_ptr<const TServiceStatus> Status = std::make_shared<const TServiceStatus>();
   // Keeps the notifier running until Unload.
   std::shared_ptr<void> Notifier;
+  // The HTTP server, when the listen step made one; it serves Router.
+  std::unique_ptr<platform::THttpServer> Server;
 
-  // The notifier stops first (after the payment in hand), the host lets go of the status, then
-  // the modules' unload steps run in order, then the connection pools close, then the access
-  // log's last lines. Runs once.
+  // The server stops first (it waits for the requests it is running), then the notifier (after
+  // the payment in hand), the host lets go of the status, the modules' unload steps run in order,
+  // the connection pools close, and the access log writes its last lines. Runs once.
   void Unload();
 
  private:
