@@ -123,18 +123,19 @@ void EndAtSecondSignal(sigset_t ASignals) {
 }
 
 // --check: the databases are reached with the client library the service would load.
-int Check() {
-  vorn::platform::TDbConnectionManager pools;
-  const vorn::TDriverLinkConfiguration driver(pools);
-  return vorn::CheckCommand(pools, stdout);
+int Check(const std::string& ASettingsFile) {
+  vorn::TDataSources sources(ASettingsFile);
+  const vorn::TDriverLinkConfiguration driver(sources.Pools);
+  return vorn::CheckCommand(sources, stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
-  if (!options.Setup.empty()) vorn::UseSettingsFile(options.Setup);
-  if (options.Check) return Check();
+  const std::string settingsFile =
+      options.Setup.empty() ? vorn::DefaultSettingsFile() : vorn::FullSettingsPath(options.Setup);
+  if (options.Check) return Check(settingsFile);
 
   // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts so that no
   // other thread receives them.
@@ -147,9 +148,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<vorn::THost> host;
   try {
     vorn::THostOptions start;
+    start.SettingsFile = settingsFile;
     start.Listen = [&](vorn::THost& AHost) {
       AHost.Server = std::make_unique<vorn::platform::THttpServer>(
-          ServerOptions(options, *AHost.Pools), [&AHost](vorn::platform::THttpRequest& ARequest) {
+          ServerOptions(options, AHost.Sources->Pools),
+          [&AHost](vorn::platform::THttpRequest& ARequest) {
             return AHost.Router.Handle(ARequest);
           });
       AHost.Server->Start();

@@ -3,7 +3,7 @@
 //   VORN_TEST_FB_HOST/PORT/PASSWORD/DATA name the server, as for the tests.
 #include "Db.Connection.h"
 #include "Db.Query.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <sys/resource.h>
 
@@ -49,7 +49,7 @@ int main() {
   std::filesystem::remove(file);
   const auto host = Env("VORN_TEST_FB_HOST"), port = Env("VORN_TEST_FB_PORT");
   const auto password = Env("VORN_TEST_FB_PASSWORD");
-  CreateDatabase(*vorn::test::TestPools().Client(),
+  CreateDatabase(*vorn::test::TestSources().Pools.Client(),
                  "create database '" + host + "/" + port + ":" + file +
                      "' user 'SYSDBA' password '" + password + "' default character set WIN1252");
   TConnectionParams params{{"Server", host},         {"Port", port},
@@ -70,7 +70,7 @@ int main() {
   }
   auto pooled = params;
   pooled.emplace_back("Pooled", "True");
-  vorn::test::TestPools().DefineOnce("BENCH", [&] {
+  vorn::test::TestSources().Pools.DefineOnce("BENCH", [&] {
     TConnectionDefinition def;
     def.Params = pooled;
     return def;
@@ -79,7 +79,7 @@ int main() {
   constexpr int kPooledRounds = 2000;
   auto start = TClock::now();
   for (int i = 0; i < kPooledRounds; ++i) {
-    TDbConnection connection(vorn::test::TestPools());
+    TDbConnection connection(vorn::test::TestSources().Pools);
     connection.ConnectionDefName("BENCH").Open();
     SmallQuery(connection);
   }
@@ -89,7 +89,7 @@ int main() {
   constexpr int kUnpooledRounds = 50;
   start = TClock::now();
   for (int i = 0; i < kUnpooledRounds; ++i) {
-    TDbConnection connection(vorn::test::TestPools());
+    TDbConnection connection(vorn::test::TestSources().Pools);
     connection.Params(params).Open();
     SmallQuery(connection);
   }
@@ -98,7 +98,7 @@ int main() {
 
   const long rssBefore = MaxRssKb();
   start = TClock::now();
-  TDbConnection connection(vorn::test::TestPools());
+  TDbConnection connection(vorn::test::TestSources().Pools);
   connection.ConnectionDefName("BENCH").Open();
   TQuery query;
   query.Connection(&connection).SQL({"select N, TXT, V from BIG"});
@@ -108,7 +108,7 @@ int main() {
               rows / Seconds(start), MaxRssKb() - rssBefore);
   query.Close();
   connection.Close();
-  vorn::test::TestPools().Remove("BENCH");
+  vorn::test::TestSources().Pools.Remove("BENCH");
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "LoopbackClient.h"
 #include "Measure.h"
 #include "Resources.Modules.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <boost/json/parse.hpp>
 
@@ -74,7 +74,7 @@ int Run(int argc, char** argv) {
   const TResource& empenhos = *FindResourceModule("Empenhos");
   platform::TRouter router;
   router.SetPrefix("/api/vorn").Use(platform::JsonBody()).Use(platform::HandleException());
-  RegisterResource(router, empenhos, test::TestPools());
+  RegisterResource(router, empenhos, test::TestSources());
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;

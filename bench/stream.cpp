@@ -17,7 +17,7 @@
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resource.Table.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,12 +105,12 @@ int Run(int argc, char** argv) {
       .Use(platform::JsonBody())
       .Use(platform::HandleException())
       .Get("/whole/:n", [](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-        TRequestScope scope(ARequest, kBenchResource.Designs, test::TestPools());
+        TRequestScope scope(ARequest, kBenchResource.Designs, test::TestSources());
         // No owner: built whole.
         SendList(AResponse,
                  scope.Open(kBenchRows, TextBindings({{"N", ARequest.PathParams.at("n")}})));
       });
-  RegisterResource(router, kBenchResource, test::TestPools());
+  RegisterResource(router, kBenchResource, test::TestSources());
   platform::TServerOptions options;
   options.Address = "127.0.0.1";
   options.Port = 0;

@@ -24,17 +24,13 @@ std::string SettingsFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
-  static const std::string path = [] {
-    std::string file = SettingsFile();
-    vorn::UseSettingsFile(file);
-    return file;
-  }();
+  static const std::string path = SettingsFile();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(AData), static_cast<std::streamsize>(ASize));
   }
   try {
-    const auto settings = vorn::TSettings::Read();
+    const auto settings = vorn::TSettings::Read(path);
     for (const char* key :
          {"servidorVorn", "portaVorn", "bancoVorn", "usuarioVorn", "", "\xC3\xA7"}) {
       (void)vorn::TSettings::Text(settings, key, "default");

@@ -6,14 +6,15 @@
 
 namespace vorn {
 
+// Every call reads the settings file ASettingsFile.
 class TBaseURL {
  public:
   // "urlBase" / "urlBaseExterna" as text, "/" appended unless already there (absent gives "/").
-  static std::string GetBaseURLInterna();
-  static std::string GetBaseURLExterna();
+  static std::string GetBaseURLInterna(const std::string& ASettingsFile);
+  static std::string GetBaseURLExterna(const std::string& ASettingsFile);
   // Internal or external base followed by "api/auth/" / "api/fluxo/".
-  static std::string Auth(bool AInterno, bool AForceUseConfig);
-  static std::string Fluxo(bool AInterno, bool AForceUseConfig);
+  static std::string Auth(const std::string& ASettingsFile, bool AInterno, bool AForceUseConfig);
+  static std::string Fluxo(const std::string& ASettingsFile, bool AInterno, bool AForceUseConfig);
 };
 
 }  // namespace vorn

@@ -4,18 +4,17 @@
 
 namespace vorn {
 
-TConnectionFluxo::TConnectionFluxo(platform::TDbConnectionManager& APools,
-                                   std::string AConnectionName)
-    : FPools(APools), FConnectionName(std::move(AConnectionName)) {}
+TConnectionFluxo::TConnectionFluxo(TDataSources& ASources, std::string AConnectionName)
+    : FSources(ASources), FConnectionName(std::move(AConnectionName)) {}
 
 std::unique_ptr<platform::TDbConnection> TConnectionFluxo::NewConnection() {
-  auto connection = std::make_unique<platform::TDbConnection>(FPools);
+  auto connection = std::make_unique<platform::TDbConnection>(FSources.Pools);
   connection->ConnectionDefName(ConnectionDefName());
   return connection;
 }
 
 TConnectionSettings TConnectionFluxo::ReadSettings() {
-  return SettingsFrom(TSettings::Read());
+  return SettingsFrom(FSources.ReadSettings());
 }
 
 TConnectionSettings TConnectionFluxo::SettingsFrom(const boost::json::object& ASettings) const {
@@ -31,7 +30,7 @@ std::string TConnectionFluxo::ConnectionDefName() {
   const auto name = blank ? std::string("CONTROLE_FLUXO_POOLED") : FConnectionName;
   static const TPooledDefinitionKind kKind{"usuarioFluxo", "PKWGLU", "senhaFluxo",
                                            "tumbex",       "utf8",   ""};
-  return DefinePooled(FPools, name, kKind, [&](const boost::json::object& ASettings) {
+  return DefinePooled(FSources, name, kKind, [&](const boost::json::object& ASettings) {
     return SettingsFrom(ASettings);
   });
 }

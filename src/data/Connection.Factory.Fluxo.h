@@ -7,8 +7,7 @@ namespace vorn {
 
 class TConnectionFluxo : public IConnection {
  public:
-  explicit TConnectionFluxo(platform::TDbConnectionManager& APools,
-                            std::string AConnectionName = "");
+  explicit TConnectionFluxo(TDataSources& ASources, std::string AConnectionName = "");
 
   std::unique_ptr<platform::TDbConnection> NewConnection() override;
   std::string ConnectionDefName() override;  // the given name, or "CONTROLE_FLUXO_POOLED"
@@ -16,7 +15,7 @@ class TConnectionFluxo : public IConnection {
 
  private:
   TConnectionSettings SettingsFrom(const boost::json::object& ASettings) const;
-  platform::TDbConnectionManager& FPools;
+  TDataSources& FSources;
   std::string FConnectionName;
 };
 

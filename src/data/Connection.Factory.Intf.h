@@ -1,6 +1,7 @@
 #pragma once
 // A database the service connects to: its pooled definition and connection objects bound to it.
 
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 
 #include <boost/json/object.hpp>
@@ -44,11 +45,10 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
                                                   const std::string& APassword,
                                                   const TPooledDefinitionKind& AKind);
 
-// Registers AName in APools unless known, reading the settings file once: ASettingsOf takes the
-// server, port and database from it, AKind says the rest. Returns AName.
+// Registers AName in the pools of ASources unless known, reading their settings file once:
+// ASettingsOf takes the server, port and database from it, AKind says the rest. Returns AName.
 std::string DefinePooled(
-    platform::TDbConnectionManager& APools, const std::string& AName,
-    const TPooledDefinitionKind& AKind,
+    TDataSources& ASources, const std::string& AName, const TPooledDefinitionKind& AKind,
     const std::function<TConnectionSettings(const boost::json::object&)>& ASettingsOf);
 
 }  // namespace vorn

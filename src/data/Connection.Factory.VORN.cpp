@@ -10,7 +10,7 @@ TConnectionVORN& TConnectionVORN::Exercicio(std::string AExercicio) {
 }
 
 std::unique_ptr<platform::TDbConnection> TConnectionVORN::NewConnection() {
-  auto connection = std::make_unique<platform::TDbConnection>(FPools);
+  auto connection = std::make_unique<platform::TDbConnection>(FSources.Pools);
   connection->ConnectionDefName(ConnectionDefName());
   return connection;
 }
@@ -24,7 +24,7 @@ std::string TConnectionVORN::DatabasePath(const std::string& AFolder, const std:
 }
 
 TConnectionSettings TConnectionVORN::ReadSettings() {
-  return SettingsFrom(TSettings::Read());
+  return SettingsFrom(FSources.ReadSettings());
 }
 
 TConnectionSettings TConnectionVORN::SettingsFrom(const boost::json::object& ASettings) const {
@@ -39,7 +39,7 @@ std::string TConnectionVORN::ConnectionDefName() {
   const auto name = "VORN_Pooled_" + FExercicio;
   static const TPooledDefinitionKind kKind{kVornUserKey,         kVornDefaultUser, kVornPasswordKey,
                                            kVornDefaultPassword, "WIN1252",        "3"};
-  return DefinePooled(FPools, name, kKind, [&](const boost::json::object& ASettings) {
+  return DefinePooled(FSources, name, kKind, [&](const boost::json::object& ASettings) {
     return SettingsFrom(ASettings);
   });
 }

@@ -14,7 +14,7 @@ inline constexpr const char* kVornDefaultPassword = "mulk";
 
 class TConnectionVORN : public IConnection {
  public:
-  explicit TConnectionVORN(platform::TDbConnectionManager& APools) : FPools(APools) {}
+  explicit TConnectionVORN(TDataSources& ASources) : FSources(ASources) {}
   const std::string& Exercicio() const { return FExercicio; }
   TConnectionVORN& Exercicio(std::string AExercicio);
 
@@ -28,7 +28,7 @@ class TConnectionVORN : public IConnection {
 
  private:
   TConnectionSettings SettingsFrom(const boost::json::object& ASettings) const;
-  platform::TDbConnectionManager& FPools;
+  TDataSources& FSources;
   std::string FExercicio;
 };
 

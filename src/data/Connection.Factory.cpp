@@ -29,11 +29,10 @@ platform::TConnectionParams PooledDefinitionLines(const TConnectionSettings& ASe
 }
 
 std::string DefinePooled(
-    platform::TDbConnectionManager& APools, const std::string& AName,
-    const TPooledDefinitionKind& AKind,
+    TDataSources& ASources, const std::string& AName, const TPooledDefinitionKind& AKind,
     const std::function<TConnectionSettings(const boost::json::object&)>& ASettingsOf) {
-  APools.DefineOnce(AName, [&] {
-    const auto settings = TSettings::Read();
+  ASources.Pools.DefineOnce(AName, [&] {
+    const auto settings = ASources.ReadSettings();
     platform::TConnectionDefinition def;
     def.Params = PooledDefinitionLines(
         ASettingsOf(settings), TSettings::Text(settings, AKind.UserKey, AKind.DefaultUser),
@@ -43,16 +42,16 @@ std::string DefinePooled(
   return AName;
 }
 
-std::shared_ptr<IConnection> TConnectionFactory::VORN(platform::TDbConnectionManager& APools,
+std::shared_ptr<IConnection> TConnectionFactory::VORN(TDataSources& ASources,
                                                       const std::string& AExercicio) {
-  auto connection = std::make_shared<TConnectionVORN>(APools);
+  auto connection = std::make_shared<TConnectionVORN>(ASources);
   connection->Exercicio(AExercicio);
   return connection;
 }
 
-std::shared_ptr<IConnection> TConnectionFactory::Fluxo(platform::TDbConnectionManager& APools,
+std::shared_ptr<IConnection> TConnectionFactory::Fluxo(TDataSources& ASources,
                                                        const std::string& AConnectionName) {
-  return std::make_shared<TConnectionFluxo>(APools, AConnectionName);
+  return std::make_shared<TConnectionFluxo>(ASources, AConnectionName);
 }
 
 }  // namespace vorn

@@ -10,11 +10,10 @@ namespace vorn {
 
 class TConnectionFactory {
  public:
-  // The accounting database of a fiscal year, the year as received, defined in APools.
-  static std::shared_ptr<IConnection> VORN(platform::TDbConnectionManager& APools,
-                                           const std::string& AExercicio);
-  // The dictionary database, defined in APools; a blank name means "CONTROLE_FLUXO_POOLED".
-  static std::shared_ptr<IConnection> Fluxo(platform::TDbConnectionManager& APools,
+  // The accounting database of a fiscal year, the year as received, defined in ASources.
+  static std::shared_ptr<IConnection> VORN(TDataSources& ASources, const std::string& AExercicio);
+  // The dictionary database, defined in ASources; a blank name means "CONTROLE_FLUXO_POOLED".
+  static std::shared_ptr<IConnection> Fluxo(TDataSources& ASources,
                                             const std::string& AConnectionName = "");
 };
 

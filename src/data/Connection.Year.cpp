@@ -26,13 +26,13 @@ std::runtime_error NoDataFor(const std::string& AYear) {
 // A definition whose connections all failed from the start is dropped again, so years without a
 // database leave nothing registered and the next request tries afresh. Another request may drop
 // the definition between this one's registering and connecting; this one then registers it anew.
-void Connect(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
+void Connect(TDataSources& ASources, platform::TDbConnection& AConnection,
              const std::string& AYear) {
   constexpr int kAttempts = 3;
-  auto& manager = APools;
-  AConnection.Pools(APools);
+  auto& manager = ASources.Pools;
+  AConnection.Pools(ASources.Pools);
   for (int attempt = 1;; ++attempt) {
-    const auto name = TConnectionFactory::VORN(APools, AYear)->ConnectionDefName();
+    const auto name = TConnectionFactory::VORN(ASources, AYear)->ConnectionDefName();
     const auto definition = manager.Find(name);
     AConnection.ConnectionDefName(name);
     try {
@@ -48,7 +48,7 @@ void Connect(platform::TDbConnectionManager& APools, platform::TDbConnection& AC
 
 }  // namespace
 
-void ConnectToYear(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
+void ConnectToYear(TDataSources& ASources, platform::TDbConnection& AConnection,
                    const std::map<std::string, std::string>& AQueryParams) {
   const auto it = AQueryParams.find("exercicio");
   if (it == AQueryParams.end())
@@ -56,7 +56,7 @@ void ConnectToYear(platform::TDbConnectionManager& APools, platform::TDbConnecti
   const auto& year = it->second;
   if (!IsYear(year)) throw NoDataFor(year);
   try {
-    Connect(APools, AConnection, year);
+    Connect(ASources, AConnection, year);
   } catch (const platform::EDatabaseError& e) {
     if (e.FileNotOpened) throw NoDataFor(year);
     throw;

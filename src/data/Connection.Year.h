@@ -2,6 +2,7 @@
 // The step every resource request starts with: connecting to the accounting database of the
 // fiscal year its "exercicio" names.
 
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 
 #include <map>
@@ -9,10 +10,10 @@
 
 namespace vorn {
 
-// Connects AConnection to the pooled definition in APools of the year named by "exercicio" (names
+// Connects AConnection to the pooled definition in ASources of the year named by "exercicio" (names
 // matched exactly). A request without it, a year that is not four digits, or a year without a
 // database fails with a message for the user; other failures pass unchanged.
-void ConnectToYear(platform::TDbConnectionManager& APools, platform::TDbConnection& AConnection,
+void ConnectToYear(TDataSources& ASources, platform::TDbConnection& AConnection,
                    const std::map<std::string, std::string>& AQueryParams);
 
 }  // namespace vorn

@@ -49,8 +49,8 @@ std::string DecodeText(std::string_view ARaw) {
 
 }  // namespace
 
-boost::json::object TSettings::Read() {
-  std::string path = SettingsFile();
+boost::json::object TSettings::Read(const std::string& AFile) {
+  const std::string& path = AFile;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (!fs::exists(path)) throw std::runtime_error(path + " not found");

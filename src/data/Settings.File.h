@@ -11,10 +11,10 @@ namespace vorn {
 // The settings file, read anew by every call: nothing caches its content.
 class TSettings {
  public:
-  // Reads and parses the settings file. Missing file: error "<full path> not found"; text that
-  // is not a JSON object: error naming the file. A UTF-8 byte-order mark is skipped; text that is
-  // not valid UTF-8 is read as Windows-1252.
-  static boost::json::object Read();
+  // Reads and parses the settings file AFile. Missing file: error "<full path> not found"; text
+  // that is not a JSON object: error naming the file. A UTF-8 byte-order mark is skipped; text that
+  // is not valid UTF-8 is read as Windows-1252.
+  static boost::json::object Read(const std::string& AFile);
   // Text form of a top-level value: strings as they are, numbers and booleans written out;
   // absent or null gives ADefault.
   static std::string Text(const boost::json::object& ASettings, std::string_view AKey,

@@ -4,18 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 namespace vorn {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::mutex gSetupMutex;
-std::string gSetupFile;  // written once (or by UseSettingsFile), then only read
-
-}  // namespace
 
 std::string ApplicationFile() {
   std::error_code ec;
@@ -35,15 +27,12 @@ std::string SettingsFileFor(const std::string& AApplicationFile) {
   return (folder / "files" / "setup.json").string();
 }
 
-std::string SettingsFile() {
-  std::lock_guard lock(gSetupMutex);
-  if (gSetupFile.empty()) gSetupFile = SettingsFileFor(ApplicationFile());
-  return gSetupFile;
+std::string DefaultSettingsFile() {
+  return SettingsFileFor(ApplicationFile());
 }
 
-void UseSettingsFile(const std::string& APath) {
-  std::lock_guard lock(gSetupMutex);
-  gSetupFile = fs::absolute(APath).lexically_normal().string();
+std::string FullSettingsPath(const std::string& APath) {
+  return fs::absolute(APath).lexically_normal().string();
 }
 
 std::string FileVersion(const std::string& AFile) {

@@ -41,9 +41,9 @@ void AnswerOnce(platform::TDbConnection& AConnection) {
 
 // Where a pooled definition points: "server/port:database" as registered, else as the settings
 // give it now; "" when neither is known.
-std::string DatabaseTarget(platform::TDbConnectionManager& APools, const std::string& ADefinition,
+std::string DatabaseTarget(TDataSources& ASources, const std::string& ADefinition,
                            IConnection& AConnection) {
-  if (const auto definition = APools.Find(ADefinition))
+  if (const auto definition = ASources.Pools.Find(ADefinition))
     return definition->Param("Server") + "/" + definition->Param("Port") + ":" +
            definition->Param("Database");
   try {
@@ -81,36 +81,36 @@ std::string CheckLine(const TCheckResult& AResult) {
   return line;
 }
 
-TCheckResult CheckSettings() {
-  return Attempt("settings", [](TCheckResult& AResult) {
-    AResult.Target = SettingsFile();
-    TSettings::Read();
+TCheckResult CheckSettings(const std::string& ASettingsFile) {
+  return Attempt("settings", [&](TCheckResult& AResult) {
+    AResult.Target = ASettingsFile;
+    TSettings::Read(ASettingsFile);
   });
 }
 
-TCheckResult CheckAccounting(platform::TDbConnectionManager& APools, const std::string& AYear) {
+TCheckResult CheckAccounting(TDataSources& ASources, const std::string& AYear) {
   return Attempt("accounting database " + AYear, [&](TCheckResult& AResult) {
-    const auto connection = TConnectionFactory::VORN(APools, AYear);
+    const auto connection = TConnectionFactory::VORN(ASources, AYear);
     const std::string name = "VORN_Pooled_" + AYear;
     // The requests' own step, which drops a definition that never connected.
     platform::TDbConnection year;
     try {
-      ConnectToYear(APools, year, {{"exercicio", AYear}});
+      ConnectToYear(ASources, year, {{"exercicio", AYear}});
     } catch (const std::exception&) {
-      AResult.Target = DatabaseTarget(APools, name, *connection);
+      AResult.Target = DatabaseTarget(ASources, name, *connection);
       throw;
     }
-    AResult.Target = DatabaseTarget(APools, name, *connection);
+    AResult.Target = DatabaseTarget(ASources, name, *connection);
     AnswerOnce(year);
   });
 }
 
-TCheckResult CheckDictionary(platform::TDbConnectionManager& APools) {
+TCheckResult CheckDictionary(TDataSources& ASources) {
   return Attempt("dictionary database", [&](TCheckResult& AResult) {
-    const auto factory = TConnectionFactory::Fluxo(APools);
+    const auto factory = TConnectionFactory::Fluxo(ASources);
     const auto connection = factory->NewConnection();
-    auto& manager = APools;
-    AResult.Target = DatabaseTarget(APools, connection->ConnectionDefName(), *factory);
+    auto& manager = ASources.Pools;
+    AResult.Target = DatabaseTarget(ASources, connection->ConnectionDefName(), *factory);
     const auto definition = manager.Find(connection->ConnectionDefName());
     try {
       connection->Open();
@@ -138,8 +138,7 @@ TCheckResult CheckReachable(const std::string& AName, const std::string& AUrl, l
   });
 }
 
-std::vector<TCheckResult> RunChecks(platform::TDbConnectionManager& APools,
-                                    const TCheckTargets& ATargets) {
+std::vector<TCheckResult> RunChecks(TDataSources& ASources, const TCheckTargets& ATargets) {
   std::vector<std::future<TCheckResult>> running;
   const auto start = [&](std::function<TCheckResult()> ACheck) {
     running.push_back(std::async(std::launch::async, std::move(ACheck)));
@@ -148,9 +147,9 @@ std::vector<TCheckResult> RunChecks(platform::TDbConnectionManager& APools,
     if (!AUrl.empty())
       start([=, timeout = ATargets.HttpTimeoutMs] { return CheckReachable(AName, AUrl, timeout); });
   };
-  start(&CheckSettings);
-  start([&APools, year = CurrentYear()] { return CheckAccounting(APools, year); });
-  start([&APools] { return CheckDictionary(APools); });
+  start([&ASources] { return CheckSettings(ASources.SettingsFile); });
+  start([&ASources, year = CurrentYear()] { return CheckAccounting(ASources, year); });
+  start([&ASources] { return CheckDictionary(ASources); });
   reach("authentication service", ATargets.AuthUrl);
   reach("workflow service", ATargets.WorkflowUrl);
   std::vector<TCheckResult> results;
@@ -158,16 +157,16 @@ std::vector<TCheckResult> RunChecks(platform::TDbConnectionManager& APools,
   return results;
 }
 
-int CheckCommand(platform::TDbConnectionManager& APools, std::FILE* AOut) {
+int CheckCommand(TDataSources& ASources, std::FILE* AOut) {
   TCheckTargets targets;
   std::string noAddresses;
   try {
-    targets.AuthUrl = TBaseURL::Auth(true, false);
-    targets.WorkflowUrl = TBaseURL::Fluxo(true, false);
+    targets.AuthUrl = TBaseURL::Auth(ASources.SettingsFile, true, false);
+    targets.WorkflowUrl = TBaseURL::Fluxo(ASources.SettingsFile, true, false);
   } catch (const std::exception& e) {
     noAddresses = e.what();  // the settings file cannot be read
   }
-  std::vector<TCheckResult> results = RunChecks(APools, targets);
+  std::vector<TCheckResult> results = RunChecks(ASources, targets);
   if (!noAddresses.empty())
     for (const char* name : {"authentication service", "workflow service"})
       results.push_back({name, "", noAddresses});

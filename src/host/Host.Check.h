@@ -5,7 +5,7 @@
 // the checks run side by side, so the slowest one bounds the whole. No message carries a password
 // or a key: database errors are the client's, addresses are shown without user information.
 
-#include "Db.Connection.h"
+#include "Data.Sources.h"
 
 #include <cstdio>
 #include <string>
@@ -28,16 +28,15 @@ struct TCheckTargets {
 
 // The settings file, the current year's accounting database, the dictionary database and the
 // addresses of ATargets that are not empty, in that order.
-// The databases are reached through APools.
-std::vector<TCheckResult> RunChecks(platform::TDbConnectionManager& APools,
-                                    const TCheckTargets& ATargets);
+// The settings and the databases are those of ASources.
+std::vector<TCheckResult> RunChecks(TDataSources& ASources, const TCheckTargets& ATargets);
 
 // The checks one by one.
-TCheckResult CheckSettings();
+TCheckResult CheckSettings(const std::string& ASettingsFile);
 // A statement on a pooled connection of the year's accounting database.
-TCheckResult CheckAccounting(platform::TDbConnectionManager& APools, const std::string& AYear);
+TCheckResult CheckAccounting(TDataSources& ASources, const std::string& AYear);
 // A statement on a pooled connection of the dictionary database.
-TCheckResult CheckDictionary(platform::TDbConnectionManager& APools);
+TCheckResult CheckDictionary(TDataSources& ASources);
 // Any answer below 500 counts as reachable; no answer, or 500 and above (a proxy in front of a
 // service that is down), does not.
 TCheckResult CheckReachable(const std::string& AName, const std::string& AUrl, long ATimeoutMs);
@@ -52,6 +51,6 @@ std::string CheckLine(const TCheckResult& AResult);
 // The command-line check: the settings file as the service reads it, the current year's
 // accounting database, the dictionary database and the addresses of the authentication and
 // workflow services from the settings. One line per check to AOut; 0 when all pass, else 1.
-int CheckCommand(platform::TDbConnectionManager& APools, std::FILE* AOut);
+int CheckCommand(TDataSources& ASources, std::FILE* AOut);
 
 }  // namespace vorn

@@ -36,18 +36,18 @@ std::vector<std::string> AllowedServers(const boost::json::object& ASettings) {
   return servers;
 }
 
-void TryConnection(platform::TDbConnectionManager& APools, const boost::json::object& AParams) {
+void TryConnection(TDataSources& ASources, const boost::json::object& AParams) {
   const std::string server = MemberText(AParams, "server");
   const std::string port = MemberText(AParams, "port");
   const std::string database = MemberText(AParams, "database");
 
-  const boost::json::object settings = TSettings::Read();
+  const boost::json::object settings = ASources.ReadSettings();
   const auto allowed = AllowedServers(settings);
   if (std::none_of(allowed.begin(), allowed.end(),
                    [&](const std::string& s) { return HostKey(s) == HostKey(server); }))
     throw platform::EHttpError(403, "Servidor não permitido para o teste de conexão: " + server);
 
-  platform::TDbConnection connection(APools);
+  platform::TDbConnection connection(ASources.Pools);
   connection.Params(
       {{"DriverID", "FB"},
        {"Server", server},
@@ -65,7 +65,7 @@ void TryConnection(platform::TDbConnectionManager& APools, const boost::json::ob
 
 namespace {
 
-void TestConnection(platform::TDbConnectionManager& APools, platform::THttpRequest& ARequest,
+void TestConnection(TDataSources& ASources, platform::THttpRequest& ARequest,
                     platform::THttpResponse& AResponse) {
   boost::json::object params;
   if (ARequest.JsonBody) {
@@ -73,17 +73,17 @@ void TestConnection(platform::TDbConnectionManager& APools, platform::THttpReque
       throw std::runtime_error("The request body is not a JSON object");
     params = ARequest.JsonBody->get_object();
   }
-  TryConnection(APools, params);
+  TryConnection(ASources, params);
   AResponse.Status = 204;
   AResponse.Send("");
 }
 
 }  // namespace
 
-void RegisterConnectionTest(platform::TRouter& ARouter, platform::TDbConnectionManager& APools) {
+void RegisterConnectionTest(platform::TRouter& ARouter, TDataSources& ASources) {
   ARouter.Post("/test/connection",
-               [&APools](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-                 TestConnection(APools, ARequest, AResponse);
+               [&ASources](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+                 TestConnection(ASources, ARequest, AResponse);
                });
 }
 

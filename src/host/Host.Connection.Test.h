@@ -4,7 +4,7 @@
 // from the settings, unpooled. Only servers the settings already name may be tried, so a caller
 // cannot have those credentials sent to a host of his choosing.
 
-#include "Db.Connection.h"
+#include "Data.Sources.h"
 #include "Http.Router.h"
 
 #include <boost/json/object.hpp>
@@ -16,13 +16,13 @@ namespace vorn {
 
 // The route: the JSON body (none, when the request did not declare JSON, counts as an object
 // without members) goes to TryConnection; success answers 204 without a body. The connection uses
-// the client library of APools, unpooled.
-void RegisterConnectionTest(platform::TRouter& ARouter, platform::TDbConnectionManager& APools);
+// the client library of ASources' pools, unpooled, and the servers its settings name.
+void RegisterConnectionTest(platform::TRouter& ARouter, TDataSources& ASources);
 
 // AParams: {"server", "port", "database"} (texts or numbers). Connects and disconnects, or
 // raises: "Value '<member>' not found", EHttpError 403 for a server not allowed, or the database
 // client's error.
-void TryConnection(platform::TDbConnectionManager& APools, const boost::json::object& AParams);
+void TryConnection(TDataSources& ASources, const boost::json::object& AParams);
 
 // The servers that may be tried: "servidorVorn", "servidorFluxo" and the optional array
 // "servidoresTesteConexao" of the settings.

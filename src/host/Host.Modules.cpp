@@ -18,7 +18,7 @@ namespace vorn {
 // The one list of the modules that make up the service, in start-up order (see Host.Startup.h).
 TStartupModules ServiceModules() {
   TStartupModules m;
-  m.Cors = [] { return CORS(); };
+  m.Cors = [](TDataSources& ASources) { return CORSFromSettings(ASources.SettingsFile); };
   m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
     return JWT(AUrl, APublic, AId);
   };
@@ -29,8 +29,8 @@ TStartupModules ServiceModules() {
       std::find_if(resources.begin(), resources.end(),
                    [](const TResource* AModule) { return AModule->Name == "Abastecimentos"; });
   const auto registry = [](const TResource* AModule) {
-    return [AModule](platform::TRouter& ARouter, platform::TDbConnectionManager& APools) {
-      RegisterResource(ARouter, *AModule, APools);
+    return [AModule](platform::TRouter& ARouter, TDataSources& ASources) {
+      RegisterResource(ARouter, *AModule, ASources);
     };
   };
   for (auto module = resources.begin(); module != refills; ++module)
@@ -46,11 +46,11 @@ TStartupModules ServiceModules() {
     RegisterPingRoute(ARouter, AName, std::move(AStatus));
   };
   m.ReadyRoute = &RegisterReadyRoute;
-  m.DriverConfiguration = [](platform::TDbConnectionManager& APools) {
-    return std::make_shared<TDriverLinkConfiguration>(APools);
+  m.DriverConfiguration = [](TDataSources& ASources) {
+    return std::make_shared<TDriverLinkConfiguration>(ASources.Pools);
   };
-  m.StartNotifier = [](platform::TDbConnectionManager& APools) -> std::shared_ptr<void> {
-    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(APools);
+  m.StartNotifier = [](TDataSources& ASources) -> std::shared_ptr<void> {
+    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(ASources);
     notifier->Start();
     return notifier;
   };

@@ -9,11 +9,11 @@
 namespace vorn {
 
 void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
-                        const std::string& AAuthUrl, platform::TDbConnectionManager& APools) {
+                        const std::string& AAuthUrl, TDataSources& ASources) {
   ARouter.Get(APath,
-              [AAuthUrl, &APools](platform::THttpRequest&, platform::THttpResponse& AResponse) {
+              [AAuthUrl, &ASources](platform::THttpRequest&, platform::THttpResponse& AResponse) {
                 bool ready = true;
-                for (const auto& result : RunChecks(APools, {AAuthUrl, ""})) {
+                for (const auto& result : RunChecks(ASources, {AAuthUrl, ""})) {
                   if (result.Ok()) continue;
                   ready = false;
                   spdlog::warn("Not ready: {}", CheckLine(result));

@@ -4,7 +4,7 @@
 // authentication service answer), else 503 {"ready": false}. Which check failed, and why, goes to
 // the log as a warning, never to the caller.
 
-#include "Db.Connection.h"
+#include "Data.Sources.h"
 #include "Http.Router.h"
 
 #include <string>
@@ -13,6 +13,6 @@ namespace vorn {
 
 // Registers the route APath; AAuthUrl is the address the token middleware confirms tokens at.
 void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
-                        const std::string& AAuthUrl, platform::TDbConnectionManager& APools);
+                        const std::string& AAuthUrl, TDataSources& ASources);
 
 }  // namespace vorn

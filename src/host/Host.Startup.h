@@ -2,12 +2,12 @@
 // The seams where the service's modules plug into start-up. StartHost (Host.h) calls
 // them in its fixed order; Host.Modules.cpp lists the modules of this service. A module adds
 // itself there with one line, e.g.
-//   m.Cors = [] { return CORS(); };
+//   m.Cors = [](TDataSources& ASources) { return CORSFromSettings(ASources.SettingsFile); };
 // Resource routes come from the list of resource modules (Resources.Modules.cpp), where a new
 // resource adds its one entry.
 // Empty slots are skipped, so tests can start the host with only the modules they need.
 
-#include "Db.Connection.h"
+#include "Data.Sources.h"
 #include "Host.Status.h"
 #include "Http.Router.h"
 
@@ -19,12 +19,12 @@
 namespace vorn {
 
 // A registration of routes whose requests borrow from the host's connection pools.
-using TRegistry = std::function<void(platform::TRouter&, platform::TDbConnectionManager& APools)>;
+using TRegistry = std::function<void(platform::TRouter&, TDataSources& ASources)>;
 using TNamedRegistry = std::function<void(platform::TRouter&, const std::string& AName)>;
 
 struct TStartupModules {
   // Cross-origin middleware; built first (it reads its settings), appended fourth.
-  std::function<platform::TMiddleware()> Cors;
+  std::function<platform::TMiddleware(TDataSources& ASources)> Cors;
   // Dataset serializer configuration (member names in lower case).
   std::function<void()> ConfigureSerializer;
   // Access-token middleware from the authentication address, the public paths and the system
@@ -44,14 +44,14 @@ struct TStartupModules {
       PingRoute;
   // The readiness route, registered as "ready" after them, given the token middleware's address.
   std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl,
-                     platform::TDbConnectionManager& APools)>
+                     TDataSources& ASources)>
       ReadyRoute;
   // Points the host's connection pools at their client library; the object lives until start-up
   // ends.
-  std::function<std::shared_ptr<void>(platform::TDbConnectionManager& APools)> DriverConfiguration;
+  std::function<std::shared_ptr<void>(TDataSources& ASources)> DriverConfiguration;
   // Starts the notifier, catching its own failures, and returns what keeps it running: the host
   // holds that and releases it first at unload, which stops the notifier.
-  std::function<std::shared_ptr<void>(platform::TDbConnectionManager& APools)> StartNotifier;
+  std::function<std::shared_ptr<void>(TDataSources& ASources)> StartNotifier;
   // Run in this order at unload, once the notifier has stopped (token settings).
   std::vector<std::function<void()>> UnloadSteps;
 };

@@ -22,20 +22,22 @@ void THost::Unload() {
   Status.reset();
   for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
-  Pools->Shutdown();
+  Sources->Pools.Shutdown();
   AccessLog->Close();
 }
 
 std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOptions& AOptions) {
-  auto host = std::make_unique<THost>();
-  host->Pools->Start();
+  auto host = std::make_unique<THost>(AOptions.SettingsFile.empty() ? DefaultSettingsFile()
+                                                                    : AOptions.SettingsFile);
+  TDataSources& sources = *host->Sources;
+  sources.Pools.Start();
   host->UnloadSteps = AModules.UnloadSteps;
   auto& router = host->Router;
 
-  platform::TMiddleware cors = AModules.Cors ? AModules.Cors() : nullptr;
+  platform::TMiddleware cors = AModules.Cors ? AModules.Cors(sources) : nullptr;
   if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
   router.SetPrefix(kRoutePrefix);
-  std::string authUrl = TBaseURL::Auth(true, false);
+  std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
   const std::vector<std::string> publicPaths{
       router.ComposePath("/ping"), router.ComposePath("/ready"), router.ComposePath(kOpenApiPath)};
   platform::TMiddleware jwt =
@@ -44,16 +46,16 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
 
-  for (const auto& registry : AModules.Routes) registry(router, *host->Pools);
+  for (const auto& registry : AModules.Routes) registry(router, sources);
   if (AModules.LogRoute) AModules.LogRoute(router, "log");
   if (AModules.PingRoute) AModules.PingRoute(router, "ping", host->Status);
-  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, *host->Pools);
+  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, sources);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
-      AModules.DriverConfiguration ? AModules.DriverConfiguration(*host->Pools) : nullptr;
-  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier(*host->Pools);
+      AModules.DriverConfiguration ? AModules.DriverConfiguration(sources) : nullptr;
+  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier(sources);
   std::string folder =
       AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

@@ -2,6 +2,7 @@
 // Start-up: builds the router with its middleware chain and route table, starts the background
 // work, opens the access log and hands over to the listener; Unload undoes it at the end.
 
+#include "Data.Sources.h"
 #include "Host.Startup.h"
 #include "Host.Status.h"
 #include "Http.AccessLog.h"
@@ -21,14 +22,16 @@ inline constexpr const char* kOpenApiPath = "/openapi.json";
 
 class THost {
  public:
-  THost() = default;
+  // ASettingsFile: the settings file the host and everything it starts reads.
+  explicit THost(std::string ASettingsFile)
+      : Sources(std::make_unique<TDataSources>(std::move(ASettingsFile))) {}
   ~THost();  // runs Unload when it has not run
   THost(const THost&) = delete;
   THost& operator=(const THost&) = delete;
 
-  // The connection pools of every database the host reaches; made and started first, gone last.
-  std::unique_ptr<platform::TDbConnectionManager> Pools =
-      std::make_unique<platform::TDbConnectionManager>();
+  // The settings file and the connection pools of every database the host reaches; made and
+  // started first, gone last.
+  std::unique_ptr<TDataSources> Sources;
   platform::TRouter Router;
   std::shared_ptr<platform::TAccessLog> AccessLog = std::make_shared<platform::TAccessLog>();
   std::vector<std::function<void()>> UnloadSteps;
@@ -49,6 +52,7 @@ class THost {
 };
 
 struct THostOptions {
+  std::string SettingsFile;    // empty: DefaultSettingsFile()
   std::string LogFolder;       // empty: "logs" beside the executable
   std::string ExecutableName;  // empty: the executable's file name
   // Starts serving (binds the socket); a failure fails the start-up.

@@ -20,10 +20,10 @@ constexpr std::string_view kAllowMethods = "GET, POST, PUT, DELETE, PATCH, OPTIO
 
 }  // namespace
 
-std::vector<std::string> ReadAllowedOrigins() {
+std::vector<std::string> ReadAllowedOrigins(const std::string& ASettingsFile) {
   boost::json::object settings;
   try {
-    settings = TSettings::Read();
+    settings = TSettings::Read(ASettingsFile);
   } catch (const std::exception&) {
     return {};  // no settings file: no origin is allowed
   }
@@ -35,8 +35,8 @@ std::vector<std::string> ReadAllowedOrigins() {
   return origins;
 }
 
-platform::TMiddleware CORS() {
-  return CORS(ReadAllowedOrigins());
+platform::TMiddleware CORSFromSettings(const std::string& ASettingsFile) {
+  return CORS(ReadAllowedOrigins(ASettingsFile));
 }
 
 platform::TMiddleware CORS(std::vector<std::string> AAllowedOrigins) {

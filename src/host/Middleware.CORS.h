@@ -9,12 +9,13 @@
 
 namespace vorn {
 
-// The origins of the setting "origensPermitidas" (a JSON array of texts). A missing settings file,
-// a missing setting or one that is not an array allows no origin.
-std::vector<std::string> ReadAllowedOrigins();
+// The origins of the setting "origensPermitidas" (a JSON array of texts) of the settings file
+// ASettingsFile. A missing settings file, a missing setting or one that is not an array allows no
+// origin.
+std::vector<std::string> ReadAllowedOrigins(const std::string& ASettingsFile);
 
-// The middleware for the origins read once now from the settings file.
-platform::TMiddleware CORS();
+// The middleware for the origins read once now from the settings file ASettingsFile.
+platform::TMiddleware CORSFromSettings(const std::string& ASettingsFile);
 // The middleware for the given origins (compared without regard to letter case).
 platform::TMiddleware CORS(std::vector<std::string> AAllowedOrigins);
 

@@ -22,12 +22,12 @@ std::string YearOf(std::chrono::system_clock::time_point ATime) {
 
 }  // namespace
 
-TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(platform::TDbConnectionManager& APools,
+TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(TDataSources& ASources,
                                                            TNotifierOptions AOptions)
     : FOptions(std::move(AOptions)),
       FLog(FOptions.LogFolder, FOptions.Now),
-      FPools(APools),
-      FConnection(APools) {}
+      FSources(ASources),
+      FConnection(ASources.Pools) {}
 
 TNotificacaoEmpenhoLiquidado::~TNotificacaoEmpenhoLiquidado() {
   Stop();
@@ -43,7 +43,8 @@ void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
   FLog.Write("Conectando no banco de dados...");
   FConnection.Close();
   FExercicio.clear();
-  FConnection.ConnectionDefName(TConnectionFactory::VORN(FPools, AExercicio)->ConnectionDefName());
+  FConnection.ConnectionDefName(
+      TConnectionFactory::VORN(FSources, AExercicio)->ConnectionDefName());
   FConnection.Open();
   FExercicio = AExercicio;
 }
@@ -111,7 +112,7 @@ void TNotificacaoEmpenhoLiquidado::FirstCycle() {
 
 void TNotificacaoEmpenhoLiquidado::RunCycle() {
   FToken.clear();
-  const TNotificacaoSetup setup = TNotificacaoSetup::From(TSettings::Read());
+  const TNotificacaoSetup setup = TNotificacaoSetup::From(FSources.ReadSettings());
   setup.Validate();
   const std::string year = YearOf(FOptions.Now());
   if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
@@ -138,14 +139,15 @@ void TNotificacaoEmpenhoLiquidado::FinishPreviousYear(const TNotificacaoSetup& A
 
 void TNotificacaoEmpenhoLiquidado::Work(const TNotificacaoSetup& ASetup) {
   PrepararMarcador(FConnection);
-  if (FToken.empty()) FToken = Login(TBaseURL::Auth(true, false), ASetup.Chave, FOptions.Http);
+  if (FToken.empty())
+    FToken = Login(TBaseURL::Auth(FSources.SettingsFile, true, false), ASetup.Chave, FOptions.Http);
   ProcessarPagamentos(ASetup);
 }
 
 // Each payment is claimed before it is reported and only reported when this instance claimed it.
 // A report that fails leaves the payment claimed: it is never reported twice.
 void TNotificacaoEmpenhoLiquidado::ProcessarPagamentos(const TNotificacaoSetup& ASetup) {
-  const std::string fluxoUrl = TBaseURL::Fluxo(true, false);
+  const std::string fluxoUrl = TBaseURL::Fluxo(FSources.SettingsFile, true, false);
   for (const TPagamento& pagamento : PagamentosPendentes(FConnection)) {
     if (FStopping) return;  // the rest waits for the next run
     if (!ReivindicarPagamento(FConnection, pagamento.Id)) continue;

@@ -7,6 +7,7 @@
 // Everything it does goes to its own log file; it answers no request. Its owner starts it and
 // destroys it; the cycles run on a thread of its own.
 
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 #include "Interval.Timer.h"
 #include "Notificacao.Fluxo.h"
@@ -33,9 +34,9 @@ struct TNotifierOptions {
 
 class TNotificacaoEmpenhoLiquidado {
  public:
-  // The accounting databases are reached through APools, which must outlive the notifier.
-  explicit TNotificacaoEmpenhoLiquidado(platform::TDbConnectionManager& APools,
-                                        TNotifierOptions AOptions = {});
+  // The settings and the accounting databases are reached through ASources, which must outlive
+  // the notifier.
+  explicit TNotificacaoEmpenhoLiquidado(TDataSources& ASources, TNotifierOptions AOptions = {});
   // Stops (below), waits for a cycle in progress to finish the payment in hand, then stops the
   // timer's thread and closes the connection. The wait is bounded by the time-outs of that
   // payment's calls.
@@ -85,7 +86,7 @@ class TNotificacaoEmpenhoLiquidado {
   bool FFirstCycle = true;  // the next cycle is the one Start asked for
   std::atomic<std::size_t> FCyclesRun = 0;
   std::string FToken;  // "bearer " + the token of the cycle's login, "" before it
-  platform::TDbConnectionManager& FPools;
+  TDataSources& FSources;
   std::string FExercicio;  // year FConnection is bound to
   platform::TDbConnection FConnection;
   std::unique_ptr<TTimer> FTimer;

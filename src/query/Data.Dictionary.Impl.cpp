@@ -11,8 +11,9 @@ namespace vorn {
 
 using platform::TFieldType;
 
-IDataDictionaryPtr TDataDictionaryImpl::New(platform::TDbConnectionManager& APools) {
-  return std::make_shared<TDataDictionaryImpl>(TConnectionFactory::Fluxo(APools)->NewConnection());
+IDataDictionaryPtr TDataDictionaryImpl::New(TDataSources& ASources) {
+  return std::make_shared<TDataDictionaryImpl>(
+      TConnectionFactory::Fluxo(ASources)->NewConnection());
 }
 
 TDataDictionaryImpl::TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection)

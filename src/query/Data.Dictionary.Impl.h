@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data.Dictionary.Intf.h"
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 
 #include <memory>
@@ -11,8 +12,8 @@ namespace vorn {
 // One statement per question, nothing cached.
 class TDataDictionaryImpl final : public IDataDictionary {
  public:
-  // A dictionary on the dictionary database (definition "CONTROLE_FLUXO_POOLED" of APools).
-  static IDataDictionaryPtr New(platform::TDbConnectionManager& APools);
+  // A dictionary on the dictionary database (definition "CONTROLE_FLUXO_POOLED" of ASources).
+  static IDataDictionaryPtr New(TDataSources& ASources);
   // A dictionary that owns AConnection.
   explicit TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection);
   // A dictionary on a connection that the caller keeps alive.

@@ -107,15 +107,15 @@ TSQLHandler& TSQLHandler::SetDataDictionary(IDataDictionaryPtr ADataDictionary) 
   return *this;
 }
 
-TSQLHandler& TSQLHandler::SetPools(platform::TDbConnectionManager* APools) {
-  FPools = APools;
+TSQLHandler& TSQLHandler::SetSources(TDataSources* ASources) {
+  FSources = ASources;
   return *this;
 }
 
 IDataDictionary& TSQLHandler::DataDictionary() {
   if (!FDataDictionary) {
-    if (!FPools) throw std::logic_error("The SQL generator has no data dictionary to ask");
-    FDataDictionary = TDataDictionaryImpl::New(*FPools);
+    if (!FSources) throw std::logic_error("The SQL generator has no data dictionary to ask");
+    FDataDictionary = TDataDictionaryImpl::New(*FSources);
   }
   return *FDataDictionary;
 }

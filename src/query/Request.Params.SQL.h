@@ -4,6 +4,7 @@
 // and every caller value becomes a bound, typed parameter.
 
 #include "Data.Dictionary.Intf.h"
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "ExpressionLanguage.Types.h"
@@ -25,8 +26,8 @@ class TSQLHandler {
   TSQLHandler& SetFindDataType(bool AValue);
   // The dictionary to ask instead of the one on the dictionary database, made on first need.
   TSQLHandler& SetDataDictionary(IDataDictionaryPtr ADataDictionary);
-  // The pools of the dictionary database, for a dictionary made when first needed (none set).
-  TSQLHandler& SetPools(platform::TDbConnectionManager* APools);
+  // Where the dictionary database is found, for a dictionary made when first needed (none set).
+  TSQLHandler& SetSources(TDataSources* ASources);
 
   // "E.DATAE" -> "DATAE_<n>", n counting every name handed out by this handler; a name ending
   // in "_<digits>" gets an "x" first ("T.X_0" -> "X_0x_<n>"), so no two names can meet.
@@ -64,7 +65,7 @@ class TSQLHandler {
   void Describe(const TFilter& AFilter);
 
   IDataDictionaryPtr FDataDictionary;
-  platform::TDbConnectionManager* FPools = nullptr;
+  TDataSources* FSources = nullptr;
   int FMacroCount = 0;
   std::string FFilterDescription;
   platform::TQuery* FQuery = nullptr;

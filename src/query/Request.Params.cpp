@@ -100,8 +100,8 @@ IParamsHandler& TParamsHandler::QueryParams(const TQueryParams& AQueryParams) {
   return *this;
 }
 
-IParamsHandler& TParamsHandler::Pools(platform::TDbConnectionManager& APools) {
-  FSQLHandler.SetPools(&APools);
+IParamsHandler& TParamsHandler::Sources(TDataSources& ASources) {
+  FSQLHandler.SetSources(&ASources);
   return *this;
 }
 

@@ -40,7 +40,7 @@ class IParamsHandler {
   // The data dictionary to ask for commands and descriptions instead of the dictionary database.
   virtual IParamsHandler& DataDictionary(IDataDictionaryPtr ADataDictionary) = 0;
   // Where the dictionary database is found when no dictionary was given.
-  virtual IParamsHandler& Pools(platform::TDbConnectionManager& APools) = 0;
+  virtual IParamsHandler& Sources(TDataSources& ASources) = 0;
   virtual std::string GetFilterDescription() const = 0;
   // Opens the stored query and returns it.
   virtual platform::TQuery& Open() = 0;
@@ -64,7 +64,7 @@ class TParamsHandler final : public IParamsHandler {
   IParamsHandler& HandlerParams() override { return HandlerParams(nullptr); }
   IParamsHandler& HandlerParams(const TSortedCallback& ACallback) override;
   IParamsHandler& DataDictionary(IDataDictionaryPtr ADataDictionary) override;
-  IParamsHandler& Pools(platform::TDbConnectionManager& APools) override;
+  IParamsHandler& Sources(TDataSources& ASources) override;
   std::string GetFilterDescription() const override;
   platform::TQuery& Open() override;
 

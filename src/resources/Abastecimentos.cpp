@@ -150,8 +150,8 @@ const TDesigns kDesigns{&kMotorista, &kPesquisa, &kRecordCount};
 
 // {"isMotorista", "isMotoristaBloqueado", "isMotoristaCNHVencida"}.
 void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-               platform::TDbConnectionManager& APools) {
-  TRequestScope scope(ARequest, kDesigns, APools);
+               TDataSources& ASources) {
+  TRequestScope scope(ARequest, kDesigns, ASources);
   platform::TQuery& query = scope.Query(kMotorista);
   query.Close();
   BindCPF(query, ARequest.PathParams.at("cpf"));
@@ -174,8 +174,8 @@ void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& ARespo
 // The page of qryPesquisa that "limit", "offset" and "ignore-pagination" ask for, narrowed and
 // ordered by the list parameters, with the count of every item the filters leave.
 void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-                    platform::TDbConnectionManager& APools) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, APools);
+                    TDataSources& ASources) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   IParamsHandler& params = scope->ParamsHandler();
   platform::TQuery& pesquisa = scope->Query(kPesquisa);

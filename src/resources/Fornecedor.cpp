@@ -77,8 +77,8 @@ int IdSocio(TRequestScope& AScope, const std::string& ACPF) {
 }
 
 void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-             platform::TDbConnectionManager& APools) {
-  TRequestScope scope(ARequest, kDesigns, APools);
+             TDataSources& ASources) {
+  TRequestScope scope(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   // The look-ups run in this order; the answer lists them in another.
   const int idSocio = IdSocio(scope, cpf);
@@ -93,8 +93,8 @@ void Validar(platform::THttpRequest& ARequest, platform::THttpResponse& ARespons
 
 // The companies as partner, own records, as authorized employee, in that order, as one list.
 void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-              platform::TDbConnectionManager& APools) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, APools);
+              TDataSources& ASources) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   TQuerys querys{&scope->Open(kEmpresasSocio, TextBindings(CPFForms(cpf))),
                  &scope->Open(kEmpresasProprias, TextBindings(CPFForms(cpf)))};

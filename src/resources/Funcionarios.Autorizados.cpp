@@ -76,17 +76,17 @@ const TDesigns kDesigns{&kPesquisa, &kCadastros, &kDelete};
 // Stores one authorization through the generic insert: 204, or 400 with the messages. The body is
 // read before the database is reached.
 void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-            platform::TDbConnectionManager& APools) {
+            TDataSources& ASources) {
   const boost::json::object body = BodyObject(ARequest);
-  TRequestScope scope(ARequest, kDesigns, APools);
+  TRequestScope scope(ARequest, kDesigns, ASources);
   AppendAutorizado(scope.Query(kCadastros), body, scope.Envelope());
   if (TResponseHandler::New(AResponse)->IsValid(*scope.EnvelopePtr())) SendNoContent(AResponse);
 }
 
 // Removes the authorization in a transaction of its own: 204, also when there was none.
 void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-            platform::TDbConnectionManager& APools) {
-  TRequestScope scope(ARequest, kDesigns, APools);
+            TDataSources& ASources) {
+  TRequestScope scope(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   if (CabeNaTabela(cpf)) {  // else no such row to remove
     platform::TTransaction transaction(scope.Connection());

@@ -52,13 +52,13 @@ platform::TQuery& TDesignedQuerys::Query(const TQueryDesign& ADesign) {
 }
 
 TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
-                             platform::TDbConnectionManager& APools)
+                             TDataSources& ASources)
     : FContext(TServiceBaseContext::New(ARequest)),
       FQuerys(FConnection, ADesigns),
       FParamsHandler(TParamsHandler::New()),
       FEnvelope(TResponse::New()) {
-  FParamsHandler->Pools(APools);
-  ConnectToYear(APools, FConnection, FContext->QueryParams());
+  FParamsHandler->Sources(ASources);
+  ConnectToYear(ASources, FConnection, FContext->QueryParams());
 }
 
 platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {

@@ -4,6 +4,7 @@
 // route's handler and kept, by a long list's body, until the last row is written; everything in
 // it goes with it, the connection back to its pool last.
 
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "Http.Types.h"
@@ -55,10 +56,9 @@ class TDesignedQuerys {
 class TRequestScope {
  public:
   // Reads the request context, then connects to the year its "exercicio" names (ConnectToYear),
-  // borrowing from APools, where the dictionary database is found too. ADesigns are the
+  // borrowing from ASources, where the dictionary database is found too. ADesigns are the
   // resource's designs: where the details of a design are found.
-  TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
-                platform::TDbConnectionManager& APools);
+  TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns, TDataSources& ASources);
   TRequestScope(const TRequestScope&) = delete;
   TRequestScope& operator=(const TRequestScope&) = delete;
 

@@ -58,14 +58,14 @@ void CheckMasters(const TResource& AResource) {
 // The handler of a route: its function, or for a table entry: path values converted (whole numbers
 // before the database is reached), the request's scope, the design opened and answered.
 platform::THandler TableHandler(const TResource& AResource, const TResourceRoute& ARoute,
-                                platform::TDbConnectionManager& APools) {
+                                TDataSources& ASources) {
   if (ARoute.Handler)
     return
-        [&ARoute, &APools](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-          ARoute.Handler(ARequest, AResponse, APools);
+        [&ARoute, &ASources](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+          ARoute.Handler(ARequest, AResponse, ASources);
         };
-  return [&AResource, &ARoute, &APools](platform::THttpRequest& ARequest,
-                                        platform::THttpResponse& AResponse) {
+  return [&AResource, &ARoute, &ASources](platform::THttpRequest& ARequest,
+                                          platform::THttpResponse& AResponse) {
     TBindings bindings;
     for (const auto& param : ARoute.Params) {
       const std::string& text = ARequest.PathParams.at(param.Name);
@@ -74,7 +74,7 @@ platform::THandler TableHandler(const TResource& AResource, const TResourceRoute
       else
         bindings.push_back({param.Param, text});
     }
-    auto scope = std::make_shared<TRequestScope>(ARequest, AResource.Designs, APools);
+    auto scope = std::make_shared<TRequestScope>(ARequest, AResource.Designs, ASources);
     for (const auto& param : ARoute.Params)
       if (param.Conversion == TPathConversion::WholeNumber)
         RefuseFraction(ARequest.PathParams.at(param.Name), "Integer");
@@ -102,11 +102,11 @@ TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute) 
 }
 
 void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
-                      platform::TDbConnectionManager& APools) {
+                      TDataSources& ASources) {
   CheckMasters(AResource);
   for (const TResourceRoute& route : AResource.Routes) {
     Check(AResource, route);
-    ARouter.AddRoute(route.Method, route.Path, TableHandler(AResource, route, APools))
+    ARouter.AddRoute(route.Method, route.Path, TableHandler(AResource, route, ASources))
         .Describe(AnswerOf(AResource, route));
   }
 }

@@ -6,6 +6,7 @@
 // A route that does more names a plain function as its Handler; the other members then describe
 // its answer for the route listing.
 
+#include "Data.Sources.h"
 #include "Db.Connection.h"
 #include "Http.Router.h"
 #include "Resource.Answer.h"
@@ -30,10 +31,9 @@ struct TPathParam {
 };
 
 // A route that does more than open its design: a plain function given the request, its answer
-// and the pools the request's scope borrows from.
+// and the data sources the request's scope reads.
 using TRouteFunction = void (*)(platform::THttpRequest& ARequest,
-                                platform::THttpResponse& AResponse,
-                                platform::TDbConnectionManager& APools);
+                                platform::THttpResponse& AResponse, TDataSources& ASources);
 
 struct TResourceRoute {
   std::string Method;  // "GET", "POST" or "DELETE"
@@ -59,9 +59,9 @@ struct TResource {
 // Registers every route of AResource on ARouter, each described by its answer. A path parameter
 // that its path does not hold, a design that is not the resource's, or a master that no design of
 // the resource names fails here, at start-up.
-// AResource and APools must outlive the router: its handlers refer to them.
+// AResource and ASources must outlive the router: its handlers refer to them.
 void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
-                      platform::TDbConnectionManager& APools);
+                      TDataSources& ASources);
 
 // The description of ARoute as the route listing holds it.
 TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute);

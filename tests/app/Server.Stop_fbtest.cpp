@@ -10,7 +10,7 @@
 #include "Http.Server.h"
 #include "LockedRow.h"
 #include "LoopbackClient.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ constexpr const char* kPool = "STOP_TEST";
 TEST(ServerStop, ARequestHeldInADatabaseCallIsCancelledAtTheDeadlineAndStopReturns) {
   if (!FbTestBed::Available()) GTEST_SKIP() << "no Firebird test server configured";
   FbTestBed bed({kYear});
-  auto& manager = test::TestPools();
+  auto& manager = test::TestSources().Pools;
   manager.DefineOnce(kPool, [&] {
     TConnectionDefinition def;
     def.Params = bed.AccountingParams(kYear);
@@ -47,7 +47,7 @@ TEST(ServerStop, ARequestHeldInADatabaseCallIsCancelledAtTheDeadlineAndStopRetur
   options.StopTimeout = std::chrono::milliseconds(200);
   options.CancelRunning = [&manager] { manager.CancelRunning(); };
   THttpServer server(options, [&](THttpRequest&) {
-    TDbConnection connection(test::TestPools());
+    TDbConnection connection(test::TestSources().Pools);
     connection.ConnectionDefName(kPool);
     TQuery update;
     update.Connection(&connection).SQL({TLockedRow::kWaitingUpdate});

@@ -1,5 +1,6 @@
 #include "Base.URL.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,20 @@ TEST(BaseURL, ServiceAddressesFromTheBaseSettings) {
   TTempSettings settings;
   for (const auto& c : cases) {
     settings.Write(c.Settings);
-    EXPECT_EQ(TBaseURL::Auth(true, false), c.AuthInterno) << c.Settings;
-    EXPECT_EQ(TBaseURL::Auth(false, false), c.AuthExterno) << c.Settings;
-    EXPECT_EQ(TBaseURL::Fluxo(true, false), c.FluxoInterno) << c.Settings;
+    EXPECT_EQ(TBaseURL::Auth(TestSources().SettingsFile, true, false), c.AuthInterno) << c.Settings;
+    EXPECT_EQ(TBaseURL::Auth(TestSources().SettingsFile, false, false), c.AuthExterno)
+        << c.Settings;
+    EXPECT_EQ(TBaseURL::Fluxo(TestSources().SettingsFile, true, false), c.FluxoInterno)
+        << c.Settings;
   }
 }
 
 TEST(BaseURL, MissingOrBrokenSettingsFileReachesTheCaller) {
   TTempSettings settings("{not json");
-  EXPECT_THROW(TBaseURL::Auth(true, false), std::runtime_error);
+  EXPECT_THROW(TBaseURL::Auth(TestSources().SettingsFile, true, false), std::runtime_error);
   settings.Remove();
   try {
-    TBaseURL::Auth(true, false);
+    TBaseURL::Auth(TestSources().SettingsFile, true, false);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), settings.Path().string() + " not found");

@@ -2,7 +2,7 @@
 #include "Connection.Year.h"
 #include "Db.Query.h"
 #include "FbTestBed.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@ class ConnectToYearTest : public ::testing::Test {
     // Definitions live as long as the process: drop the ones naming this bed's files.
     for (const auto* name : {"VORN_Pooled_2024", "VORN_Pooled_2031", "VORN_Pooled_2025",
                              "VORN_Pooled_20a4", "VORN_Pooled_", "CONTROLE_FLUXO_POOLED", "OUTRO"})
-      test::TestPools().Remove(name);
+      test::TestSources().Pools.Remove(name);
   }
 
   static std::string ErrorOf(const std::map<std::string, std::string>& AParams) {
     platform::TDbConnection connection;
     try {
-      ConnectToYear(test::TestPools(), connection, AParams);
+      ConnectToYear(test::TestSources(), connection, AParams);
     } catch (const std::exception& e) {
       EXPECT_FALSE(connection.Connected());
       return e.what();
@@ -55,7 +55,7 @@ TEST_F(ConnectToYearTest, RequestsForOneYearShareOneDefinitionReadOnce) {
   for (auto& request : requests) request.join();
   for (const auto& error : errors) EXPECT_EQ(error, "");
 
-  const auto def = test::TestPools().Find("VORN_Pooled_2024");
+  const auto def = test::TestSources().Pools.Find("VORN_Pooled_2024");
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(def->Param("Database"), Bed->AccountingFile(2024));
   EXPECT_EQ(def->Param("CharacterSet"), "WIN1252");
@@ -63,23 +63,23 @@ TEST_F(ConnectToYearTest, RequestsForOneYearShareOneDefinitionReadOnce) {
   // The settings file is not read again for a registered year.
   std::filesystem::remove(Bed->SettingsPath());
   platform::TDbConnection connection;
-  ConnectToYear(test::TestPools(), connection, {{"exercicio", "2024"}});
+  ConnectToYear(test::TestSources(), connection, {{"exercicio", "2024"}});
   platform::TQuery query;
   query.Connection(&connection).SQL({"select 'Ação' from rdb$database"});
   query.Open();
   EXPECT_EQ(query.Value(0), platform::TValue{std::string("Ação")});
   // ... while a year not yet registered needs it, and nothing is registered for it.
-  const auto count = test::TestPools().Count();
+  const auto count = test::TestSources().Pools.Count();
   EXPECT_NE(ErrorOf({{"exercicio", "2025"}}).find("not found"), std::string::npos);
-  EXPECT_FALSE(test::TestPools().IsDefined("VORN_Pooled_2025"));
-  EXPECT_EQ(test::TestPools().Count(), count);
+  EXPECT_FALSE(test::TestSources().Pools.IsDefined("VORN_Pooled_2025"));
+  EXPECT_EQ(test::TestSources().Pools.Count(), count);
 }
 
 TEST_F(ConnectToYearTest, OnlyFourDigitYearsReachTheDatabase) {
   EXPECT_EQ(ErrorOf({}), "Informe o exercício para se conectar no banco de dados!");
   EXPECT_EQ(ErrorOf({{"Exercicio", "2024"}}),
             "Informe o exercício para se conectar no banco de dados!");
-  const auto& manager = test::TestPools();
+  const auto& manager = test::TestSources().Pools;
   const auto count = manager.Count();
   const std::pair<std::string, bool> cases[] = {
       {"2024", true},      {"", false},      {"024", false},     {"20245", false},
@@ -94,7 +94,7 @@ TEST_F(ConnectToYearTest, OnlyFourDigitYearsReachTheDatabase) {
 }
 
 TEST_F(ConnectToYearTest, YearsWithoutADatabaseLeaveNoDefinitionBehind) {
-  auto& manager = test::TestPools();
+  auto& manager = test::TestSources().Pools;
   const auto count = manager.Count();
   std::string firstWrong;
   for (int year = 3000; year < 4000; ++year) {
@@ -113,7 +113,7 @@ TEST_F(ConnectToYearTest, YearsWithoutADatabaseLeaveNoDefinitionBehind) {
 }
 
 TEST_F(ConnectToYearTest, ConcurrentRequestsForAYearWithoutDatabaseAllGetTheNoDataMessage) {
-  auto& manager = test::TestPools();
+  auto& manager = test::TestSources().Pools;
   const auto count = manager.Count();
   std::vector<std::thread> requests;
   std::vector<std::string> wrong(6);
@@ -132,16 +132,16 @@ TEST_F(ConnectToYearTest, ADefinitionThatHasConnectedStaysWhenALaterConnectionFa
   Bed->Exec(2024, "create or alter user VORN_PROBE password 'um' using plugin Srp");
   Bed->WriteSettings({{"usuarioVorn", "VORN_PROBE"}, {"senhaVorn", "um"}});
   auto first = std::make_unique<platform::TDbConnection>();
-  ConnectToYear(test::TestPools(), *first, {{"exercicio", "2024"}});
+  ConnectToYear(test::TestSources(), *first, {{"exercicio", "2024"}});
 
   // With the pool's one connection in use, the next request opens another, and that fails.
   Bed->Exec(2024, "alter user VORN_PROBE password 'dois' using plugin Srp");
   EXPECT_NE(ErrorOf({{"exercicio", "2024"}}).find("login"), std::string::npos);
-  EXPECT_TRUE(test::TestPools().IsDefined("VORN_Pooled_2024"));
+  EXPECT_TRUE(test::TestSources().Pools.IsDefined("VORN_Pooled_2024"));
 
   first.reset();  // back to the pool, where the next request finds it
   EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
-  test::TestPools().Remove("VORN_Pooled_2024");
+  test::TestSources().Pools.Remove("VORN_Pooled_2024");
   Bed->Exec(2024, "drop user VORN_PROBE using plugin Srp");
 }
 
@@ -149,24 +149,24 @@ TEST_F(ConnectToYearTest, SettingsVariantsConnect) {
   // A port given as a number is the same port.
   Bed->WriteSettings({{"portaVorn", std::stoi(Bed->Port())}});
   EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
-  test::TestPools().Remove("VORN_Pooled_2024");
+  test::TestSources().Pools.Remove("VORN_Pooled_2024");
 
   // Without user and password the built-in defaults apply.
   Bed->Exec(2024, "create or alter user WKVNLXG3 password 'mulk' using plugin Srp");
   Bed->WriteSettings({{"usuarioVorn", nullptr}, {"senhaVorn", nullptr}});
   EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
-  EXPECT_EQ(test::TestPools().Find("VORN_Pooled_2024")->Param("User_Name"), "WKVNLXG3");
+  EXPECT_EQ(test::TestSources().Pools.Find("VORN_Pooled_2024")->Param("User_Name"), "WKVNLXG3");
   Bed->Exec(2024, "drop user WKVNLXG3 using plugin Srp");
 
   // Wrong credentials: the client's own message passes unchanged.
-  test::TestPools().Remove("VORN_Pooled_2024");
+  test::TestSources().Pools.Remove("VORN_Pooled_2024");
   Bed->WriteSettings({{"senhaVorn", "wrong"}});
   EXPECT_NE(ErrorOf({{"exercicio", "2024"}}).find("login"), std::string::npos);
 }
 
 TEST_F(ConnectToYearTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
   for (const std::string name : {"", "   "}) {
-    auto connection = TConnectionFactory::Fluxo(test::TestPools(), name)->NewConnection();
+    auto connection = TConnectionFactory::Fluxo(test::TestSources(), name)->NewConnection();
     EXPECT_EQ(connection->ConnectionDefName(), "CONTROLE_FLUXO_POOLED");
     connection->Open();
     platform::TQuery query;
@@ -174,8 +174,8 @@ TEST_F(ConnectToYearTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
     query.Open();
     EXPECT_EQ(query.Value(0), platform::TValue{std::string("UTF8")});
   }
-  EXPECT_EQ(TConnectionFactory::Fluxo(test::TestPools(), "OUTRO")->ConnectionDefName(), "OUTRO");
-  const auto def = test::TestPools().Find("CONTROLE_FLUXO_POOLED");
+  EXPECT_EQ(TConnectionFactory::Fluxo(test::TestSources(), "OUTRO")->ConnectionDefName(), "OUTRO");
+  const auto def = test::TestSources().Pools.Find("CONTROLE_FLUXO_POOLED");
   EXPECT_EQ(def->Param("CharacterSet"), "utf8");
   EXPECT_EQ(def->Param("SQLDialect"), "");
 }

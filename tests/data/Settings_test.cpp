@@ -1,6 +1,7 @@
 #include "Settings.File.h"
 #include "Settings.Paths.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(SettingsFile, MissingFileNamesItsFullPath) {
   TTempSettings settings;
   settings.Remove();
   try {
-    TSettings::Read();
+    TSettings::Read(vorn::test::TestSources().SettingsFile);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), settings.Path().string() + " not found");
@@ -66,14 +67,16 @@ TEST(SettingsFile, EncodingsAreReadAsUtf8) {
   TTempSettings settings;
   for (const auto& c : cases) {
     settings.Write(c.Bytes);
-    EXPECT_EQ(TSettings::Text(TSettings::Read(), "nome"), "S\xC3\xA3o \xE2\x82\xAC") << c.Name;
+    EXPECT_EQ(TSettings::Text(TSettings::Read(vorn::test::TestSources().SettingsFile), "nome"),
+              "S\xC3\xA3o \xE2\x82\xAC")
+        << c.Name;
   }
 }
 
 TEST(SettingsFile, ValuesAreReadAsTextWithDefaults) {
   TTempSettings settings(R"({"portaVorn": 3050, "portaFluxo": "3050", "integra": true,
                               "nulo": null, "lista": ["a"], "fracao": 1.5})");
-  auto s = TSettings::Read();
+  auto s = TSettings::Read(vorn::test::TestSources().SettingsFile);
   struct TCase {
     const char* Key;
     const char* Text;
@@ -89,9 +92,11 @@ TEST(SettingsFile, ValuesAreReadAsTextWithDefaults) {
 
 TEST(SettingsFile, IsReadAnewAtEveryUse) {
   TTempSettings settings(R"({"urlBase": "a"})");
-  EXPECT_EQ(TSettings::Text(TSettings::Read(), "urlBase"), "a");
+  EXPECT_EQ(TSettings::Text(TSettings::Read(vorn::test::TestSources().SettingsFile), "urlBase"),
+            "a");
   settings.Write(R"({"urlBase": "b"})");
-  EXPECT_EQ(TSettings::Text(TSettings::Read(), "urlBase"), "b");
+  EXPECT_EQ(TSettings::Text(TSettings::Read(vorn::test::TestSources().SettingsFile), "urlBase"),
+            "b");
 }
 
 TEST(SettingsFile, TextThatIsNotAJsonObjectIsAnErrorNamingTheFile) {
@@ -99,7 +104,7 @@ TEST(SettingsFile, TextThatIsNotAJsonObjectIsAnErrorNamingTheFile) {
   for (const char* bytes : {"[1, 2]", "{\"a\":", ""}) {
     settings.Write(bytes);
     try {
-      TSettings::Read();
+      TSettings::Read(vorn::test::TestSources().SettingsFile);
       ADD_FAILURE() << "no error for " << bytes;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(settings.Path().string()), std::string::npos);

@@ -2,7 +2,7 @@
 #include "HostStack.h"
 #include "TempSettings.h"
 #include "TestConnectionRouter.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -35,10 +35,10 @@ class TestConnectionFbTest : public ::testing::Test {
         fs::path(Env("VORN_TEST_FB_DATA")) / ("testconn-" + std::to_string(::getpid()) + ".fdb");
     fs::create_directories(FFile.parent_path());
     fs::remove(FFile);
-    platform::CreateDatabase(*TestPools().Client(), "create database '" + FHost + "/" + FPort +
-                                                        ":" + FFile.string() +
-                                                        "' user 'SYSDBA' password '" + FPassword +
-                                                        "' default character set WIN1252");
+    platform::CreateDatabase(*TestSources().Pools.Client(),
+                             "create database '" + FHost + "/" + FPort + ":" + FFile.string() +
+                                 "' user 'SYSDBA' password '" + FPassword +
+                                 "' default character set WIN1252");
     WriteSettings(FHost, FPassword);
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include "Host.h"
 #include "AuthStandIn.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  options.SettingsFile = TestSources().SettingsFile;
   auto host = StartHost(modules, options);
 
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 200);
@@ -68,6 +70,7 @@ TEST(HostModules, TwoHostsInOneProcessKeepTheirOwnSettings) {
   auto start = [&](TAuthStandIn& AAuth, const char* AOrigin) {
     TTempSettings settings(R"({"urlBase": ")" + AAuth.BaseUrl() + R"(", "origensPermitidas": [")" +
                            AOrigin + R"("]})");
+    options.SettingsFile = TestSources().SettingsFile;
     return StartHost(modules, options);
   };
   auto first = start(firstAuth, "http://um.local");

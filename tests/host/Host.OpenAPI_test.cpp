@@ -7,6 +7,7 @@
 #include "Json.DataSetWriter.h"
 #include "Resources.Modules.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ struct OpenApiDocument : ::testing::Test {
     options.Listen = [](THost&) {};
     auto modules = ServiceModules();
     modules.StartNotifier = nullptr;
+    options.SettingsFile = TestSources().SettingsFile;
     Host = StartHost(modules, options);
     Answer = Send("GET", "/api/vorn/openapi.json");  // no token: the document is public
     ASSERT_EQ(Answer.Status, 200) << Answer.Body;

@@ -8,6 +8,7 @@
 #include "Db.Connection.h"
 #include "FbTestBed.h"
 #include "Host.Check.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;
+  options.SettingsFile = TestSources().SettingsFile;
   auto host = StartHost(modules, options);
 
   const std::string nobody = "1";  // a port no Firebird listens on
@@ -69,7 +71,8 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
     bed.WriteSettings({{"urlBase", auth.BaseUrl()}});
     auth.Up();
     c.Break();
-    ForgetConnections(*host->Pools, year);  // a database's settings apply when its pool is made
+    ForgetConnections(host->Sources->Pools,
+                      year);  // a database's settings apply when its pool is made
     TCapturedLog log;
     platform::THttpRequest request;
     request.Method = "GET";

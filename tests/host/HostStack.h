@@ -12,7 +12,7 @@
 #include "Http.Router.h"
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
-#include "TestPools.h"
+#include "TestSources.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ class THostStack {
     UseGlobalChain(FRouter, {.AccessLog = AccessLog,
                              .Cors = CORS({kAllowedOrigin}),
                              .Jwt = JWT(kAuthUrl, {"/api/vorn/ping"}, 7, Auth.Confirmation())});
-    RegisterConnectionTest(FRouter, TestPools());
+    RegisterConnectionTest(FRouter, TestSources());
     RegisterLogRoute(FRouter, "log", std::move(ALogRoot));
     RegisterPingRoute(FRouter, "ping", std::make_shared<const TServiceStatus>());
   }

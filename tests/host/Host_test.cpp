@@ -5,6 +5,7 @@
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct StartupFixture : ::testing::Test {
 
   TStartupModules Modules() {
     TStartupModules m;
-    m.Cors = [this] {
+    m.Cors = [this](TDataSources&) {
       Steps.push_back("cors");
       return CORS({kOrigin});
     };
@@ -43,12 +44,12 @@ struct StartupFixture : ::testing::Test {
       return JWT(AUrl, APublic, AId, Auth.Confirmation());
     };
     for (const char* name : {"contas", "contratos", "empenhos"})
-      m.Routes.push_back([this, name](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
+      m.Routes.push_back([this, name](platform::TRouter& ARouter, TDataSources&) {
         Steps.push_back(name);
         ARouter.Get(std::string("/") + name,
                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[]"); });
       });
-    m.Routes.push_back([](platform::TRouter& ARouter, platform::TDbConnectionManager&) {
+    m.Routes.push_back([](platform::TRouter& ARouter, TDataSources&) {
       ARouter.Get("/funcionarios/autorizados", [](THttpRequest&, THttpResponse&) {});
       ARouter.Delete("/funcionarios/autorizados/:codif/:codif_socio/:cpf",
                      [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; });
@@ -65,11 +66,11 @@ struct StartupFixture : ::testing::Test {
       PingStatus = std::move(AStatus);
       generic(ARouter, AName);
     };
-    m.DriverConfiguration = [this](platform::TDbConnectionManager&) -> std::shared_ptr<void> {
+    m.DriverConfiguration = [this](TDataSources&) -> std::shared_ptr<void> {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };
-    m.StartNotifier = [this](platform::TDbConnectionManager&) -> std::shared_ptr<void> {
+    m.StartNotifier = [this](TDataSources&) -> std::shared_ptr<void> {
       Steps.push_back("notifier");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
     };
@@ -85,6 +86,7 @@ struct StartupFixture : ::testing::Test {
       Steps.push_back("listen");
       if (AListen) AListen(AHost);
     };
+    options.SettingsFile = TestSources().SettingsFile;
     return StartHost(Modules(), options);
   }
 };

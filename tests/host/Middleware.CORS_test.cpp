@@ -2,6 +2,7 @@
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "TempSettings.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,13 @@ TEST(CORSMiddleware, AllowedOriginsComeFromTheSettingsOnceAtCreation) {
   TTempSettings settings;
   for (const auto& [text, origins] : cases) {
     settings.Write(text);
-    EXPECT_EQ(ReadAllowedOrigins(), origins) << text;
+    EXPECT_EQ(ReadAllowedOrigins(TestSources().SettingsFile), origins) << text;
   }
   settings.Remove();
-  EXPECT_TRUE(ReadAllowedOrigins().empty());
+  EXPECT_TRUE(ReadAllowedOrigins(TestSources().SettingsFile).empty());
 
   settings.Write(R"({"origensPermitidas": ["https://a.gov.br"]})");
-  auto cors = CORS();
+  auto cors = CORSFromSettings(TestSources().SettingsFile);
   settings.Write(R"({"origensPermitidas": ["https://b.gov.br"]})");
   THttpRequest request = Request("GET", {{"Origin", "https://a.gov.br"}});
   THttpResponse response;

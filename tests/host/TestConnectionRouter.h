@@ -4,7 +4,7 @@
 
 #include "Host.Chain.h"
 #include "Host.Connection.Test.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ class TTestConnectionRouter {
   TTestConnectionRouter() {
     FRouter.SetPrefix("/api/vorn");
     UseGlobalChain(FRouter, {});
-    RegisterConnectionTest(FRouter, TestPools());
+    RegisterConnectionTest(FRouter, TestSources());
   }
   platform::THttpResponse Post(std::string ABody,
                                std::string AContentType = "application/json") const {

@@ -4,7 +4,7 @@
 #include "AuthStandIn.h"
 #include "NotifierTest.h"
 #include "TempSettings.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TNotifierOptions LoggingTo(const TLogFolder& AFolder) {
 TEST(Notifier, ACycleBeforeStartDoesNothing) {
   TLogFolder logs("vorn-notifier-idle-" + std::to_string(::getpid()));
   TTempSettings settings(R"({"integraEmpenhoFlow": false})");
-  TNotificacaoEmpenhoLiquidado notifier(TestPools(), LoggingTo(logs));
+  TNotificacaoEmpenhoLiquidado notifier(TestSources(), LoggingTo(logs));
   notifier.Cycle();
   EXPECT_TRUE(LoggedMessages(notifier.Log()).empty());
 }
@@ -32,7 +32,7 @@ TEST(Notifier, StartWithoutDatabaseSettingsIsLoggedAndLaterCyclesStillReadTheSet
   TLogFolder logs("vorn-notifier-nodb-" + std::to_string(::getpid()));
   TTempSettings settings(R"({"urlBase": ")" + services.BaseUrl() +
                          R"(", "integraEmpenhoFlow": false})");
-  TNotificacaoEmpenhoLiquidado notifier(TestPools(), LoggingTo(logs));
+  TNotificacaoEmpenhoLiquidado notifier(TestSources(), LoggingTo(logs));
   ASSERT_TRUE(StartAndAwaitFirstCycle(notifier));
   notifier.Cycle();
   settings.Remove();

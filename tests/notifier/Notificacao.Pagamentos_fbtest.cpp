@@ -5,7 +5,7 @@
 #include "Db.Query.h"
 #include "Notificacao.SQL.h"
 #include "NotifierBed.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -202,7 +202,7 @@ TEST_F(NotifierClaims, AClaimThatFailsEndsTheCycleAndLeavesNoTransactionOpen) {
 TEST_F(NotifierClaims, TwoNotifiersAddingTheColumnAtOnceNeitherFailsNorReportsOlderPayments) {
   AddPayments(4);
   auto options = Options();
-  TNotificacaoEmpenhoLiquidado first(TestPools(), options), second(TestPools(), options);
+  TNotificacaoEmpenhoLiquidado first(TestSources(), options), second(TestSources(), options);
   first.Start();
   second.Start();
   ASSERT_TRUE(AwaitCycles(first, 1));

@@ -7,7 +7,7 @@
 #include "Db.Connection.h"
 #include "FbTestBed.h"
 #include "NotifierTest.h"
-#include "TestPools.h"
+#include "TestSources.h"
 #include "WorkflowStandIn.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ class TNotifierBed : public ::testing::Test {
 
   static void ForgetDefinitions() {
     for (int year : {kYear, kNextYear, kYearWithoutDatabase})
-      test::TestPools().Remove("VORN_Pooled_" + std::to_string(year));
+      test::TestSources().Pools.Remove("VORN_Pooled_" + std::to_string(year));
   }
 
   // The bed's settings with the notifier's keys, then AOverrides on top; AUrlBase empty: this
@@ -83,7 +83,7 @@ class TNotifierBed : public ::testing::Test {
   }
 
   TNotificacaoEmpenhoLiquidado& Make(TNotifierOptions AOptions) {
-    Subject = std::make_unique<TNotificacaoEmpenhoLiquidado>(TestPools(), std::move(AOptions));
+    Subject = std::make_unique<TNotificacaoEmpenhoLiquidado>(TestSources(), std::move(AOptions));
     return *Subject;
   }
   TNotificacaoEmpenhoLiquidado& Make() { return Make(Options()); }

@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SETTINGS LOG_FOLDER YEAR\n", argv[0]);
     return 2;
   }
-  vorn::UseSettingsFile(argv[1]);
   vorn::TNotifierOptions options;
   options.LogFolder = argv[2];
   const auto now = vorn::test::LocalTime(std::stoi(argv[3]), 6, 10, 12, 0, 0);
@@ -24,9 +23,9 @@ int main(int argc, char** argv) {
   {
     // The pools close before the client library's own teardown at exit, which would otherwise
     // come first and leave their connections unable to close.
-    vorn::platform::TDbConnectionManager pools;
-    pools.Start();
-    vorn::TNotificacaoEmpenhoLiquidado notifier(pools, options);
+    vorn::TDataSources sources(vorn::FullSettingsPath(argv[1]));
+    sources.Pools.Start();
+    vorn::TNotificacaoEmpenhoLiquidado notifier(sources, options);
     ran = vorn::test::StartAndAwaitFirstCycle(notifier);
   }
   return ran ? 0 : 1;

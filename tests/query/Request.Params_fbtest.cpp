@@ -7,7 +7,7 @@
 #include "FbTestBed.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.h"
-#include "TestPools.h"
+#include "TestSources.h"
 #include "Utils.DataSetUtils.h"
 #include "WorkedExamples.h"
 
@@ -145,11 +145,11 @@ TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
 
 TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswers) {
   // The definition is registered once per set of pools: start from this bed's settings file.
-  test::TestPools().Remove("CONTROLE_FLUXO_POOLED");
+  test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
   Bed->WriteSettings();
   auto query = ContractList();
   auto handler = TParamsHandler::New();
-  handler->Pools(test::TestPools())
+  handler->Sources(test::TestSources())
       .QueryParams({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}})
       .Query(query.get());
   handler->HandlerParams().Open();
@@ -158,7 +158,7 @@ TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswe
     codes.push_back(TDataSetUtils::AsString(query->FieldValue("CODIGO")));
   EXPECT_EQ(codes, (std::vector<std::string>{"C003", "C006"}));
   handler.reset();  // frees the dictionary's pooled connection before the bed goes
-  test::TestPools().Remove("CONTROLE_FLUXO_POOLED");
+  test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
 }
 
 TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {

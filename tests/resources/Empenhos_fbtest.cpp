@@ -6,6 +6,7 @@
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 #include "ResourceFixture.h"
+#include "TestSources.h"
 #include "TestTokens.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,7 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   options.Listen = [](THost&) {};
   auto modules = ServiceModules();
   modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  options.SettingsFile = TestSources().SettingsFile;
   auto host = StartHost(modules, options);
   platform::TServerOptions serverOptions;
   serverOptions.Address = "127.0.0.1";

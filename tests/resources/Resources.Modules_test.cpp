@@ -5,7 +5,7 @@
 
 #include "Http.Router.h"
 #include "Resources.Modules.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(ResourceModules, EveryModuleRegistersItsRoutesBesideTheOthers) {
   std::set<std::string_view> names;
   for (const TResource* module : ResourceModules()) {
     EXPECT_TRUE(names.insert(module->Name).second) << module->Name << " listed twice";
-    EXPECT_NO_THROW(RegisterResource(router, *module, TestPools())) << module->Name;
+    EXPECT_NO_THROW(RegisterResource(router, *module, TestSources())) << module->Name;
   }
   ASSERT_NE(FindResourceModule("Empenhos"), nullptr);
   EXPECT_EQ(FindResourceModule("Empenhos")->Name, "Empenhos");
@@ -78,7 +78,7 @@ TEST(ResourceTable, ARouteThatDoesNotFitItsPathOrDesignsFailsAtRegistration) {
   };
   for (const TResource& resource : cases) {
     platform::TRouter router;
-    EXPECT_THROW(RegisterResource(router, resource, TestPools()), std::logic_error)
+    EXPECT_THROW(RegisterResource(router, resource, TestSources()), std::logic_error)
         << resource.Routes.front().Path;
   }
   platform::TRouter router;
@@ -87,7 +87,7 @@ TEST(ResourceTable, ARouteThatDoesNotFitItsPathOrDesignsFailsAtRegistration) {
       "Fits",
       {&kRows},
       {{.Method = "GET", .Path = "/rows/:id", .Design = &kRows, .Params = {{"id", "ID"}}}}};
-  EXPECT_NO_THROW(RegisterResource(router, fits, TestPools()));
+  EXPECT_NO_THROW(RegisterResource(router, fits, TestSources()));
   ASSERT_EQ(router.Routes().size(), 1u);
   EXPECT_EQ(router.Routes().front().Pattern, "/api/vorn/rows/:id");
 }

@@ -5,7 +5,7 @@
 #include "FbTestBed.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -39,7 +39,7 @@ const TDesigns kDesigns{&kCadastros};
 class TTestService {
  public:
   explicit TTestService(platform::THttpRequest& ARequest)
-      : FScope(ARequest, kDesigns, TestPools()) {}
+      : FScope(ARequest, kDesigns, TestSources()) {}
 
   IResponse::TPtr Append(const std::string& AJson) {
     IResponse::TPtr envelope = TResponse::New();
@@ -57,14 +57,14 @@ class ServiceBase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
-    test::TestPools().Remove("VORN_Pooled_2042");
+    test::TestSources().Pools.Remove("VORN_Pooled_2042");
     Bed = std::make_unique<test::FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear,
               "insert into DESFOR (CODIF, NOME) values (100, 'EMPRESA');"
               "insert into DESFOR (CODIF, NOME) values (101, 'SOCIO')");
   }
   static void TearDownTestSuite() {
-    test::TestPools().Remove("VORN_Pooled_2042");
+    test::TestSources().Pools.Remove("VORN_Pooled_2042");
     Bed.reset();
   }
   void SetUp() override {

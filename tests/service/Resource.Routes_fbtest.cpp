@@ -14,7 +14,7 @@
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resource.Table.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ const TQueryDesign kStreamRows{"qryRows",
 
 // The rows up to a path's last ID as a list, and as a page of seven records.
 void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-          platform::TDbConnectionManager& APools);
+          TDataSources& ASources);
 
 const TResource kStreamResource{"Stream",
                                 {&kStreamRows},
@@ -73,8 +73,8 @@ const TResource kStreamResource{"Stream",
                                 }};
 
 void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-          platform::TDbConnectionManager& APools) {
-  auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs, APools);
+          TDataSources& ASources) {
+  auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs, ASources);
   platform::TQuery& rows =
       scope->Open(kStreamRows, TextBindings({{"LAST", ARequest.PathParams.at("last")}}));
   SendPage(AResponse, {rows, 7}, std::move(scope));
@@ -84,13 +84,13 @@ class StreamedLists : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!FbTestBed::Available()) return;
-    test::TestPools().Remove(kPool);
+    test::TestSources().Pools.Remove(kPool);
     Bed = std::make_unique<FbTestBed>(std::vector<int>{kYear});
     Bed->Exec(kYear, kTable);
     Router = std::make_unique<platform::TRouter>();
     Router->SetPrefix("/api/vorn");
     UseGlobalChain(*Router, {});
-    RegisterResource(*Router, kStreamResource, TestPools());
+    RegisterResource(*Router, kStreamResource, TestSources());
     platform::TServerOptions options;
     options.Address = "127.0.0.1";
     options.Port = 0;
@@ -102,7 +102,7 @@ class StreamedLists : public ::testing::Test {
   static void TearDownTestSuite() {
     Server.reset();
     Router.reset();
-    test::TestPools().Remove(kPool);
+    test::TestSources().Pools.Remove(kPool);
     Bed.reset();
   }
   void SetUp() override {
@@ -114,7 +114,7 @@ class StreamedLists : public ::testing::Test {
     platform::THttpRequest request;
     request.Method = "GET";
     request.QueryParams.emplace_back("exercicio", std::to_string(kYear));
-    TRequestScope scope(request, kStreamResource.Designs, TestPools());
+    TRequestScope scope(request, kStreamResource.Designs, TestSources());
     std::string text;
     platform::ToJsonArray(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}})),
                           text);
@@ -128,7 +128,7 @@ class StreamedLists : public ::testing::Test {
 
   // Pooled connections lent out.
   static int Borrowed() {
-    auto stats = test::TestPools().Stats(kPool);
+    auto stats = test::TestSources().Pools.Stats(kPool);
     return stats.Open - stats.Idle;
   }
 

@@ -2,7 +2,7 @@
 
 #include "Db.Query.h"
 #include "Settings.Paths.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -60,7 +60,7 @@ FbTestBed::FbTestBed(std::vector<int> AYears)
     fs::remove_all(FFolder, ec);
     throw;
   }
-  UseSettingsFile(SettingsPath());
+  TestSources().SettingsFile = SettingsPath();
 }
 
 FbTestBed::~FbTestBed() {
@@ -89,7 +89,7 @@ void FbTestBed::AddYear(int AYear) {
 
 void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
                        const fs::path& ASchema, const TConnectionParams& AParams) {
-  platform::CreateDatabase(*TestPools().Client(),
+  platform::CreateDatabase(*TestSources().Pools.Client(),
                            "create database '" + FHost + "/" + FPort + ":" + AFile +
                                "' user 'SYSDBA' password '" + FPassword +
                                "' page_size 8192 default character set " + ACharset);

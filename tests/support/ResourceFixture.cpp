@@ -1,5 +1,5 @@
 #include "ResourceFixture.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include "Db.Connection.h"
 #include "Host.Chain.h"
@@ -17,7 +17,7 @@ namespace {
 void ForgetConnections(int AYear) {
   for (const std::string& name :
        {"VORN_Pooled_" + std::to_string(AYear), std::string("CONTROLE_FLUXO_POOLED")})
-    test::TestPools().Remove(name);
+    test::TestSources().Pools.Remove(name);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ TResourceFixture::TResourceFixture(std::string_view AModule, int AYear, const st
   FBed->Exec(FYear, ARows);
   FRouter.SetPrefix("/api/vorn");
   UseGlobalChain(FRouter, {});
-  RegisterResource(FRouter, *module, TestPools());
+  RegisterResource(FRouter, *module, TestSources());
 }
 
 TResourceFixture::~TResourceFixture() {

@@ -1,6 +1,6 @@
 #include "TempSettings.h"
 
-#include "Settings.Paths.h"
+#include "TestSources.h"
 
 #include <unistd.h>
 #include <atomic>
@@ -15,7 +15,7 @@ TTempSettings::TTempSettings(const std::string& ABytes) {
   std::filesystem::create_directories(FFolder / "files");
   FPath = FFolder / "files" / "setup.json";
   Write(ABytes);
-  UseSettingsFile(FPath.string());
+  TestSources().SettingsFile = FPath.string();
 }
 
 TTempSettings::~TTempSettings() {

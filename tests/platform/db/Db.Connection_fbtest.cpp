@@ -3,7 +3,7 @@
 #include "Eventually.h"
 #include "Firebird.Client.h"
 #include "LockedRow.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +22,7 @@ class TPoolTest : public DbTest {
     Manager().SetAcquireTimeoutMs(30000);
   }
 
-  static TDbConnectionManager& Manager() { return test::TestPools(); }
+  static TDbConnectionManager& Manager() { return test::TestSources().Pools; }
 
   void Define(TConnectionParams AExtra = {}) {
     Manager().DefineOnce(kName, [&] {
@@ -53,7 +53,7 @@ TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
   Define();
   std::int64_t firstId = 0;
   for (int i = 0; i < 3; ++i) {
-    TDbConnection borrower(test::TestPools());
+    TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName);
     borrower.Open();
     const auto id = AttachmentId(borrower);
@@ -64,7 +64,7 @@ TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
   EXPECT_EQ(stats.Opened, 1);
   EXPECT_EQ(stats.Idle, 1);
 
-  TDbConnection a(test::TestPools()), b(test::TestPools());
+  TDbConnection a(test::TestSources().Pools), b(test::TestSources().Pools);
   a.ConnectionDefName(kName).Open();
   b.ConnectionDefName(kName).Open();
   EXPECT_NE(AttachmentId(a), AttachmentId(b));
@@ -92,7 +92,7 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
       "select count(*) from mon$statements where mon$attachment_id = current_connection "
       "and cast(mon$sql_text as varchar(200)) = :TEXT";
   for (int i = 0; i < 3; ++i) {
-    TDbConnection borrower(test::TestPools());
+    TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName).Open();
     TQuery query;
     query.Connection(&borrower).SQL({"select 42 from rdb$database where 1 = :ONE"});
@@ -105,7 +105,7 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 
   // Reads run in a transaction that is read-only and read committed, shared by the monitor.
-  TDbConnection borrower(test::TestPools());
+  TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
   TQuery reading;
   reading.Connection(&borrower).SQL({"select 1 from rdb$types"});
@@ -143,7 +143,7 @@ TEST_F(TPoolTest, ReadsShareOneReadCommittedTransactionAcrossBorrowings) {
     return std::get<std::int64_t>(
         Bed->Scalar(kYear, "select count(*) from mon$transactions where " + AWhere));
   };
-  TDbConnection borrower(test::TestPools());
+  TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
   const auto attachment = AttachmentId(borrower);
   const auto reads = current(borrower);
@@ -194,7 +194,7 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
   };
   Define();
   for (const auto& c : cases) {
-    TDbConnection borrower(test::TestPools());
+    TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName).Open();
     const auto attachment = AttachmentId(borrower);
     const auto reads = current(borrower);
@@ -213,7 +213,7 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
 // back.
 TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
   Define();
-  TDbConnection borrower(test::TestPools());
+  TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
   const auto id = AttachmentId(borrower);
   TQuery open;
@@ -247,12 +247,12 @@ TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
     Define({{"POOL_CheckAfterIdle", checkAfterIdle}});
     std::int64_t id = 0;
     {
-      TDbConnection borrower(test::TestPools());
+      TDbConnection borrower(test::TestSources().Pools);
       borrower.ConnectionDefName(kName).Open();
       id = AttachmentId(borrower);
     }
     KillAttachment(id);  // idle in the pool meanwhile
-    TDbConnection borrower(test::TestPools());
+    TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName).Open();
     EXPECT_NE(AttachmentId(borrower), id);
     EXPECT_EQ(Manager().Stats(kName).Opened, 2);
@@ -267,7 +267,7 @@ TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
 // Once a query of the borrower is open, a broken connection is not replaced behind its back.
 TEST_F(TPoolTest, AConnectionDroppedUnderAnOpenQueryFailsItsNextStatement) {
   Define();
-  TDbConnection borrower(test::TestPools());
+  TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
   TQuery open;
   open.Connection(&borrower).SQL({"select 1 from rdb$database"});
@@ -295,7 +295,7 @@ TEST_F(TPoolTest, AConnectionWhoseRollbackFailedLeavesThePool) {
     Define();
     std::int64_t id = 0;
     {
-      TDbConnection borrower(test::TestPools());
+      TDbConnection borrower(test::TestSources().Pools);
       borrower.ConnectionDefName(kName).StartTransaction();
       id = AttachmentId(borrower);
       KillAttachment(id);
@@ -306,7 +306,7 @@ TEST_F(TPoolTest, AConnectionWhoseRollbackFailedLeavesThePool) {
     const auto stats = Manager().Stats(kName);
     EXPECT_EQ(stats.Idle, 0) << c.Name;
     EXPECT_EQ(stats.Open, 0) << c.Name;
-    TDbConnection next(test::TestPools());
+    TDbConnection next(test::TestSources().Pools);
     next.ConnectionDefName(kName).Open();
     EXPECT_NE(AttachmentId(next), id) << c.Name;
     EXPECT_EQ(Manager().Stats(kName).Opened, 2) << c.Name;
@@ -322,7 +322,7 @@ TEST_F(TPoolTest, ShutdownClosesIdleConnectionsNowAndBorrowedOnesOnTheirReturn) 
                           std::to_string(AId))) == 1;
   };
   Define();
-  TDbConnection idle(test::TestPools()), borrowed(test::TestPools());
+  TDbConnection idle(test::TestSources().Pools), borrowed(test::TestSources().Pools);
   idle.ConnectionDefName(kName).Open();
   borrowed.ConnectionDefName(kName).Open();
   const auto idleId = AttachmentId(idle);
@@ -345,7 +345,7 @@ TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConn
   long code = 0;
   std::int64_t waiterId = 0;
   std::thread waiter([&] {
-    TDbConnection connection(test::TestPools());
+    TDbConnection connection(test::TestSources().Pools);
     connection.ConnectionDefName(kName).Open();
     waiterId = AttachmentId(connection);
     TQuery update;
@@ -360,7 +360,7 @@ TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConn
   Manager().CancelRunning();
   waiter.join();
   EXPECT_EQ(code, isc_cancelled);
-  TDbConnection next(test::TestPools());
+  TDbConnection next(test::TestSources().Pools);
   next.ConnectionDefName(kName).Open();
   EXPECT_EQ(AttachmentId(next), waiterId);
   EXPECT_EQ(Manager().Stats(kName).Opened, 1);
@@ -369,9 +369,9 @@ TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConn
 TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
   Define({{"POOL_MaximumItems", "1"}});
   Manager().SetAcquireTimeoutMs(300);
-  TDbConnection holder(test::TestPools());
+  TDbConnection holder(test::TestSources().Pools);
   holder.ConnectionDefName(kName).Open();
-  TDbConnection waiter(test::TestPools());
+  TDbConnection waiter(test::TestSources().Pools);
   waiter.ConnectionDefName(kName);
   try {
     waiter.Open();
@@ -396,7 +396,7 @@ TEST_F(TPoolTest, IdleConnectionsExpire) {
   Define({{"POOL_ExpireTimeout", "200"}, {"POOL_CleanupTimeout", "100"}});
   std::int64_t id = 0;
   {
-    TDbConnection borrower(test::TestPools());
+    TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName).Open();
     id = AttachmentId(borrower);  // leaves its read transaction open in the pool
   }
@@ -452,7 +452,7 @@ TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
     auto params = Bed->AccountingParams(kYear);
     for (auto& [key, value] : params)
       if (key == c.Key) value = c.Value;
-    TDbConnection failing(test::TestPools());
+    TDbConnection failing(test::TestSources().Pools);
     failing.Params(params);
     try {
       failing.Open();

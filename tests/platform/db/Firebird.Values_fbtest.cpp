@@ -1,5 +1,5 @@
 #include "Firebird.Values.h"
-#include "TestPools.h"
+#include "TestSources.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class TFbDateTime : public ::testing::Test {
   Firebird::IUtil& Util() const { return *FClient->Util(); }
 
  private:
-  std::shared_ptr<const TFbClient> FClient = TestPools().Client();
+  std::shared_ptr<const TFbClient> FClient = TestSources().Pools.Client();
 };
 
 // The day count and the calendar date the client library gives for the same day.
