@@ -57,7 +57,7 @@ void CheckMasters(const TResource& AResource) {
 
 // The handler of a route: its function, or for a table entry: path values converted (whole numbers
 // before the database is reached), the request's scope, the design opened and answered.
-platform::THandler TableHandler(const TResource& AResource, const TResourceRoute& ARoute,
+platform::THandler RouteHandler(const TResource& AResource, const TResourceRoute& ARoute,
                                 TDataSources& ASources) {
   if (ARoute.Handler)
     return
@@ -106,7 +106,7 @@ void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
   CheckMasters(AResource);
   for (const TResourceRoute& route : AResource.Routes) {
     Check(AResource, route);
-    ARouter.AddRoute(route.Method, route.Path, TableHandler(AResource, route, ASources))
+    ARouter.AddRoute(route.Method, route.Path, RouteHandler(AResource, route, ASources))
         .Describe(AnswerOf(AResource, route));
   }
 }
