@@ -261,6 +261,10 @@ void TDbConnectionManager::Start() {
   FImpl->Cleaner = std::thread([impl = FImpl.get()] { impl->CleanLoop(); });
 }
 
+void TDbConnectionManager::Stop() {
+  FImpl->StopCleaner();
+}
+
 void TDbConnectionManager::UseClientLibrary(const std::string& APath) {
   FImpl->Client.UseLibrary(APath);
 }

@@ -41,6 +41,9 @@ class TDbConnectionManager {
   ~TDbConnectionManager();
   // Starts the cleaner thread; a second call does nothing.
   void Start();
+  // Stops the cleaner thread and waits for it; it does not start again. The destructor stops it;
+  // an owner that never destroys the manager stops it before the process exits.
+  void Stop();
   // Chooses the client library file; only effective before the first connection. Without it,
   // "libfbclient.so" beside the executable, else the system's library (ClientLibraryFile).
   void UseClientLibrary(const std::string& APath);
