@@ -12,6 +12,7 @@
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Json.Text.h"
+#include "Resource.Insert.h"
 #include "Resource.Send.h"
 #include "Server.Response.Handler.h"
 #include "Text.h"
@@ -43,25 +44,19 @@ void OpenWithoutRows(platform::TQuery& AQuery) {
   impl.Eof = true;
 }
 
-// The member the insert reads for AField: the lower-case name first, then the name itself.
-const boost::json::value* MemberOf(const boost::json::object& ABody, const std::string& AField) {
-  const boost::json::value* member = ABody.if_contains(platform::Lower(AField));
-  return member ? member : ABody.if_contains(AField);
-}
-
 // The record reaches the write only with each code the body's whole number and the CPF its text.
 void CheckStored(const platform::TQuery& AQuery, const boost::json::object& ABody) {
   if (AQuery.PendingUpdates() != 1) Fault("the insert would not write exactly one record");
   for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
     const auto* stored = std::get_if<std::int32_t>(&AQuery.FieldValue(field));
-    const std::string text = platform::JsonText(*MemberOf(ABody, field));
+    const std::string text = platform::JsonText(*InsertMember(ABody, field));
     std::int32_t number = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (!stored || ec != std::errc() || end != text.data() + text.size() || *stored != number)
       Fault(std::string(field) + " stored other than the body's whole number '" + text + "'");
   }
   const auto* cpf = std::get_if<std::string>(&AQuery.FieldValue("CPF"));
-  if (!cpf || *cpf != platform::JsonText(*MemberOf(ABody, "CPF")))
+  if (!cpf || *cpf != platform::JsonText(*InsertMember(ABody, "CPF")))
     Fault("CPF stored other than the body's text");
 }
 

@@ -23,6 +23,19 @@ std::string HostKey(std::string_view AHost) {
   return platform::Lower(platform::Trim(AHost));
 }
 
+void TestConnection(TDataSources& ASources, platform::THttpRequest& ARequest,
+                    platform::THttpResponse& AResponse) {
+  boost::json::object params;
+  if (ARequest.JsonBody) {
+    if (!ARequest.JsonBody->is_object())
+      throw std::runtime_error("The request body is not a JSON object");
+    params = ARequest.JsonBody->get_object();
+  }
+  TryConnection(ASources, params);
+  AResponse.Status = 204;
+  AResponse.Send("");
+}
+
 }  // namespace
 
 std::vector<std::string> AllowedServers(const boost::json::object& ASettings) {
@@ -62,23 +75,6 @@ void TryConnection(TDataSources& ASources, const boost::json::object& AParams) {
   connection.Open();
   connection.Close();
 }
-
-namespace {
-
-void TestConnection(TDataSources& ASources, platform::THttpRequest& ARequest,
-                    platform::THttpResponse& AResponse) {
-  boost::json::object params;
-  if (ARequest.JsonBody) {
-    if (!ARequest.JsonBody->is_object())
-      throw std::runtime_error("The request body is not a JSON object");
-    params = ARequest.JsonBody->get_object();
-  }
-  TryConnection(ASources, params);
-  AResponse.Status = 204;
-  AResponse.Send("");
-}
-
-}  // namespace
 
 void RegisterConnectionTest(platform::TRouter& ARouter, TDataSources& ASources) {
   ARouter.Post("/test/connection",

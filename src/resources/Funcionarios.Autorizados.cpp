@@ -8,7 +8,6 @@
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
 #include "Server.Response.Handler.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,12 +53,6 @@ const TQueryDesign kDelete{
     {"delete from DESFOR_AUT_APP where CODIF = :CODIF and CODIF_SOCIO = :CODIF_SOCIO and CPF = :CPF"},
     {}};
 // clang-format on
-
-// The body member the insert loads into a field: the lower-case name first, then the name itself.
-const boost::json::value* MemberOf(const boost::json::object& AJSON, const std::string& AField) {
-  const boost::json::value* member = AJSON.if_contains(platform::Lower(AField));
-  return member ? member : AJSON.if_contains(AField);
-}
 
 // A value the insert would read as a whole number; null and empty text (which clear the field)
 // pass.
@@ -124,7 +117,7 @@ void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& A
                       IResponse& AEnvelope, const TInsertStore& AStore) {
   std::vector<std::string> notWholeNumbers;
   for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
-    const boost::json::value* member = MemberOf(ABody, field);
+    const boost::json::value* member = InsertMember(ABody, field);
     if (member && !IsWholeNumber(*member)) notWholeNumbers.emplace_back(field);
   }
   const auto check = [&](IResponse& AEnvelope) {

@@ -106,8 +106,7 @@ void LoadRecord(TQuery& AQuery, const boost::json::object& AJSON) {
   for (int i = 0, n = static_cast<int>(AQuery.FieldDefs().size()); i < n; ++i) {
     const auto& def = AQuery.FieldDefs()[i];
     if (def.ReadOnly) continue;
-    const boost::json::value* member = AJSON.if_contains(platform::Lower(def.Name));
-    if (!member) member = AJSON.if_contains(def.Name);
+    const boost::json::value* member = InsertMember(AJSON, def.Name);
     if (!member) continue;
     if (member->is_null() || platform::JsonText(*member).empty()) {
       AQuery.SetFieldValue(def.Name, std::monostate{});
@@ -128,6 +127,12 @@ void LoadRecord(TQuery& AQuery, const boost::json::object& AJSON) {
 }
 
 }  // namespace
+
+const boost::json::value* InsertMember(const boost::json::object& AJSON,
+                                       const std::string& AField) {
+  const boost::json::value* member = AJSON.if_contains(platform::Lower(AField));
+  return member ? member : AJSON.if_contains(AField);
+}
 
 void StoreRecord(TQuery& AQuery) {
   if (AQuery.State() == TDataSetState::dsInsert) AQuery.Post();

@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
+#include <string>
 
 namespace vorn {
 
@@ -19,6 +20,10 @@ using TInsertStore = std::function<void(platform::TQuery& AQuery)>;
 
 // Posts the record of AQuery and applies its pending updates.
 void StoreRecord(platform::TQuery& AQuery);
+
+// The member of AJSON the insert loads into the field AField: the lower-case name first, then the
+// name itself; nullptr when there is neither.
+const boost::json::value* InsertMember(const boost::json::object& AJSON, const std::string& AField);
 
 // Loads AJSON into a new record of AQuery: each writable field takes the member of its lower-case
 // name, else of its own name (null or empty text clears it). Then ACheck runs, and when the
