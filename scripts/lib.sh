@@ -48,6 +48,28 @@ vorn_install_packages() {
   _vorn_apt_get "installing ${missing[*]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Node.js and npm for the tools and pages that come from npm, from apt when the machine has no npm.
+vorn_install_node() {
+  command -v npm >/dev/null && command -v node >/dev/null && return 0
+  echo "Installing with apt-get: nodejs npm"
+  _vorn_apt_get "updating the package lists" update -qq
+  _vorn_apt_get "installing nodejs npm" install -y -qq --no-install-recommends nodejs npm >/dev/null
+}
+
+# SOURCE TARGET: the npm packages pinned by SOURCE/package.json and SOURCE/package-lock.json,
+# installed into TARGET/node_modules (npm ci). Does nothing when TARGET holds that lock already.
+vorn_npm_install() {
+  local source=$1 target=$2
+  vorn_install_node
+  mkdir -p "$target"
+  if cmp -s "$source/package-lock.json" "$target/package-lock.json" && [ -d "$target/node_modules" ]; then
+    return 0
+  fi
+  cp "$source/package.json" "$source/package-lock.json" "$target/"
+  (cd "$target" && npm ci --no-audit --no-fund --loglevel=error) ||
+    { echo "vorn: installing the npm packages of $source failed" >&2; exit 1; }
+}
+
 # A build folder configured for another source tree (a copied or moved checkout) is configured
 # afresh: CMake refuses to reuse its cache.
 _vorn_forget_foreign_cache() {
