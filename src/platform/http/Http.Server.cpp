@@ -168,22 +168,29 @@ std::string VersionText(unsigned AVersion) {
   return "HTTP/" + std::to_string(AVersion / 10) + "." + std::to_string(AVersion % 10);
 }
 
-// Fills method, path, query and headers from the parsed message; false for a target that is
-// not a valid URI reference.
-bool ToRequest(const http::request<http::string_body>& AMessage, THttpRequest& ARequest) {
+// Fills method, path, query and headers from the parsed message. Answers why the message cannot
+// be served: a target that is not a valid URI reference, or percent-encoded bytes of the path or
+// of a query parameter that do not decode to UTF-8 text; empty when it can.
+std::string ToRequest(const http::request<http::string_body>& AMessage, THttpRequest& ARequest) {
   auto url = boost::urls::parse_uri_reference(AMessage.target());
-  if (!url) return false;
+  if (!url) return "Bad Request";
   ARequest.Method = std::string(AMessage.method_string());
   ARequest.Path = url->path();
   ARequest.RawQuery = std::string(url->encoded_query());
   ARequest.Version = VersionText(AMessage.version());
   for (auto param : url->params())
     ARequest.QueryParams.emplace_back(std::move(param.key), std::move(param.value));
+  if (!IsValidUtf8(ARequest.Path))
+    return "The request path holds percent-encoded bytes that are not UTF-8 text";
+  for (const auto& [name, value] : ARequest.QueryParams)
+    if (!IsValidUtf8(name) || !IsValidUtf8(value))
+      return "The query parameter \"" + (IsValidUtf8(name) ? name : std::string("?")) +
+             "\" holds percent-encoded bytes that are not UTF-8 text";
   for (const auto& field : AMessage)
     ARequest.Headers.emplace_back(std::string(field.name_string()),
                                   std::string(Trim(field.value())));
   ARequest.Body = AMessage.body();
-  return true;
+  return {};
 }
 
 bool Bodyless(int AStatus) {
@@ -386,7 +393,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
     bool keepAlive = message.keep_alive();
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
-    if (!ToRequest(message, *request)) return Answer(HostError(400, "Bad Request"), version, false);
+    if (const std::string fault = ToRequest(message, *request); !fault.empty())
+      return Answer(HostError(400, fault), version, false);
 
     FBusy = true;
     auto job = [self = shared_from_this(), request, version, keepAlive] {

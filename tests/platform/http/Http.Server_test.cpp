@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -133,6 +135,41 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
                                             : R"({"error":"Bad Request"})")
         << c.Name;
     EXPECT_TRUE(connection.WaitClosed()) << c.Name;
+  }
+}
+
+TEST_F(LoopbackServer, PercentEncodedBytesThatAreNotUTF8Answer400BeforeTheHandler) {
+  StartServer();
+  const std::string path = "The request path holds percent-encoded bytes that are not UTF-8 text";
+  const struct {
+    const char* Target;
+    std::string Error;  // empty: the handler answers
+  } cases[] = {
+      {"/a/%C0%AE", path},  // an overlong "."
+      {"/a/%FF", path},
+      {"/fornecedores/12%C3/validar", path},  // a sequence cut short
+      {"/a/%ED%A0%80", path},                 // a surrogate
+      {"/a?fields=x,eq,%FF", R"(The query parameter "fields" holds percent-encoded bytes )"
+                             "that are not UTF-8 text"},
+      {"/a?%FF=1",
+       R"(The query parameter "?" holds percent-encoded bytes that are not UTF-8 text)"},
+      {"/caf%C3%A9?x=%E4%B8%AD", ""},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    connection.Send(std::string("GET ") + c.Target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer) << c.Target;
+    if (c.Error.empty()) {
+      EXPECT_EQ(answer->Status, 200) << c.Target;
+      EXPECT_EQ(answer->Header("X-Echo"), "1") << c.Target;
+      continue;
+    }
+    EXPECT_EQ(answer->Status, 400) << c.Target;
+    EXPECT_EQ(answer->Header("X-Echo"), "") << c.Target;
+    EXPECT_EQ(answer->Header("Content-Type"), kJsonType) << c.Target;
+    EXPECT_EQ(answer->Body, boost::json::serialize(boost::json::object{{"error", c.Error}}))
+        << c.Target;
   }
 }
 
