@@ -2,18 +2,22 @@
 // columns (`CPFForms`), each then converted to the accounting database's Windows-1252 as a bound
 // text parameter is. Besides crashes and undefined behaviour it aborts when the digits form holds
 // anything but digits or loses one, when the masked form of a value of at most eleven characters
-// is more than the value with the mask's three characters, or when the conversion to Windows-1252
-// and back does not give the form again.
+// is more than the value with the mask's three characters, when a form bound as text cannot be
+// converted to Windows-1252 or the conversion and back does not give the form again, or when a
+// form the database could hold is bound as null.
 
 #include "Db.Charset.h"
 #include "Db.Error.h"
 #include "Fornecedor.h"
+#include "Text.h"
+#include "Utils.Mascaras.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -22,6 +26,17 @@ using namespace vorn;
 [[noreturn]] void Fault(const std::string& AWhat, const std::string& AValue) {
   std::fprintf(stderr, "%s: '%s'\n", AWhat.c_str(), AValue.c_str());
   std::abort();
+}
+
+// Characters of UTF-8 text, a byte that starts no sequence counting as one.
+std::size_t Characters(const std::string& AText) {
+  std::size_t count = 0, pos = 0;
+  std::uint32_t code = 0;
+  while (pos < AText.size()) {
+    if (!platform::NextCodePoint(AText, pos, code)) ++pos;
+    ++count;
+  }
+  return count;
 }
 
 bool IsDigit(char AChar) {
@@ -42,12 +57,13 @@ void CheckMasked(const std::string& AValue, const std::string& AMasked) {
     if (AMasked != AValue) Fault("a value already masked was changed", AValue);
     return;
   }
-  if (AValue.size() > 11) return;  // the mask keeps the first eleven characters only
+  if (Characters(AValue) > 11) return;  // the mask keeps the first eleven characters only
   std::string unmasked = AMasked;
   std::erase_if(unmasked, [](char AChar) { return AChar == '.' || AChar == '-'; });
   if (AMasked.size() != AValue.size() + 3 || unmasked != AValue)
     Fault("the mask did more than add its three characters", AValue);
-  if (AValue.size() == 11 && (AMasked[3] != '.' || AMasked[7] != '.' || AMasked[11] != '-'))
+  if (AValue.size() == 11 && Characters(AValue) == 11 &&
+      (AMasked[3] != '.' || AMasked[7] != '.' || AMasked[11] != '-'))
     Fault("the mask is not \"ddd.ddd.ddd-dd\"", AMasked);
 }
 
@@ -56,7 +72,7 @@ void CheckRoundTrip(const platform::TCharset& ACharset, const std::string& AForm
   try {
     stored = ACharset.FromUtf8(AForm);
   } catch (const platform::EDatabaseError&) {
-    return;  // refused before it reaches the database
+    Fault("a form bound as text cannot reach the database", AForm);
   }
   if (ACharset.ToUtf8(stored) != AForm) Fault("Windows-1252 and back changed the form", AForm);
 }
@@ -66,11 +82,18 @@ void CheckRoundTrip(const platform::TCharset& ACharset, const std::string& AForm
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   static const platform::TCharset charset = platform::TCharset::FromName("WIN1252");
   const std::string value(reinterpret_cast<const char*>(AData), ASize);
-  const TParamTexts forms = CPFForms(value);
-  if (forms.size() != 2 || forms[0].first != "CPF_NUMEROS" || forms[1].first != "CPF_FORMATADO")
+  const TBindings forms = CPFForms(value);
+  if (forms.size() != 2 || forms[0].Name != "CPF_NUMEROS" || forms[1].Name != "CPF_FORMATADO")
     Fault("other parameters than the two forms", value);
-  CheckDigits(value, forms[0].second);
-  CheckMasked(value, forms[1].second);
-  for (const auto& [name, form] : forms) CheckRoundTrip(charset, form);
+  CheckDigits(value, std::get<std::string>(forms[0].Value));
+  const std::string masked = TMascaras::CPF(value);
+  CheckMasked(value, masked);
+  if (const auto* text = std::get_if<std::string>(&forms[1].Value)) {
+    if (*text != masked) Fault("the masked form is not the mask of the value", value);
+  } else if (platform::FitsWin1252(masked)) {
+    Fault("a form the database holds is bound as null", value);
+  }
+  for (const auto& form : forms)
+    if (const auto* text = std::get_if<std::string>(&form.Value)) CheckRoundTrip(charset, *text);
   return 0;
 }

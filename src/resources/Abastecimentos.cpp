@@ -115,7 +115,7 @@ const TQueryDesign kRecordCount{
 // The driver's CPF matches written with or without its mask.
 void BindCPF(platform::TQuery& AQuery, const std::string& ACPF) {
   AQuery.SetParam("cpf_numeros", TStringUtils::ExtractNumber(ACPF), ftString);
-  AQuery.SetParam("cpf_formatado", TMascaras::CPF(ACPF), ftString);
+  AQuery.SetParam("cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString);
 }
 
 using TMoment = std::tuple<int, int, int, int, int, int, int>;

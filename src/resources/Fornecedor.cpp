@@ -56,21 +56,21 @@ const TQueryDesign kEmpresasFuncionario{
 // clang-format on
 
 // The authorized employees' CPF is compared exactly as received.
-TParamTexts CPFAsSent(const std::string& ACPF) {
-  return {{"CPF", ACPF}};
+TBindings CPFAsSent(const std::string& ACPF) {
+  return TextBindings({{"CPF", ACPF}});
 }
 
 const TDesigns kDesigns{&kFornecedor,       &kSocio,
                         &kFuncionario,      &kEmpresasSocio,
                         &kEmpresasProprias, &kEmpresasFuncionario};
 
-bool Found(TRequestScope& AScope, const TQueryDesign& ADesign, const TParamTexts& AParams) {
-  return !AScope.Open(ADesign, TextBindings(AParams)).Eof();
+bool Found(TRequestScope& AScope, const TQueryDesign& ADesign, const TBindings& ABindings) {
+  return !AScope.Open(ADesign, ABindings).Eof();
 }
 
 // The person's own supplier code, 0 when the person is none.
 int IdSocio(TRequestScope& AScope, const std::string& ACPF) {
-  platform::TQuery& query = AScope.Open(kFornecedor, TextBindings(CPFForms(ACPF)));
+  platform::TQuery& query = AScope.Open(kFornecedor, CPFForms(ACPF));
   if (query.Eof()) return 0;
   const auto* codif = std::get_if<std::int32_t>(&query.Value(0));
   return codif ? *codif : 0;
@@ -96,10 +96,9 @@ void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& ARespon
               TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
-  TQuerys querys{&scope->Open(kEmpresasSocio, TextBindings(CPFForms(cpf))),
-                 &scope->Open(kEmpresasProprias, TextBindings(CPFForms(cpf)))};
-  if (CabeNaTabela(cpf))
-    querys.push_back(&scope->Open(kEmpresasFuncionario, TextBindings(CPFAsSent(cpf))));
+  TQuerys querys{&scope->Open(kEmpresasSocio, CPFForms(cpf)),
+                 &scope->Open(kEmpresasProprias, CPFForms(cpf))};
+  if (CabeNaTabela(cpf)) querys.push_back(&scope->Open(kEmpresasFuncionario, CPFAsSent(cpf)));
   SendList(AResponse, querys, std::move(scope));
 }
 
@@ -123,9 +122,9 @@ const TResource kResource{
 
 }  // namespace
 
-TParamTexts CPFForms(const std::string& ACPF) {
+TBindings CPFForms(const std::string& ACPF) {
   return {{"CPF_NUMEROS", TStringUtils::ExtractNumber(ACPF)},
-          {"CPF_FORMATADO", TMascaras::CPF(ACPF)}};
+          {"CPF_FORMATADO", ComparableText(TMascaras::CPF(ACPF))}};
 }
 
 const TResource& FornecedorResource() {

@@ -8,7 +8,8 @@
 namespace vorn {
 
 // The forms of a CPF compared with the supplier document columns: "CPF_NUMEROS" its digits only,
-// "CPF_FORMATADO" the text with the CPF mask (unchanged when it already holds "." or "-").
-TParamTexts CPFForms(const std::string& ACPF);
+// "CPF_FORMATADO" the text with the CPF mask (unchanged when it already holds "." or "-"), null
+// when it holds a character the database cannot store.
+TBindings CPFForms(const std::string& ACPF);
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "Request.Scope.h"
 
 #include "Connection.Year.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +19,11 @@ TBindings TextBindings(const TParamTexts& ATexts) {
   TBindings bindings;
   for (const auto& [name, text] : ATexts) bindings.push_back({name, text});
   return bindings;
+}
+
+platform::TValue ComparableText(std::string AText) {
+  if (!platform::FitsWin1252(AText)) return {};
+  return AText;
 }
 
 TDesignedQuerys::TDesignedQuerys(platform::TDbConnection& AConnection, const TDesigns& ADesigns)

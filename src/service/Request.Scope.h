@@ -93,4 +93,8 @@ TDesigns DetailsOf(const TDesigns& ADesigns, const TQueryDesign& ADesign);
 // Text bound as text: the form every path value takes unless its route converts it.
 TBindings TextBindings(const TParamTexts& ATexts);
 
+// AText to compare with a text column of the accounting database, or null (equal to nothing) when
+// it holds a character the database's Windows-1252 cannot store: no stored text is that value.
+platform::TValue ComparableText(std::string AText);
+
 }  // namespace vorn

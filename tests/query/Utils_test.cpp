@@ -56,6 +56,10 @@ TEST(TMascaras, CPFMasksElevenDigitsAndLeavesMaskedTextAlone) {
       {"123", "123..-"},
       {"", "..-"},
       {"1234567890123", "123.456.789-01"},
+      // Pieces are characters, never parts of one.
+      {"12\u00e9", "12\u00e9..-"},
+      {"\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d",
+       "\u4e2d\u4e2d\u4e2d.\u4e2d\u4e2d\u4e2d.\u4e2d\u4e2d\u4e2d-\u4e2d\u4e2d"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Input);

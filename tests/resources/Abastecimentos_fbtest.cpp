@@ -116,6 +116,12 @@ TEST_F(AbastecimentosRoutes, DriverFlagsAroundToday) {
       {"99999999999", false, false, true},
       // Longer than any stored CPF: nobody, as any other unknown CPF.
       {"999999999999999999999999999999999999999999", false, false, true},
+      // Characters beyond ASCII, one the database stores and one it cannot: nobody, unless the
+      // mask's first eleven characters are a stored CPF.
+      {"1234567890%C3%A9", false, false, true},
+      {"1234567890%E4%B8%AD", false, false, true},
+      {"%E4%B8%AD%E4%B8%AD%E4%B8%AD%E4%B8%AD", false, false, true},
+      {"12345678901%E4%B8%AD", true, false, false},
   };
   for (const auto& c : cases) {
     const auto answer =
@@ -234,6 +240,16 @@ TEST_F(AbastecimentosRoutes, AnItemCarriesItsHeaderSupplierVehicleAndProduct) {
   EXPECT_EQ(data[2].at("tipo_marcador").as_string(), "HORIMETRO");
   EXPECT_TRUE(data[2].at("codif_rp").is_null());
   EXPECT_EQ(data[2].at("nomefor").as_string(), "POSTO CENTRAL");
+}
+
+TEST_F(AbastecimentosRoutes, ACPFWithCharactersBeyondASCIIHasNoOpenItems) {
+  for (const char* cpf : {"12%C3%A9", "1234567890%E4%B8%AD", "%F0%9F%98%80%F0%9F%98%80"}) {
+    const auto answer =
+        Get(std::string("/api/vorn/abastecimentos/") + cpf + "?exercicio=2045&limit=5");
+    ASSERT_EQ(answer.Status, 200) << cpf << ": " << answer.Body;
+    EXPECT_EQ(answer.Json.at("records").as_int64(), 0) << cpf;
+    EXPECT_TRUE(answer.Json.at("data").as_array().empty()) << cpf;
+  }
 }
 
 TEST_F(AbastecimentosRoutes, Errors) {

@@ -69,6 +69,9 @@ TEST_F(FornecedorRoutes, ValidationMatchesTheCPFInBothFormsAndTheEmployeeCPFExac
       // the first eleven digits and still finds Maria as supplier and partner.
       {std::string(40, '9'), false, false, false, 0},
       {"12345678901" + std::string(40, '9'), true, true, false, 101},
+      // So does a character the database cannot store after them; the employee CPF compared as
+      // sent can be no stored one.
+      {"12345678901%E4%B8%AD", true, true, false, 101},
   };
   for (const auto& c : cases) {
     const auto answer = Get(Path(c.CPF, "validar"));
@@ -109,10 +112,38 @@ TEST_F(FornecedorRoutes, CompaniesListPartnerOwnAndEmployeeRowsInThatOrderUnmerg
   EXPECT_TRUE(Get(Path("987654321-00", "empresas")).Json.at(0).at("endereco").is_null());
 }
 
-TEST_F(FornecedorRoutes, AFailureWhileListingCompaniesAnswersAnErrorNotAPartialList) {
-  // The mask and the digits of this value find Maria's companies; the employee query binds the
-  // value as sent, which the database's character set cannot hold.
-  const auto answer = Get(Path("12345678901%E4%B8%AD", "empresas"));
+TEST_F(FornecedorRoutes, ACPFWithCharactersBeyondASCIIIsNobody) {
+  // The characters are compared, not cut apart or refused, and no stored document holds them.
+  for (const char* cpf : {"12%C3%A9", "1234567890%C3%A9", "1234567890%E4%B8%AD",
+                          "%E4%B8%AD%E4%B8%AD%E4%B8%AD%E4%B8%AD%E4%B8%AD%E4%B8%AD%E4%B8%AD",
+                          "123.456.789-0%F0%9F%98%80"}) {
+    const auto validar = Get(Path(cpf, "validar"));
+    ASSERT_EQ(validar.Status, 200) << cpf << ": " << validar.Body;
+    EXPECT_EQ(validar.Body, R"({"isFornecedor":false,"isSocio":false,"isFuncionario":false,)"
+                            R"("idSocio":0})")
+        << cpf;
+    const auto empresas = Get(Path(cpf, "empresas"));
+    ASSERT_EQ(empresas.Status, 200) << cpf << ": " << empresas.Body;
+    EXPECT_EQ(empresas.Body, "[]") << cpf;
+  }
+}
+
+// Maria's companies with the authorized employees' table gone: the last of the three queries fails.
+struct TFornecedorSemAutorizadosBed {
+  static constexpr const char* kModule = "Fornecedor";
+  static constexpr int kYear = 2044;
+  static constexpr const char* kRows = R"(
+insert into DESFOR (CODIF, INSMF, NOME) values (10, '11.111.111/0001-11', 'EMPRESA DEZ');
+insert into DESFOR (CODIF, INSMF, NOME) values (101, '123.456.789-01', 'MARIA');
+insert into DESFOR_SOCIOS (CODIF, CODIF_SOCIO) values (10, 101);
+drop table DESFOR_AUT_APP;
+)";
+};
+
+class FornecedorSemAutorizados : public ResourceTest<TFornecedorSemAutorizadosBed> {};
+
+TEST_F(FornecedorSemAutorizados, AFailureWhileListingCompaniesAnswersAnErrorNotAPartialList) {
+  const auto answer = Get("/api/vorn/fornecedores/12345678901/empresas?exercicio=2044");
   EXPECT_EQ(answer.Status, 500) << answer.Body;
   ASSERT_TRUE(answer.Json.is_object()) << answer.Body;
   EXPECT_TRUE(answer.Json.as_object().contains("error"));

@@ -139,4 +139,12 @@ int Win1252Byte(std::uint32_t ACode) {
   return -1;
 }
 
+bool FitsWin1252(std::string_view AText) {
+  std::size_t pos = 0;
+  std::uint32_t code = 0;
+  while (pos < AText.size())
+    if (!NextCodePoint(AText, pos, code) || Win1252Byte(code) < 0) return false;
+  return true;
+}
+
 }  // namespace vorn::platform

@@ -44,5 +44,7 @@ void AppendUtf8(std::string& AOut, std::uint32_t ACode);
 std::string Win1252ToUtf8(std::string_view AText);
 // The Windows-1252 byte of a code point, or -1 when the code page has no such character.
 int Win1252Byte(std::uint32_t ACode);
+// Whether AText is valid UTF-8 whose every character Windows-1252 holds.
+bool FitsWin1252(std::string_view AText);
 
 }  // namespace vorn::platform
