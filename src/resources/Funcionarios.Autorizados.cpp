@@ -8,6 +8,7 @@
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
 #include "Server.Response.Handler.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,6 +63,21 @@ bool IsWholeNumber(const boost::json::value& AValue) {
   std::int32_t number = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A CPF the insert may store: text without control characters, or a number (stored as its text).
+// Null clears the field, as for every other member.
+bool IsCPFValue(const boost::json::value& AValue) {
+  if (AValue.is_number() || AValue.is_null()) return true;
+  if (!AValue.is_string()) return false;
+  const std::string_view text = AValue.get_string();
+  std::size_t pos = 0;
+  std::uint32_t code = 0;
+  while (pos < text.size()) {
+    if (!platform::NextCodePoint(text, pos, code)) return false;
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
+  }
+  return true;
 }
 
 const TDesigns kDesigns{&kPesquisa, &kCadastros, &kDelete};
@@ -120,9 +136,14 @@ void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& A
     const boost::json::value* member = InsertMember(ABody, field);
     if (member && !IsWholeNumber(*member)) notWholeNumbers.emplace_back(field);
   }
+  const boost::json::value* cpf = InsertMember(ABody, "CPF");
+  const bool badCPF = cpf && !IsCPFValue(*cpf);
   const auto check = [&](IResponse& AEnvelope) {
     for (const std::string& field : notWholeNumbers)
       AEnvelope.Error("O campo " + field + " deve ser um número inteiro.", field);
+    if (badCPF)
+      AEnvelope.Error("O campo CPF deve ser um texto sem caracteres de controle ou um número.",
+                      "CPF");
   };
   InsertFromJson(ACadastros, ABody, AEnvelope, check, AStore);
 }
@@ -135,7 +156,7 @@ bool CabeNaTabela(const std::string& ACPF) {
   // Characters of UTF-8 text: every byte but the continuation bytes.
   const auto characters = std::count_if(ACPF.begin(), ACPF.end(),
                                         [](unsigned char AByte) { return (AByte & 0xC0) != 0x80; });
-  return characters <= kCPFLength;
+  return characters <= kCPFLength && platform::FitsWin1252(ACPF);
 }
 
 const TResource& FuncionariosAutorizadosResource() {

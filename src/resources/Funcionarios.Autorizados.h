@@ -15,8 +15,9 @@ namespace vorn {
 // Characters the table's CPF column holds.
 inline constexpr int kCPFLength = 12;
 
-// Whether ACPF can be a CPF of the table at all. Longer text matches no row there; the database
-// refuses to compare it with the column instead of finding none, so it is not sent.
+// Whether ACPF can be a CPF of the table at all. Longer text, or text holding a character the
+// database cannot store, matches no row there; the database refuses to compare it with the column
+// instead of finding none, so it is not sent.
 bool CabeNaTabela(const std::string& ACPF);
 
 // The design whose record an authorization fills (qryCadastros).
@@ -24,7 +25,9 @@ const TQueryDesign& CadastrosDesign();
 
 // Loads ABody into a new authorization of ACadastros (the query of CadastrosDesign) and stores it
 // with AStore (InsertFromJson). A company or partner code that is not a whole number, which the
-// insert would otherwise store as 0, is refused with a message.
+// insert would otherwise store as 0, is refused with a message; so is a CPF that is neither text
+// nor a number (the insert would store the JSON text of an object, array or boolean) or that holds
+// a control character.
 void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
                       IResponse& AEnvelope, const TInsertStore& AStore = StoreRecord);
 

@@ -67,6 +67,9 @@ TEST_F(AutorizadosRoutes, InsertStoresOneRowOrAnswersWhyNot) {
   const std::string kStored = "CODIF = 20 and CODIF_SOCIO = 101 and CPF = '12312312312'";
   const std::string kNotWhole =
       R"({"field":"CODIF","error":"O campo CODIF deve ser um número inteiro."})";
+  const std::string kBadCPF =
+      R"({"field":"CPF","error":"O campo CPF deve ser um texto sem caracteres de controle ou um )"
+      R"(número."})";
   const struct {
     const char* Name;
     std::string Body;
@@ -111,6 +114,20 @@ TEST_F(AutorizadosRoutes, InsertStoresOneRowOrAnswersWhyNot) {
        "[" + kNotWhole +
            R"(,{"field":"CODIF_SOCIO","error":"O campo CODIF_SOCIO deve ser um número inteiro."}])",
        "", ""},
+      {"cpf an object", R"({"codif": 20, "codif_socio": 101, "cpf": {}})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf an array", R"({"codif": 20, "codif_socio": 101, "cpf": ["1"]})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf a boolean", R"({"CPF": true, "codif": 20, "codif_socio": 101})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf with a NUL", R"({"codif": 20, "codif_socio": 101, "cpf": "123\u00004"})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf with a line break", R"({"codif": 20, "codif_socio": 101, "cpf": "123\n4"})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf with a C1 control", R"({"codif": 20, "codif_socio": 101, "cpf": "123\u0085"})", kJson,
+       400, "[" + kBadCPF + "]", "", ""},
+      {"codif and cpf refused together", R"({"codif": "x", "codif_socio": 101, "cpf": false})",
+       kJson, 400, "[" + kNotWhole + "," + kBadCPF + "]", "", ""},
       {"a missing value goes first", R"({"codif": "abc", "codif_socio": 101})", kJson, 500,
        R"({"error":"Field 'CPF' must have a value"})", "", ""},
       {"duplicate", R"({"codif": 10, "codif_socio": 101, "cpf": "11122233344"})", kJson, 400, "",
