@@ -58,10 +58,14 @@ boost::json::object TSettings::Read(const std::string& AFile) {
   }
   std::ostringstream raw;
   raw << in.rdbuf();
+  return Parse(raw.str(), path);
+}
+
+boost::json::object TSettings::Parse(std::string_view AText, const std::string& AFile) {
   boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(DecodeText(raw.str()), ec);
-  if (ec) throw std::runtime_error(path + ": invalid JSON (" + ec.message() + ")");
-  if (!value.is_object()) throw std::runtime_error(path + ": the settings must be a JSON object");
+  boost::json::value value = boost::json::parse(DecodeText(AText), ec);
+  if (ec) throw std::runtime_error(AFile + ": invalid JSON (" + ec.message() + ")");
+  if (!value.is_object()) throw std::runtime_error(AFile + ": the settings must be a JSON object");
   return std::move(value.as_object());
 }
 

@@ -15,6 +15,8 @@ class TSettings {
   // that is not a JSON object: error naming the file. A UTF-8 byte-order mark is skipped; text that
   // is not valid UTF-8 is read as Windows-1252.
   static boost::json::object Read(const std::string& AFile);
+  // The content of a settings file, as Read takes it; errors name AFile.
+  static boost::json::object Parse(std::string_view AText, const std::string& AFile);
   // Text form of a top-level value: strings as they are, numbers and booleans written out;
   // absent or null gives ADefault.
   static std::string Text(const boost::json::object& ASettings, std::string_view AKey,
