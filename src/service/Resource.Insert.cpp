@@ -150,10 +150,11 @@ void InsertFromJson(TQuery& AQuery, const boost::json::object& AJSON, IResponse&
   LoadRecord(AQuery, AJSON);
   if (ACheck) ACheck(AEnvelope);
   if (AEnvelope.HasMessages()) return;
-  platform::TDbConnection& connection = *AQuery.Connection();
+  // A query without a connection is a stand-in's: AStore then decides what storing means.
+  platform::TDbConnection* connection = AQuery.Connection();
   try {
     std::optional<platform::TTransaction> own;
-    if (!connection.InTransaction()) own.emplace(connection);
+    if (connection && !connection->InTransaction()) own.emplace(*connection);
     AStore(AQuery);
     if (own) own->Commit();
   } catch (const std::exception& e) {
