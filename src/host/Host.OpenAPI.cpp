@@ -478,7 +478,9 @@ json::object Operation(const platform::TRouteEntry& ARoute, std::string_view APr
   } else if (const auto* doc = std::any_cast<THostRouteDoc>(&ARoute.Description)) {
     DescribeHostRoute(*doc, ARoute.Pattern, parts, operation);
   } else {
-    throw std::logic_error("No description of the route " + ARoute.Method + " " + ARoute.Pattern);
+    // A route registered without a description: what little is known of it.
+    operation["summary"] = ARoute.Method + " " + APath;
+    parts.Responses["200"] = {{"description", "The answer of the route (not described)"}};
   }
   const bool token = !jwt::IsPublicPath(ARoute.Pattern, APublicPaths);
   if (!token) operation["security"] = json::array{};

@@ -2,7 +2,8 @@
 // The OpenAPI 3.1 document of the service, generated from the route table: every registered route
 // with its method, summary, parameters, request body, security and every status it can answer. A
 // resource route (one described by a TRouteAnswer) takes its parameters and answers from its
-// designs; a route of the host itself carries a THostRouteDoc. The answers every route shares (the
+// designs; a route of the host itself carries a THostRouteDoc (a route with neither appears with
+// its method and path and an undescribed 200). The answers every route shares (the
 // transport's limits, the token middleware's refusals, failures) are added to each, and examples
 // answered from the demo rows (Host.OpenAPI.Examples.json) to the operations they belong to.
 

@@ -126,6 +126,8 @@ TEST_F(OpenApiDocument, ListsEveryRegisteredRouteWithItsMethodAndAccess) {
     const auto* item = Document.at("paths").as_object().if_contains(path);
     ASSERT_TRUE(item && item->as_object().contains(method)) << route.Method << " " << route.Pattern;
     const json::object& operation = item->at(method).as_object();
+    // Every route says what it answers: a resource's table entry, or the host's own description.
+    EXPECT_TRUE(route.Description.has_value()) << route.Method << " " << route.Pattern;
     // Public as the token middleware treats it: without a token, anything but its 401.
     const std::string sample = std::regex_replace(route.Pattern, std::regex(":[A-Za-z0-9_]+"), "1");
     const bool isPublic = Send(route.Method, sample).Status != 401;
