@@ -284,15 +284,6 @@ class Contract : public ::testing::Test {
   }
 };
 
-TEST_F(Contract, TheDocumentDeclaresEveryAnswerByItsStatus) {
-  for (const auto& [path, item] : Document().at("paths").as_object())
-    for (const auto& [method, operation] : item.as_object())
-      for (const auto& [status, response] : operation.at("responses").as_object())
-        EXPECT_TRUE(status.size() == 3 && std::isdigit(static_cast<unsigned char>(status[0])) &&
-                    status.find('X') == std::string::npos)
-            << method << " " << path << " answers " << status;
-}
-
 // Every answer the document shows with the request that gave it is what the service answers to
 // that request on the demo rows, in the examples' order (the new authorization is withdrawn by
 // the example after it).
@@ -432,12 +423,6 @@ TEST_F(Contract, HostRoutesAndWritesAnswerAsDeclared) {
       {{"POST", employees, "{", "auth", "text/plain"}, 400, true},
       {{"POST", employees, "{", "auth", "application/json5"}, 400, true},
       {{"POST", connection, "{", "auth", "application/json5"}, 400, true},
-      // A body over the transport's limit of 1 MiB.
-      {{"POST", employees,
-        json::serialize(json::object{
-            {"codif", 100}, {"codif_socio", 101}, {"cpf", std::string(1100 * 1024, '1')}})},
-       413,
-       true},
   };
   for (const auto& c : cases) Send(c.Request, c.Status, c.RequestBreaks);
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,7 +232,11 @@ TEST_F(OpenApiDocument, EveryOperationNamesEveryStatusItAnswers) {
       for (const char* status : {"400", "413", "431", "500", "503"})
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), status), statuses.end())
             << what << " " << status;
-      EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "default"), statuses.end()) << what;
+      // Each by its own number: no default, no range such as 4XX.
+      for (const auto& status : statuses)
+        EXPECT_TRUE(status.size() == 3 && std::all_of(status.begin(), status.end(),
+                                                      [](char c) { return std::isdigit(c); }))
+            << what << " " << status;
       const bool success = std::any_of(statuses.begin(), statuses.end(),
                                        [](const auto& s) { return s == "200" || s == "204"; });
       EXPECT_TRUE(success) << what;
