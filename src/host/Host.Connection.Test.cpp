@@ -2,6 +2,7 @@
 
 #include "Connection.Factory.VORN.h"
 #include "Db.Connection.h"
+#include "Host.OpenAPI.h"
 #include "Http.Types.h"
 #include "Json.Text.h"
 #include "Settings.File.h"
@@ -77,10 +78,34 @@ void TryConnection(TDataSources& ASources, const boost::json::object& AParams) {
 }
 
 void RegisterConnectionTest(platform::TRouter& ARouter, TDataSources& ASources) {
-  ARouter.Post("/test/connection",
-               [&ASources](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
-                 TestConnection(ASources, ARequest, AResponse);
-               });
+  ARouter
+      .Post("/test/connection",
+            [&ASources](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
+              TestConnection(ASources, ARequest, AResponse);
+            })
+      .Describe(THostRouteDoc{
+          .Summary = "Try a connection to a database",
+          .Description = "Connects to the Firebird database the body names, with the user and "
+                         "password of the accounting databases from the settings, unpooled, and "
+                         "disconnects again. Only a server the settings name (servidorVorn, "
+                         "servidorFluxo, servidoresTesteConexao) may be tried.",
+          .RequestBody = R"json({"required": true, "content": {"application/json": {"schema": {
+              "type": "object", "required": ["server", "port", "database"],
+              "properties": {"server": {"type": "string"},
+                             "port": {"type": ["integer", "string"]},
+                             "database": {"type": "string"}}},
+              "examples": {"dictionary": {"summary": "The dictionary database of the demo",
+                "value": {"server": "127.0.0.1", "port": "3056",
+                          "database": "/srv/vorn/data/DICIONARIO.FDB"}}}}}})json",
+          .Responses = R"json({
+            "204": {"description": "Connected"},
+            "403": {"description": "A server the settings do not name", "content": {
+              "application/json": {"schema": {"$ref": "#/components/schemas/Error"},
+                "examples": {"notAllowed": {"summary": "A server the settings do not name",
+                  "value": {"error": "Servidor não permitido para o teste de conexão: 10.0.0.9"}}}}}}})json",
+          .Failures = {"a body that is not a JSON object, or lacks a member ({\"error\": \"Value "
+                       "'server' not found\"})",
+                       "the connection failed (the database client's message)"}});
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "Host.Log.h"
 
+#include "Host.OpenAPI.h"
 #include "Host.Ping.h"
 #include "Settings.Paths.h"
 #include "Text.h"
@@ -74,10 +75,33 @@ void AnswerLogs(const std::string& ARoot, platform::THttpRequest& ARequest,
 
 void RegisterLogRoute(platform::TRouter& ARouter, std::string_view AName, std::string ARoot) {
   if (ARoot.empty()) ARoot = ApplicationFolder();
-  ARouter.Get(RoutePath(AName), [root = std::move(ARoot)](platform::THttpRequest& ARequest,
-                                                          platform::THttpResponse& AResponse) {
-    AnswerLogs(root, ARequest, AResponse);
-  });
+  ARouter
+      .Get(RoutePath(AName),
+           [root = std::move(ARoot)](platform::THttpRequest& ARequest,
+                                     platform::THttpResponse& AResponse) {
+             AnswerLogs(root, ARequest, AResponse);
+           })
+      .Describe(THostRouteDoc{
+          .Summary = "The log files, or one of them",
+          .Description = "Without file: the .log files below the executable's folder. With "
+                         "file: the content of the listed file whose full name (path + name) is "
+                         "exactly that value, as the file stood when the request found it.",
+          .Parameters = R"json([{"name": "file", "in": "query", "required": false,
+            "description": "The full name of a listed file: its path and name as the listing gives them (the parameter's name is compared without regard to case)",
+            "schema": {"type": "string"},
+            "example": "/srv/vorn/bin/logs/access_vorn-server_2026-12-15.log"}])json",
+          .Responses = R"json({
+            "200": {"description": "The listing (JSON), or the file's content (plain text)",
+              "content": {
+                "application/json": {"schema": {"type": "array", "items": {"type": "object",
+                  "required": ["name", "path"],
+                  "properties": {"name": {"type": "string", "pattern": "\\.log$"},
+                                 "path": {"type": "string", "pattern": "/$"}}}},
+                  "examples": {"listing": {"summary": "The logs of a service in /srv/vorn/bin",
+                    "value": [{"name": "access_vorn-server_2026-12-15.log",
+                               "path": "/srv/vorn/bin/logs/"}]}}},
+                "text/plain": {"schema": {"type": "string"}}}},
+            "404": {"description": "No listed file has that full name, or it cannot be read: an empty answer without a content type"}})json"});
 }
 
 }  // namespace vorn

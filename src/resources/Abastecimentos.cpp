@@ -148,6 +148,15 @@ std::optional<TMoment> MomentOf(const platform::TValue& AValue) {
 
 const TDesigns kDesigns{&kMotorista, &kPesquisa, &kRecordCount};
 
+constexpr const char* kMotoristaDescription =
+    "Whether the CPF (with or without its mask) is a driver's, whether the driver is blocked and "
+    "whether the driving licence has expired (also when there is no such driver, or no expiry).";
+constexpr const char* kAbastecimentosDescription =
+    "The open refill items of the driver of the CPF (with or without its mask), a page at a time, "
+    "with the count of all of them: {\"data\": [...], \"records\": n}. Filter and sort with "
+    "the aliases of the statement (i: ICADORC, s: CADORC, c: CENTROCUSTO, v: VEICULO, "
+    "m: MOTOR, f: DESFOR).";
+
 // {"isMotorista", "isMotoristaBloqueado", "isMotoristaCNHVencida"}.
 void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
                TDataSources& ASources) {
@@ -202,18 +211,22 @@ const TResource kResource{"Abastecimentos",
                           {
                               {.Method = "GET",
                                .Path = "/abastecimentos/motorista/:cpf/validar",
+                               .Summary = "A driver's flags",
                                .Kind = TAnswerKind::Json,
                                .Handler = &Motorista,
                                .Members = {{"isMotorista", ftBoolean},
                                            {"isMotoristaBloqueado", ftBoolean},
-                                           {"isMotoristaCNHVencida", ftBoolean}}},
+                                           {"isMotoristaCNHVencida", ftBoolean}},
+                               .Description = kMotoristaDescription},
                               {.Method = "GET",
                                .Path = "/abastecimentos/:cpf",
+                               .Summary = "A driver's open fuel refills, a page at a time",
                                .Kind = TAnswerKind::Page,
                                .Design = &kPesquisa,
                                .ListParams = true,
                                .Paging = true,
-                               .Handler = &Abastecimentos},
+                               .Handler = &Abastecimentos,
+                               .Description = kAbastecimentosDescription},
                           }};
 
 }  // namespace

@@ -31,8 +31,11 @@ const TResource kResource{"Contas.Corrente",
                           {
                               {.Method = "GET",
                                .Path = "/contas/correntes/:empresa",
+                               .Summary = "Bank accounts of an entity",
                                .Design = &kContasCorrentes,
-                               .Params = {{"empresa", "empresa", TPathConversion::WholeNumber}}},
+                               .Params = {{"empresa", "empresa", TPathConversion::WholeNumber}},
+                               .Description = "The bank accounts of the entity (TABEMPRESA code) "
+                                              "whose ledger account starts with 3111 or 3112."},
                           }};
 
 }  // namespace

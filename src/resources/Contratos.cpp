@@ -74,8 +74,22 @@ const TResource kResource{
     "Contratos",
     {&kContratos, &kItens},
     {
-        {.Method = "GET", .Path = "/contratos", .Design = &kContratos, .ListParams = true},
-        {.Method = "GET", .Path = "/contratos/itens", .Design = &kItens, .ListParams = true},
+        {.Method = "GET",
+         .Path = "/contratos",
+         .Summary = "List contracts",
+         .Design = &kContratos,
+         .ListParams = true,
+         .Description =
+             "Contracts of the year with their entity, supplier, amounts and term (the "
+             "latest closing date of their amendments). Filter and sort with the aliases "
+             "C (CONTRATOS), E (TABEMPRESA) and F (DESFOR), e.g. C.EMPRESA or C.CODIF."},
+        {.Method = "GET",
+         .Path = "/contratos/itens",
+         .Summary = "List contract items",
+         .Design = &kItens,
+         .ListParams = true,
+         .Description = "Items of the contracts; narrow them to one contract with a filter on "
+                        "I.CONTRATO (alias I, CONTRATOSITEMLICIT)."},
     }};
 
 }  // namespace

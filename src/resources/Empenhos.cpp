@@ -438,21 +438,41 @@ const TResource kResource{
     {&kPesquisa, &kEmpenhoPorId, &kLiquidacoes, &kPagamentos, &kParcelas, &kItensLiquidacao,
      &kNotasLiquidacao},
     {
-        {.Method = "GET", .Path = "/empenhos", .Design = &kPesquisa, .ListParams = true},
-        // Opening the commitment opens its three details for the same key.
+        {.Method = "GET",
+         .Path = "/empenhos",
+         .Summary = "List commitments",
+         .Design = &kPesquisa,
+         .ListParams = true,
+         .Description = "Budget commitments of the year with their net committed, liquidated and "
+                        "paid amounts; annulments and reinforcements count towards the commitment "
+                        "they point to. Filter and sort with the alias E (DESPES), e.g. E.CODIF "
+                        "for the commitments of one supplier."},
+        // Opening the commitment opens its three details for the same key. The keys are bound as
+        // text, which the database converts to the integers it compares them with.
         {.Method = "GET",
          .Path = "/empenhos/:id",
+         .Summary = "One commitment with its liquidations, payments and instalments",
          .Kind = TAnswerKind::Object,
          .Design = &kEmpenhoPorId,
-         .Params = {{"id", "PKEMP"}}},
+         .Params = {{.Name = "id", .Param = "PKEMP", .Digits = true}},
+         .Description = "The commitment whose key (PKEMP) the path names, with its budget "
+                        "classification and amounts, and the arrays \"liquidacoes\", "
+                        "\"pagamentos\" and \"parcelas\" (unpaid instalments), each present "
+                        "only when it has rows."},
         {.Method = "GET",
          .Path = "/empenhos/:pkemp/liquidacoes/:numliq/itens",
+         .Summary = "Items of a liquidation",
          .Design = &kItensLiquidacao,
-         .Params = {{"pkemp", "PKEMP"}, {"numliq", "NUMLIQ"}}},
+         .Params = {{.Name = "pkemp", .Param = "PKEMP", .Digits = true},
+                    {.Name = "numliq", .Param = "NUMLIQ", .Digits = true}},
+         .Description = "The items of liquidation numliq (its NUMSUB) of commitment pkemp."},
         {.Method = "GET",
          .Path = "/empenhos/:pkemp/liquidacoes/:numliq/notas",
+         .Summary = "Invoices of a liquidation",
          .Design = &kNotasLiquidacao,
-         .Params = {{"pkemp", "PKEMP"}, {"numliq", "NUMSUB"}}},
+         .Params = {{.Name = "pkemp", .Param = "PKEMP", .Digits = true},
+                    {.Name = "numliq", .Param = "NUMSUB", .Digits = true}},
+         .Description = "The invoices (notas) of liquidation numliq of commitment pkemp."},
     }};
 
 }  // namespace

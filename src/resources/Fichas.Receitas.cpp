@@ -30,8 +30,11 @@ const TResource kResource{"Fichas.Receitas",
                           {
                               {.Method = "GET",
                                .Path = "/fichas/receitas/:empresa",
+                               .Summary = "Revenue accounts of an entity",
                                .Design = &kFichasReceitas,
-                               .Params = {{"empresa", "empresa", TPathConversion::WholeNumber}}},
+                               .Params = {{"empresa", "empresa", TPathConversion::WholeNumber}},
+                               .Description = "The revenue accounts (fichas de receita) of the "
+                                              "entity (TABEMPRESA code) with their names."},
                           }};
 
 }  // namespace

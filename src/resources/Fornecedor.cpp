@@ -21,8 +21,15 @@ using enum platform::TFieldType;
 
 namespace {
 
-// Each statement is one line as designed (its runs of blanks belong to it); the fields are the
-// columns of the result.
+// The columns of each list of companies, with the types the database gives them.
+const std::vector<platform::TFieldDef> kEmpresaFields{
+    {"CODIGO_EMPRESA", ftInteger, 0, "CODIF"},
+    {"CNPJ_EMPRESA", ftString, 18, "INSMF"},
+    {"NOMEEMPRESA", ftString, 50, "NOME"},
+    {"ENDERECO", ftString, 120, "ENDER"},
+};
+
+// Each statement is one line as designed (its runs of blanks belong to it).
 // clang-format off
 const TQueryDesign kFornecedor{
     "EhFornecedor",
@@ -42,17 +49,17 @@ const TQueryDesign kFuncionario{
 const TQueryDesign kEmpresasSocio{
     "EmpresasSocio",
     {"select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where exists(select first 1 X.CODIF              from DESFOR_SOCIOS X              inner join DESFOR Y on Y.CODIF = X.CODIF_SOCIO              where X.CODIF = A.CODIF and                    (Y.INSMF = :CPF_NUMEROS or Y.INSMF = :CPF_FORMATADO))"},
-    {}};
+    kEmpresaFields};
 
 const TQueryDesign kEmpresasProprias{
     "EmpresasProprias",
     {"select A.CODIF CODIGO_EMPRESA, A.INSMF CNPJ_EMPRESA, A.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR A where (A.INSMF = :CPF_NUMEROS or A.INSMF = :CPF_FORMATADO)"},
-    {}};
+    kEmpresaFields};
 
 const TQueryDesign kEmpresasFuncionario{
     "EmpresasFuncionario",
     {"select F.CODIF CODIGO_EMPRESA, F.INSMF CNPJ_EMPRESA, F.NOME NOMEEMPRESA, ENDER ENDERECO from DESFOR_AUT_APP A inner join DESFOR F on A.CODIF = F.CODIF where A.CPF = :CPF"},
-    {}};
+    kEmpresaFields};
 // clang-format on
 
 // The authorized employees' CPF is compared exactly as received.
@@ -108,16 +115,25 @@ const TResource kResource{
     {
         {.Method = "GET",
          .Path = "/fornecedores/:cpf/validar",
+         .Summary = "What a CPF makes of a person",
          .Kind = TAnswerKind::Json,
          .Handler = &Validar,
          .Members = {{"isFornecedor", ftBoolean},
                      {"isSocio", ftBoolean},
                      {"isFuncionario", ftBoolean},
-                     {"idSocio", ftInteger}}},
+                     {"idSocio", ftInteger}},
+         .Description = "Whether the person of the CPF (with or without its mask) is a supplier, "
+                        "a partner of a supplier company, or an employee a partner authorized (the "
+                        "CPF compared as sent), and the person's own supplier code (0 when none)."},
         {.Method = "GET",
          .Path = "/fornecedores/:cpf/empresas",
+         .Summary = "Companies a person may act for",
          .Handler = &Empresas,
-         .AnswerDesigns = {&kEmpresasSocio, &kEmpresasProprias, &kEmpresasFuncionario}},
+         .AnswerDesigns = {&kEmpresasSocio, &kEmpresasProprias, &kEmpresasFuncionario},
+         .Description = "The companies of the person of the CPF (with or without its mask) as "
+                        "one list: those the person is a partner of, the person's own supplier "
+                        "records, then those a partner authorized the person for (the CPF "
+                        "compared as sent)."},
     }};
 
 }  // namespace

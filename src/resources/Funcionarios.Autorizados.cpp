@@ -82,6 +82,19 @@ bool IsCPFValue(const boost::json::value& AValue) {
 
 const TDesigns kDesigns{&kPesquisa, &kCadastros, &kDelete};
 
+constexpr const char* kListDescription =
+    "The employees partners authorized, by CPF as stored, with the name of the partner who "
+    "authorized each. Filter and sort with the aliases A (DESFOR_AUT_APP) and F (DESFOR, the "
+    "partner), e.g. A.CODIF for the employees of one company.";
+constexpr const char* kAppendDescription =
+    "Stores that the partner codif_socio authorized the employee of the CPF (as sent, at most 12 "
+    "characters) to act for the company codif: 204, or 400 with the messages of the write (a "
+    "number that is no whole number, an authorization that exists already, a company that does "
+    "not).";
+constexpr const char* kRemoveDescription =
+    "Removes the authorization of the employee of the CPF (as stored) by the partner codif_socio "
+    "for the company codif; 204 also when there was none.";
+
 // Stores one authorization through the generic insert: 204, or 400 with the messages. The body is
 // read before the database is reached.
 void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
@@ -109,23 +122,33 @@ void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   SendNoContent(AResponse);
 }
 
-const TResource kResource{"Funcionarios.Autorizados",
-                          kDesigns,
-                          {
-                              {.Method = "GET",
-                               .Path = "/funcionarios/autorizados",
-                               .Design = &kPesquisa,
-                               .ListParams = true},
-                              {.Method = "POST",
-                               .Path = "/funcionarios/autorizados",
-                               .Kind = TAnswerKind::Insert,
-                               .Design = &kCadastros,
-                               .Handler = &Append},
-                              {.Method = "DELETE",
-                               .Path = "/funcionarios/autorizados/:codif/:codif_socio/:cpf",
-                               .Kind = TAnswerKind::NoContent,
-                               .Handler = &Remove},
-                          }};
+const TResource kResource{
+    "Funcionarios.Autorizados",
+    kDesigns,
+    {
+        {.Method = "GET",
+         .Path = "/funcionarios/autorizados",
+         .Summary = "List authorized employees",
+         .Design = &kPesquisa,
+         .ListParams = true,
+         .Description = kListDescription},
+        {.Method = "POST",
+         .Path = "/funcionarios/autorizados",
+         .Summary = "Authorize an employee",
+         .Kind = TAnswerKind::Insert,
+         .Design = &kCadastros,
+         .Handler = &Append,
+         .Description = kAppendDescription},
+        {.Method = "DELETE",
+         .Path = "/funcionarios/autorizados/:codif/:codif_socio/:cpf",
+         .Summary = "Withdraw an employee's authorization",
+         .Kind = TAnswerKind::NoContent,
+         .Params = {{.Name = "codif", .Param = "CODIF", .Digits = true},
+                    {.Name = "codif_socio", .Param = "CODIF_SOCIO", .Digits = true},
+                    {"cpf", "CPF"}},
+         .Handler = &Remove,
+         .Description = kRemoveDescription},
+    }};
 
 }  // namespace
 

@@ -72,13 +72,22 @@ const TResource kResource{
     "Pedidos",
     {&kPedidos, &kItens},
     {
-        {.Method = "GET", .Path = "/pedidos", .Design = &kPedidos, .ListParams = true},
+        {.Method = "GET",
+         .Path = "/pedidos",
+         .Summary = "List purchase orders",
+         .Design = &kPedidos,
+         .ListParams = true,
+         .Description = "Purchase orders of the year; filter and sort with the alias P (CADPED), "
+                        "e.g. P.CODIF for the orders of one supplier."},
         // The order number is read before the database is reached: a malformed one costs no
         // database work.
         {.Method = "GET",
          .Path = "/pedidos/:id/itens",
+         .Summary = "Items of a purchase order",
          .Design = &kItens,
-         .Params = {{"id", "ID_CADPED", TPathConversion::Int64}}},
+         .Params = {{"id", "ID_CADPED", TPathConversion::Int64}},
+         .Description = "The items of the order whose key (ID_CADPED) the path names; an order "
+                        "without items, or no such order, answers an empty list."},
     }};
 
 }  // namespace

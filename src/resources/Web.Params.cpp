@@ -26,7 +26,12 @@ const TQueryDesign kWebParams{
 const TResource kResource{"Web.Params",
                           {&kWebParams},
                           {
-                              {.Method = "GET", .Path = "/web/params", .Design = &kWebParams},
+                              {.Method = "GET",
+                               .Path = "/web/params",
+                               .Summary = "Parameters of the web application",
+                               .Design = &kWebParams,
+                               .Description = "The settings the front end reads at its start "
+                                              "(title, colours, minimum version, contacts)."},
                           }};
 
 }  // namespace

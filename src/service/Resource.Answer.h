@@ -26,12 +26,15 @@ struct TAnswerMember {
 };
 
 struct TRouteAnswer {
+  std::string Summary;
+  std::string Description;
   TAnswerKind Kind = TAnswerKind::Json;
   TDesigns Designs;                    // the designs the answer (or an insert's body) is made of
   TDesigns ServiceDesigns;             // every design of the resource: where details are found
   std::vector<TAnswerMember> Members;  // the members of a Json answer
   bool ListParams = false;             // the route reads "fields", "commands" and "sort"
   bool Paging = false;                 // the route reads "limit", "offset" and "ignore-pagination"
+  std::vector<std::string> DigitParams;  // the ":name" segments that take digits only
 
   // The designs of ServiceDesigns whose master is ADesign, in their order.
   TDesigns DetailsOf(const TQueryDesign& ADesign) const;

@@ -91,6 +91,8 @@ platform::THandler RouteHandler(const TResource& AResource, const TResourceRoute
 
 TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute) {
   TRouteAnswer answer;
+  answer.Summary = ARoute.Summary;
+  answer.Description = ARoute.Description;
   answer.Kind = ARoute.Kind;
   answer.ServiceDesigns = AResource.Designs;
   answer.Designs = ARoute.AnswerDesigns;
@@ -98,6 +100,8 @@ TRouteAnswer AnswerOf(const TResource& AResource, const TResourceRoute& ARoute) 
   answer.Members = ARoute.Members;
   answer.ListParams = ARoute.ListParams;
   answer.Paging = ARoute.Paging;
+  for (const auto& param : ARoute.Params)
+    if (param.Digits) answer.DigitParams.push_back(param.Name);
   return answer;
 }
 

@@ -4,7 +4,8 @@
 //   {.Method = "GET", .Path = "/empenhos/:id", .Kind = TAnswerKind::Object,
 //    .Design = &kEmpenhoPorId, .Params = {{"id", "PKEMP"}}}
 // A route that does more names a plain function as its Handler; the other members then describe
-// its answer for the route listing.
+// its answer for the route listing, and its Params only declare the path values the function reads.
+// Summary and Description tell a caller what the route is for (the route listing shows them).
 
 #include "Data.Sources.h"
 #include "Db.Connection.h"
@@ -28,6 +29,9 @@ struct TPathParam {
   std::string Name;   // the ":name" segment of the path
   std::string Param;  // the statement parameter it is bound to
   TPathConversion Conversion = TPathConversion::Text;
+  // The route listing declares a value of digits: always for a conversion to a whole number, and
+  // for a value bound as text that the database converts to one.
+  bool Digits = Conversion != TPathConversion::Text;
 };
 
 // A route that does more than open its design: a plain function given the request, its answer
@@ -38,6 +42,7 @@ using TRouteFunction = void (*)(platform::THttpRequest& ARequest,
 struct TResourceRoute {
   std::string Method;  // "GET", "POST" or "DELETE"
   std::string Path;    // below the prefix, with ":name" segments
+  std::string Summary{};
   TAnswerKind Kind = TAnswerKind::List;
   // The design the route opens (List, Object), or whose row a body fills (Insert).
   const TQueryDesign* Design = nullptr;
@@ -48,6 +53,7 @@ struct TResourceRoute {
   TRouteFunction Handler = nullptr;
   TDesigns AnswerDesigns{};              // what a handler's list is made of (empty: Design)
   std::vector<TAnswerMember> Members{};  // what a handler's object holds
+  std::string Description{};             // more than the summary says, when there is more
 };
 
 struct TResource {

@@ -12,6 +12,7 @@
 #include "ServerProcess.h"
 #include "TestClock.h"
 #include "TestTokens.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,13 +41,6 @@ insert into DESFOR (CODIF, NOME) values (10, 'EMPRESA DEZ');
 insert into DESFOR (CODIF, NOME) values (101, 'MARIA');
 insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (10, 101, '11122233344');
 )";
-
-std::string ReadFile(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct TStopCase {
   int Signal;
@@ -129,7 +121,7 @@ TEST_P(ServerRun, ServesTheDatabasesStopsWithStatusZeroAndKeepsItsSecrets) {
   for (const auto& entry : fs::recursive_directory_iterator(server.LogFolder())) {
     if (!entry.is_regular_file()) continue;
     accessLog = accessLog || entry.path().filename().string().starts_with("access_");
-    written.emplace_back(entry.path().string(), ReadFile(entry.path()));
+    written.emplace_back(entry.path().string(), ReadTextFile(entry.path()));
   }
   EXPECT_TRUE(accessLog);
   const std::string payload =

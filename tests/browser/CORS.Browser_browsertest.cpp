@@ -7,6 +7,7 @@
 #include "AuthStandIn.h"
 #include "ServerProcess.h"
 #include "Text.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,13 +30,6 @@ namespace vorn::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs ACommand through the shell; its standard output, or nullopt when it did not end with 0.
 std::optional<std::string> Output(const std::string& ACommand) {
@@ -66,7 +59,7 @@ class TChromium {
         "' --dump-dom '" + AUrl + "' 2>>'" + (FFolder / "chromium.err").string() + "'");
   }
 
-  std::string Errors() const { return ReadFile(FFolder / "chromium.err"); }
+  std::string Errors() const { return ReadTextFile(FFolder / "chromium.err"); }
 
  private:
   fs::path FFolder;
@@ -93,7 +86,7 @@ std::string HeaderValue(const boost::json::array& AHeaders, std::string_view ANa
 
 // The requests to AUrl in a network log, in the order the browser started them.
 std::vector<TExchange> ExchangesWith(const fs::path& ANetLog, const std::string& AUrl) {
-  const auto log = boost::json::parse(ReadFile(ANetLog)).as_object();
+  const auto log = boost::json::parse(ReadTextFile(ANetLog)).as_object();
   const auto& types = log.at("constants").at("logEventTypes").as_object();
   const auto startJob = types.at("URL_REQUEST_START_JOB").to_number<std::int64_t>();
   const auto answer = types.at("HTTP_TRANSACTION_READ_RESPONSE_HEADERS").to_number<std::int64_t>();

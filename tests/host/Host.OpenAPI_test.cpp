@@ -18,9 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <regex>
 
 namespace vorn::test {
@@ -71,6 +75,34 @@ struct OpenApiDocument : ::testing::Test {
   const json::object& Operation(const std::string& APath, const char* AMethod) const {
     return Document.at("paths").at(APath).at(AMethod).as_object();
   }
+  static json::object& FirstOperation(json::object& ADocument) {
+    return ADocument["paths"].as_object().begin()->value().as_object().begin()->value().as_object();
+  }
+
+  // Runs the check ACommand(file) on the served document, which it must pass (exit 0; its output
+  // is printed), and on ABroken, which it must fail (exit 1).
+  void CheckServedAndBroken(const json::object& ABroken,
+                            const std::function<std::string(const std::string&)>& ACommand) const {
+    const struct {
+      const char* Name;
+      std::string Text;
+      int Exit;
+    } cases[] = {{"served", Answer.Body, 0}, {"broken", json::serialize(ABroken), 1}};
+    const std::filesystem::path folder = Settings.Folder();
+    for (const auto& c : cases) {
+      const auto file = folder / (std::string(c.Name) + ".json");
+      const auto report = folder / (std::string(c.Name) + ".out");
+      std::ofstream(file) << c.Text;
+      const std::string command = ACommand(file.string()) + " >" + report.string() + " 2>&1";
+      const int status = std::system(command.c_str());
+      std::ifstream in(report);
+      const std::string output((std::istreambuf_iterator<char>(in)), {});
+      ASSERT_TRUE(WIFEXITED(status)) << command;
+      EXPECT_EQ(WEXITSTATUS(status), c.Exit) << c.Name << ": " << command << "\n" << output;
+      if (c.Exit == 0) std::cout << output;
+    }
+  }
+
   const json::value& Schema200(const std::string& APath) const {
     return Operation(APath, "get")
         .at("responses")
@@ -95,6 +127,8 @@ TEST_F(OpenApiDocument, ListsEveryRegisteredRouteWithItsMethodAndAccess) {
     const auto* item = Document.at("paths").as_object().if_contains(path);
     ASSERT_TRUE(item && item->as_object().contains(method)) << route.Method << " " << route.Pattern;
     const json::object& operation = item->at(method).as_object();
+    // Every route says what it answers: a resource's table entry, or the host's own description.
+    EXPECT_TRUE(route.Description.has_value()) << route.Method << " " << route.Pattern;
     // Public as the token middleware treats it: without a token, anything but its 401.
     const std::string sample = std::regex_replace(route.Pattern, std::regex(":[A-Za-z0-9_]+"), "1");
     const bool isPublic = Send(route.Method, sample).Status != 401;
@@ -134,14 +168,17 @@ TEST_F(OpenApiDocument, ListAnswersCarryTheDesignFieldsInOrderWithTheirTypes) {
   EXPECT_EQ(member, properties.end());
   EXPECT_EQ(properties.at("dataassinatura").at("format"), "date");
   const auto& parameters = Operation("/api/vorn/contratos", "get").at("parameters").as_array();
+  // Shared parameters by reference, or copied where the operation gives them an example.
   std::vector<std::string> names;
-  for (const auto& p : parameters) names.push_back(json::serialize(p.at("$ref")));
-  EXPECT_EQ(names.front(), R"("#/components/parameters/exercicio")");
-  EXPECT_NE(std::find(names.begin(), names.end(), R"("#/components/parameters/fields")"),
-            names.end());
+  for (const auto& p : parameters)
+    names.push_back(p.as_object().contains("$ref")
+                        ? std::string(p.at("$ref").as_string())
+                        : "#/components/parameters/" + std::string(p.at("name").as_string()));
+  EXPECT_EQ(names.front(), "#/components/parameters/exercicio");
+  EXPECT_NE(std::find(names.begin(), names.end(), "#/components/parameters/fields"), names.end());
 }
 
-TEST_F(OpenApiDocument, ObjectPageInsertAndUndescribedRoutesAnswerTheirShapes) {
+TEST_F(OpenApiDocument, ObjectPageInsertAndBuiltAnswersHaveTheirShapes) {
   const json::object& record = Schema200("/api/vorn/empenhos/{id}").as_object();
   const json::object& members = record.at("properties").as_object();
   for (const char* detail : {"liquidacoes", "pagamentos", "parcelas"}) {
@@ -167,16 +204,85 @@ TEST_F(OpenApiDocument, ObjectPageInsertAndUndescribedRoutesAnswerTheirShapes) {
       insert.at("requestBody").at("content").at("application/json").at("schema").at("required"),
       (json::array{"codif", "codif_socio", "cpf"}));
   EXPECT_TRUE(insert.at("responses").as_object().contains("204"));
-  EXPECT_EQ(
-      insert.at("responses").at("400").at("content").at("application/json").at("schema").at("$ref"),
-      "#/components/schemas/Messages");
+  // Refused: the messages of the write, or {"error"} (as JSON), or "Invalid JSON" (as text).
+  const json::object& refused = insert.at("responses").at("400").at("content").as_object();
+  EXPECT_EQ(refused.at("application/json").at("schema").at("anyOf").at(0).at("$ref"),
+            "#/components/schemas/Messages");
+  EXPECT_TRUE(refused.contains("text/plain"));
 
   const json::value& validar = Schema200("/api/vorn/fornecedores/{cpf}/validar");
   EXPECT_EQ(validar.at("properties").at("idSocio").at("type"), "integer");
-
-  // Routes without a description still appear, with a generic answer.
-  EXPECT_TRUE(Operation("/api/vorn/log", "get").at("responses").as_object().contains("2XX"));
+  // A list of several designs that declare the same fields has one row schema.
+  EXPECT_EQ(Schema200("/api/vorn/fornecedores/{cpf}/empresas").at("items").at("required"),
+            (json::array{"codigo_empresa", "cnpj_empresa", "nomeempresa", "endereco"}));
   EXPECT_EQ(Operation("/api/vorn/ping", "get").at("security"), json::array{});
+}
+
+// Every operation says what it is for and names every status it answers: 400, 413, 431, 500 and
+// 503 on every route, 401 where a token is needed, 404 where a record or a file can be missing.
+TEST_F(OpenApiDocument, EveryOperationNamesEveryStatusItAnswers) {
+  for (const auto& [path, item] : Document.at("paths").as_object())
+    for (const auto& [method, value] : item.as_object()) {
+      const json::object& operation = value.as_object();
+      const std::string what = std::string(method) + " " + std::string(path);
+      EXPECT_FALSE(operation.at("summary").as_string().empty()) << what;
+      std::vector<std::string> statuses;
+      for (const auto& response : operation.at("responses").as_object())
+        statuses.emplace_back(response.key());
+      for (const char* status : {"400", "413", "431", "500", "503"})
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), status), statuses.end())
+            << what << " " << status;
+      // Each by its own number: no default, no range such as 4XX.
+      for (const auto& status : statuses)
+        EXPECT_TRUE(status.size() == 3 && std::all_of(status.begin(), status.end(),
+                                                      [](char c) { return std::isdigit(c); }))
+            << what << " " << status;
+      const bool success = std::any_of(statuses.begin(), statuses.end(),
+                                       [](const auto& s) { return s == "200" || s == "204"; });
+      EXPECT_TRUE(success) << what;
+      // A route that needs a digit path value declares an integer.
+      if (const auto* parameters = operation.if_contains("parameters")) {
+        for (const auto& parameter : parameters->as_array()) {
+          const json::object& p = parameter.as_object();
+          if (p.contains("in") && p.at("in") == "path" && p.at("name") != "cpf") {
+            EXPECT_EQ(p.at("schema").at("type"), "integer") << what;
+          }
+        }
+      }
+    }
+  const auto responses = [&](const char* APath, const char* AMethod) -> const json::object& {
+    return Operation(APath, AMethod).at("responses").as_object();
+  };
+  // The host's own routes: the log listing or a file, the log's empty 404, readiness's 503 body,
+  // the connection test's body and its refusal of a server the settings do not name.
+  const json::object& log = responses("/api/vorn/log", "get");
+  EXPECT_TRUE(log.at("200").at("content").as_object().contains("text/plain"));
+  EXPECT_FALSE(log.at("404").as_object().contains("content"));
+  EXPECT_EQ(Operation("/api/vorn/log", "get").at("parameters").at(0).at("name"), "file");
+  EXPECT_NE(json::serialize(responses("/api/vorn/ready", "get").at("503")).find("\"ready\""),
+            std::string::npos);
+  const json::object& connection = Operation("/api/vorn/test/connection", "post");
+  EXPECT_EQ(
+      connection.at("requestBody").at("content").at("application/json").at("schema").at("required"),
+      (json::array{"server", "port", "database"}));
+  EXPECT_TRUE(connection.at("responses").as_object().contains("403"));
+  EXPECT_TRUE(responses("/api/vorn/ping", "get")
+                  .at("200")
+                  .at("content")
+                  .at("application/json")
+                  .at("schema")
+                  .as_object()
+                  .contains("required"));
+  // A token the authentication service refuses is a 500 that says so.
+  EXPECT_EQ(responses("/api/vorn/empenhos", "get")
+                .at("500")
+                .at("content")
+                .at("application/json")
+                .at("examples")
+                .at("tokenRefused")
+                .at("value"),
+            json::parse(R"({"error": "HTTP/1.1 401 Unauthorized"})"));
+  EXPECT_EQ(Document.at("servers").at(0).at("url"), "/");
 }
 
 TEST(OpenApiSchemas, FieldTypesBecomeJsonSchemaTypes) {
@@ -228,30 +334,26 @@ TEST(OpenApiSchemas, SingleFieldListsAreBareValues) {
 TEST_F(OpenApiDocument, ValidatesAgainstTheOpenApiSchema) {
   json::object broken = Document;
   // A response without its description, deep inside the first operation.
-  broken["paths"]
-      .as_object()
-      .begin()
-      ->value()
-      .as_object()
-      .begin()
-      ->value()
-      .as_object()["responses"] = json::object{{"200", json::object{}}};
-  struct TCase {
-    const char* Name;
-    std::string Text;
-    int Exit;
-  } cases[] = {{"served", Answer.Body, 0}, {"broken", json::serialize(broken), 1}};
-  const std::filesystem::path folder = Settings.Folder();
-  for (const auto& c : cases) {
-    const auto file = folder / (std::string(c.Name) + ".json");
-    std::ofstream(file) << c.Text;
-    const std::string command = std::string("python3 ") + VORN_SOURCE_DIR +
-                                "/tests/host/openapi_check.py " + VORN_SOURCE_DIR +
-                                "/tests/host/openapi-3.1.schema.json " + file.string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    EXPECT_EQ(WEXITSTATUS(status), c.Exit) << c.Name << ": " << command;
-  }
+  FirstOperation(broken)["responses"] = json::object{{"200", json::object{}}};
+  CheckServedAndBroken(broken, [](const std::string& AFile) {
+    return std::string("python3 ") + VORN_SOURCE_DIR + "/tests/host/openapi_check.py " +
+           VORN_SOURCE_DIR + "/tests/host/openapi-3.1.schema.json " + AFile;
+  });
+}
+
+// Redocly's linter with its recommended rules finds no error in the served document, and finds
+// one in a document broken on purpose (an operation without its summary). Its warnings are
+// printed.
+TEST_F(OpenApiDocument, PassesRedoclyLintWithTheRecommendedRules) {
+  const std::filesystem::path tool = std::filesystem::path(VORN_CONTRACT_TOOLS) / "redocly";
+  ASSERT_TRUE(std::filesystem::exists(tool))
+      << tool << " is missing: scripts/test installs it into the build tree";
+  json::object broken = Document;
+  FirstOperation(broken).erase("summary");
+  CheckServedAndBroken(broken, [&](const std::string& AFile) {
+    return "REDOCLY_TELEMETRY=off REDOCLY_SUPPRESS_NOTIFICATIONS=true " + tool.string() +
+           " lint --config " + VORN_SOURCE_DIR + "/tests/contract/redocly.yaml " + AFile;
+  });
 }
 
 }  // namespace

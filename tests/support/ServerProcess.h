@@ -3,16 +3,14 @@
 // executable in a folder of the test's own (so its "logs" folder is the test's too), listening on
 // a free loopback port, its stderr collected as it comes.
 
-#include <sys/types.h>
+#include "ChildProcess.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vorn::test {
@@ -32,25 +30,22 @@ class TServerProcess {
 
   // True once stderr holds AText; false when the process ends or ATimeout passes first.
   bool WaitForStderr(std::string_view AText,
-                     std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
-  std::string Stderr() const;
+                     std::chrono::milliseconds ATimeout = std::chrono::seconds(60)) {
+    return FProcess->WaitForOutput(AText, ATimeout);
+  }
+  std::string Stderr() const { return FProcess->Output(); }
 
-  void Signal(int ASignal) const;
+  void Signal(int ASignal) const { FProcess->Signal(ASignal); }
   // The exit status once the process ended (a negative signal number when a signal ended it);
   // nullopt when it still runs after ATimeout.
-  std::optional<int> WaitExit(std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
+  std::optional<int> WaitExit(std::chrono::milliseconds ATimeout = std::chrono::seconds(60)) {
+    return FProcess->WaitExit(ATimeout);
+  }
 
  private:
-  void Collect(int AStderr);
-
   std::filesystem::path FFolder;
   unsigned short FPort = 0;
-  pid_t FPid = -1;
-  mutable std::mutex FLock;
-  std::condition_variable FChanged;
-  std::string FStderr;
-  std::optional<int> FExitStatus;
-  std::thread FCollector;
+  std::unique_ptr<TChildProcess> FProcess;
 };
 
 }  // namespace vorn::test
