@@ -81,18 +81,22 @@ _vorn_forget_foreign_cache() {
   rm -rf "$cache" "$1/CMakeFiles" "$1/build.ninja"
 }
 
-# Configures and builds into build/ (or $VORN_BUILD_DIR).
+# Configures and builds into build/ (or $VORN_BUILD_DIR). The build installs the reference
+# page's npm packages, so Node.js comes first.
 vorn_build() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
+  vorn_install_node
   _vorn_forget_foreign_cache "$dir"
   cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
     ${VORN_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
 
-# Builds vorn-server alone, configuring only a build folder that has never been configured.
+# Builds vorn-server alone (with its reference page), configuring only a build folder that has
+# never been configured.
 vorn_build_server() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
+  vorn_install_node
   _vorn_forget_foreign_cache "$dir"
   [ -f "$dir/build.ninja" ] ||
     cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
@@ -143,12 +147,15 @@ vorn_stop() {
 }
 
 # Places the built vorn-server in DIR/bin (a hard link where possible), so that its logs go to
-# DIR/bin/logs and its default settings file is DIR/files/setup.json. Prints the executable's path.
+# DIR/bin/logs and its default settings file is DIR/files/setup.json, and beside it a link to the
+# built reference page's folder, DIR/bin/docs. Prints the executable's path.
 vorn_place_server() {
   local from=${VORN_BUILD_DIR:-$VORN_ROOT/build}/bin/vorn-server
   mkdir -p "$1/bin"
   rm -f "$1/bin/vorn-server"
   ln "$from" "$1/bin/vorn-server" 2>/dev/null || cp "$from" "$1/bin/vorn-server"
+  rm -rf "$1/bin/docs"
+  [ -d "$(dirname "$from")/docs" ] && ln -s "$(dirname "$from")/docs" "$1/bin/docs"
   echo "$1/bin/vorn-server"
 }
 

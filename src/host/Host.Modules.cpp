@@ -2,6 +2,7 @@
 
 #include "Connection.ClientLibrary.h"
 #include "Host.Connection.Test.h"
+#include "Host.Docs.h"
 #include "Host.Log.h"
 #include "Host.Ping.h"
 #include "Host.Ready.h"
@@ -46,6 +47,9 @@ TStartupModules ServiceModules() {
     RegisterPingRoute(ARouter, AName, std::move(AStatus));
   };
   m.ReadyRoute = &RegisterReadyRoute;
+  m.DocsRoute = [](platform::TRouter& ARouter, const std::string& AName) {
+    RegisterDocsRoute(ARouter, AName);
+  };
   m.DriverConfiguration = [](TDataSources& ASources) {
     return std::make_shared<TDriverLinkConfiguration>(ASources.Pools);
   };

@@ -46,6 +46,8 @@ struct TStartupModules {
   std::function<void(platform::TRouter&, const std::string& APath, const std::string& AAuthUrl,
                      TDataSources& ASources)>
       ReadyRoute;
+  // The reference page and its files, registered as "/docs" after the OpenAPI document it shows.
+  TNamedRegistry DocsRoute;
   // Points the host's connection pools at their client library; the object lives until start-up
   // ends.
   std::function<std::shared_ptr<void>(TDataSources& ASources)> DriverConfiguration;

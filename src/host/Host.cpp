@@ -39,7 +39,8 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   router.SetPrefix(kRoutePrefix);
   std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
   const std::vector<std::string> publicPaths{
-      router.ComposePath("/ping"), router.ComposePath("/ready"), router.ComposePath(kOpenApiPath)};
+      router.ComposePath("/ping"), router.ComposePath("/ready"), router.ComposePath(kOpenApiPath),
+      router.ComposePath(kDocsPath), router.ComposePath(std::string(kDocsPath) + "/:file")};
   platform::TMiddleware jwt =
       AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId) : nullptr;
 
@@ -51,6 +52,7 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   if (AModules.PingRoute) AModules.PingRoute(router, "ping", host->Status);
   if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, sources);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
+  if (AModules.DocsRoute) AModules.DocsRoute(router, kDocsPath);
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =

@@ -19,6 +19,8 @@ inline constexpr const char* kRoutePrefix = "/api/vorn";
 inline constexpr int kSystemId = 7;
 // The OpenAPI document of the routes, public like the ping.
 inline constexpr const char* kOpenApiPath = "/openapi.json";
+// The reference page, which renders that document, and the files it loads below it; public too.
+inline constexpr const char* kDocsPath = "/docs";
 
 class THost {
  public:

@@ -1,8 +1,8 @@
 #include "Host.Log.h"
 #include "Host.Ping.h"
 #include "Host.Status.h"
-#include "Http.Server.h"
 #include "LoopbackClient.h"
+#include "LoopbackServer.h"
 #include "ResponseBody.h"
 #include "TestClock.h"
 
@@ -143,14 +143,9 @@ TEST_F(LogRouteTest, DownloadOverTheWireIsTheFileByteForByte) {
     content += "10.0.0." + std::to_string(i % 256) + " [02/janeiro/2026 10:00:00.000] ua \"GET /" +
                std::to_string(i) + " HTTP/1.1\" 200 " + std::to_string(i) + "\r\n\xc3\xa7\xff\n";
   Write("logs/big.log", content);
-  platform::TServerOptions options;
-  options.Address = "127.0.0.1";
-  options.Port = 0;
-  platform::THttpServer server(
-      options, [this](platform::THttpRequest& ARequest) { return FRouter.Handle(ARequest); });
-  server.Start();
+  const auto server = ServeOnLoopback(FRouter);
   std::string target = "/api/vorn/log?file=" + Folder("logs") + "big.log";
-  auto answer = RawExchange(server.Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto answer = RawExchange(server->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Status, 200);
   EXPECT_EQ(answer->Header("Content-Type"), "text/plain; charset=UTF-8");

@@ -40,6 +40,9 @@ TEST(HostModules, StartUpWiresTokenCrossOriginAndDiagnostics) {
   auto host = StartHost(modules, options);
 
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 200);
+  // The reference page needs no token either (503 in a build without its files).
+  const int page = Call(*host, "GET", "/api/vorn/docs").Status;
+  EXPECT_TRUE(page == 200 || page == 503) << page;
   auto refused = Call(*host, "GET", "/api/vorn/log", {{"Origin", "http://APP.local"}});
   EXPECT_EQ(refused.Status, 401);
   EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), "http://APP.local");

@@ -109,8 +109,9 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
                                              "empenhos", "generic log", "generic ping", "driver",
                                              "notifier", "listen", "driver released"}));
-  EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
-                                                   "/api/vorn/openapi.json"}));
+  EXPECT_EQ(PublicPaths,
+            (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready", "/api/vorn/openapi.json",
+                                      "/api/vorn/docs", "/api/vorn/docs/:file"}));
   EXPECT_EQ(SystemId, 7);
   // The ping is given the status the host made.
   ASSERT_NE(PingStatus, nullptr);

@@ -14,6 +14,15 @@ void PlaceExecutable(const fs::path& AFrom, const fs::path& ATo) {
   if (ec) fs::copy_file(AFrom, ATo);
 }
 
+// The reference page's folder, which the build puts beside the executable, linked beside the copy
+// as an installation places it; nothing when the build made none.
+void PlaceDocs(const fs::path& AExecutable, const fs::path& AFolder) {
+  const auto docs = AExecutable.parent_path() / "docs";
+  std::error_code ec;
+  fs::remove(AFolder / "docs", ec);
+  if (fs::is_directory(docs, ec)) fs::create_directory_symlink(docs, AFolder / "docs");
+}
+
 }  // namespace
 
 TServerProcess::TServerProcess(const fs::path& AExecutable, const fs::path& AFolder,
@@ -22,6 +31,8 @@ TServerProcess::TServerProcess(const fs::path& AExecutable, const fs::path& AFol
   fs::create_directories(FFolder);
   const auto executable = FFolder / AExecutable.filename();
   PlaceExecutable(AExecutable, executable);
+  PlaceDocs(AExecutable, FFolder);
+
   std::vector<std::string> arguments = {executable.string(), "--listen",
                                         "127.0.0.1:" + std::to_string(FPort)};
   arguments.insert(arguments.end(), AArguments.begin(), AArguments.end());

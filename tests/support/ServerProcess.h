@@ -1,7 +1,8 @@
 #pragma once
 // The real vorn-server in a process of its own, for the tests of a whole run: a copy of the
-// executable in a folder of the test's own (so its "logs" folder is the test's too), listening on
-// a free loopback port, its stderr collected as it comes.
+// executable in a folder of the test's own (so its "logs" folder is the test's too) with the
+// reference page's folder beside it, listening on a free loopback port, its stderr collected as
+// it comes.
 
 #include "ChildProcess.h"
 
