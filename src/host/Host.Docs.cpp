@@ -172,9 +172,6 @@ void RegisterDocsRoute(platform::TRouter& ARouter, std::string_view AName, std::
           .Summary = "A file of the reference page",
           .Description = "A script, style sheet or image the reference page loads, by its name "
                          "as the page names it. Needs no token.",
-          .Parameters = R"json([{"name": "file", "in": "path", "required": true,
-            "description": "The file's name", "schema": {"type": "string"},
-            "example": "swagger-ui.css"}])json",
           .Responses = R"json({
             "200": {"description": "The file", "content": {"*/*": {"schema": {"type": "string"}}}},
             "304": {"description": "The file has not changed since the ETag in If-None-Match"},

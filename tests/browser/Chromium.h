@@ -10,7 +10,6 @@
 
 namespace vorn::test {
 
-
 // A folder of the test's own, removed with everything in it at the end.
 class TTempFolder {
  public:

@@ -240,11 +240,13 @@ TEST_F(OpenApiDocument, EveryOperationNamesEveryStatusItAnswers) {
       const bool success = std::any_of(statuses.begin(), statuses.end(),
                                        [](const auto& s) { return s == "200" || s == "204"; });
       EXPECT_TRUE(success) << what;
-      // A route that needs a digit path value declares an integer.
+      // A route that needs a digit path value declares an integer (a CPF and a file name are
+      // text).
       if (const auto* parameters = operation.if_contains("parameters")) {
         for (const auto& parameter : parameters->as_array()) {
           const json::object& p = parameter.as_object();
-          if (p.contains("in") && p.at("in") == "path" && p.at("name") != "cpf") {
+          if (p.contains("in") && p.at("in") == "path" && p.at("name") != "cpf" &&
+              p.at("name") != "file") {
             EXPECT_EQ(p.at("schema").at("type"), "integer") << what;
           }
         }
