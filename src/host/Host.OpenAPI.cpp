@@ -405,7 +405,9 @@ void AddExamples(const json::object& AExamples, const json::object& AParameters,
   const json::object& examples = found->as_object();
   if (const json::value* values = examples.if_contains("parameters")) {
     json::array& parameters = AOperation["parameters"].as_array();
-    for (const auto& [name, value] : values->as_object()) {
+    for (const auto& member : values->as_object()) {
+      const json::string_view name = member.key();
+      const json::value& value = member.value();
       auto parameter =
           std::find_if(parameters.begin(), parameters.end(), [&](const json::value& p) {
             const json::object& object = p.as_object();
