@@ -64,6 +64,7 @@ class TQuery {
   // ordering); a statement with either declares it with Slots.
   TQuery& SQL(const std::vector<std::string>& ALines);
   TQuery& AddLine(std::string ALine);
+  TQuery& AddLines(const std::vector<std::string>& ALines);  // one text change for all of them
   const std::vector<std::string>& Lines() const;
   std::string Text() const;           // lines joined with "\n", macros not substituted
   std::string Expanded() const;       // macros substituted, no fetch window
@@ -78,7 +79,8 @@ class TQuery {
   const std::vector<TMacro>& Macros() const;
 
   // ---- Parameters (":name" in the expanded text, case-insensitive; a name may repeat; nothing
-  // inside string literals, quoted identifiers or comments counts) ----
+  // inside string literals, quoted identifiers or comments counts). They are derived from the text
+  // once per change of it, and found by name without a search. ----
   TParam* FindParam(const std::string& AName);
   TParam& ParamByName(const std::string& AName);  // throws "Parameter 'X' not found"
   TQuery& SetParam(const std::string& AName, TValue AValue, TFieldType AType);
