@@ -74,7 +74,9 @@ class TQuery {
 
   // ---- Macros ("!name" in the text; names compare without regard to case) ----
   bool HasMacro(const std::string& AName) const;
-  TMacro& MacroByName(const std::string& AName);  // throws when absent
+  // Throws when absent. The parameters follow a value changed through the reference until they
+  // are next read; a later change needs the reference asked for again (or SetMacro).
+  TMacro& MacroByName(const std::string& AName);
   TQuery& SetMacro(const std::string& AName, std::string AValue);
   const std::vector<TMacro>& Macros() const;
 
