@@ -4,6 +4,7 @@
 // statement text.
 
 #include "FuzzInput.h"
+#include "FuzzLists.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.h"
 
@@ -17,38 +18,15 @@ namespace {
 
 using namespace vorn;
 
-// Two known commands; any other id is unknown, as in a real dictionary.
-class TDictionaryStandIn final : public IDataDictionary {
- public:
-  std::string GetAttributeDescription(const std::string& AName) override { return AName; }
-  std::string GetCommandSQL(const std::string& AId) override {
-    if (AId == "1") return "E.ANO ?";
-    if (AId == "2")
-      return "exists (select 1 from LIQUIDACAO L where L.PKEMP = E.PKEMP and L.ANO ?)";
-    return "";
-  }
-  std::string GetCommandAttributeName(const std::string& AId) override {
-    return AId == "1" || AId == "2" ? "ANO" : "";
-  }
-  std::string GetCommandDescription(const std::string& AId) override {
-    return AId == "1" || AId == "2" ? "Year" : "";
-  }
-};
-
 // Ends in a WHERE clause, with declared fields of several types so that typed conversions run.
 void DesignList(platform::TQuery& AQuery) {
-  using enum platform::TFieldType;
   AQuery.SQL({
       "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
       "from DESPES E",
       "left join DESFOR F on F.CODIF = E.CODIF",
       "where coalesce(E.REFORCO, 'N') <> 'S'",
   });
-  AQuery.AddField({.Name = "PKEMP", .DataType = ftInteger, .Size = 0, .Origin = "PKEMP"});
-  AQuery.AddField({.Name = "NEMPG", .DataType = ftLargeint, .Size = 0, .Origin = "NEMPG"});
-  AQuery.AddField({.Name = "DT_EMP", .DataType = ftDate, .Size = 0, .Origin = "DT_EMP"});
-  AQuery.AddField({.Name = "VADEM", .DataType = ftFloat, .Size = 0, .Origin = "VADEM"});
-  AQuery.AddField({.Name = "NOME", .DataType = ftString, .Size = 50, .Origin = "NOME"});
+  fuzz::DeclareListFields(AQuery);
 }
 
 // Bytes the handler itself may write into statement text: identifiers, references, operators,
@@ -96,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const auto before = ForeignBytes(query.Expanded());
   try {
     TParamsHandler::New()
-        ->DataDictionary(std::make_shared<TDictionaryStandIn>())
+        ->DataDictionary(std::make_shared<fuzz::TDictionaryStandIn>())
         .QueryParams(params)
         .Query(&query)
         .SetPagination()

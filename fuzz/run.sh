@@ -7,8 +7,8 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_query_params fuzz_token fuzz_settings fuzz_context fuzz_insert_body fuzz_cpf_forms
-  fuzz_path_params)
+targets=(fuzz_query_params fuzz_list_binding fuzz_token fuzz_settings fuzz_context fuzz_insert_body
+  fuzz_cpf_forms fuzz_path_params)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVORN_BUILD_FUZZ=ON \
   -DVORN_BUILD_TESTS=OFF >/dev/null

@@ -75,7 +75,43 @@ std::string Join(const std::vector<std::string>& AValues, const std::string& ASe
   return result;
 }
 
+// The answer remembered for AKey, asked with AAsk the first time.
+template <typename F>
+const std::string& Remembered(std::unordered_map<std::string, std::string>& AAnswers,
+                              const std::string& AKey, F&& AAsk) {
+  const auto known = AAnswers.find(AKey);
+  if (known != AAnswers.end()) return known->second;
+  return AAnswers.emplace(AKey, AAsk()).first->second;
+}
+
 }  // namespace
+
+// The text of a batch of conditions or sort items, gathered first and then placed in one change
+// of the statement: every change makes the query read its text again, so placing entries one at
+// a time would cost the square of their number.
+class TSQLHandler::TPlacement {
+ public:
+  explicit TPlacement(platform::TQuery& AQuery) : FQuery(AQuery) {}
+
+  void AddLine(std::string ALine) { FLines.push_back(std::move(ALine)); }
+
+  // The macro's value as placed so far, to append to.
+  std::string& Macro(const std::string& AName) {
+    for (auto& [name, value] : FMacros)
+      if (platform::SameText(name, AName)) return value;
+    return FMacros.emplace_back(AName, FQuery.MacroByName(AName).Value).second;
+  }
+
+  void Apply() {
+    if (!FLines.empty()) FQuery.AddLines(FLines);
+    for (auto& [name, value] : FMacros) FQuery.SetMacro(name, std::move(value));
+  }
+
+ private:
+  platform::TQuery& FQuery;
+  std::vector<std::string> FLines;
+  std::vector<std::pair<std::string, std::string>> FMacros;
+};
 
 void TSQLHandler::CheckValues(const TFilter& AFilter) {
   const int needed = TCondicaoFiltroHelper::ValuesNeeded(AFilter.Condition);
@@ -104,6 +140,7 @@ TSQLHandler& TSQLHandler::SetFindDataType(bool AValue) {
 
 TSQLHandler& TSQLHandler::SetDataDictionary(IDataDictionaryPtr ADataDictionary) {
   FDataDictionary = std::move(ADataDictionary);
+  FAnswers = {};
   return *this;
 }
 
@@ -139,12 +176,13 @@ std::string TSQLHandler::GetMacroName(const std::string& AText) {
 }
 
 std::string TSQLHandler::GetSQLCommand(const std::string& ACommandId) {
-  return DataDictionary().GetCommandSQL(ACommandId);
+  return Remembered(FAnswers.CommandSQL, ACommandId,
+                    [&] { return DataDictionary().GetCommandSQL(ACommandId); });
 }
 
 // ---- Statement text ----
 
-void TSQLHandler::PlaceCondition(const std::string& AMacro,
+void TSQLHandler::PlaceCondition(TPlacement& APlacement, const std::string& AMacro,
                                  const std::vector<std::string>& APieces) {
   platform::TQuery& query = Query();
   platform::TStatementSlots slots = query.Slots();
@@ -157,20 +195,22 @@ void TSQLHandler::PlaceCondition(const std::string& AMacro,
     query.Slots(slots);
   }
   if (AMacro.empty()) {
-    query.AddLine(opening);
-    for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) query.AddLine(*piece);
+    APlacement.AddLine(std::move(opening));
+    for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece)
+      APlacement.AddLine(*piece);
   } else {
-    std::string value = query.MacroByName(AMacro).Value + opening;
+    std::string& value = APlacement.Macro(AMacro);
+    value += opening;
     for (auto piece = APieces.begin() + 1; piece != APieces.end(); ++piece) value += *piece;
-    query.SetMacro(AMacro, std::move(value));
   }
 }
 
 // ---- Binding ----
 
 std::string TSQLHandler::BindingSource(const TFilter& AFilter) {
-  return IsCommand(AFilter) ? DataDictionary().GetCommandAttributeName(AFilter.FieldId)
-                            : AFilter.FieldName;
+  if (!IsCommand(AFilter)) return AFilter.FieldName;
+  return Remembered(FAnswers.CommandAttribute, AFilter.FieldId,
+                    [&] { return DataDictionary().GetCommandAttributeName(AFilter.FieldId); });
 }
 
 void TSQLHandler::BindParams(const TFilter& AFilter, const std::vector<TBoundParam>& AParams) {
@@ -206,6 +246,18 @@ TFieldType TSQLHandler::FindFieldType(const std::string& ASourceName,
 }
 
 TFieldType TSQLHandler::LookUpFieldType(const std::string& AName) {
+  if (Query().Connection() != FTypesConnection) {  // another database's catalogue
+    FLookedUpTypes.clear();
+    FTypesConnection = Query().Connection();
+  }
+  const auto known = FLookedUpTypes.find(platform::Upper(AName));
+  if (known != FLookedUpTypes.end()) return known->second;
+  const TFieldType type = AskFieldType(AName);
+  FLookedUpTypes.emplace(platform::Upper(AName), type);
+  return type;
+}
+
+TFieldType TSQLHandler::AskFieldType(const std::string& AName) {
   platform::TDbConnection* connection = Query().Connection();
   auto factory = TDataSetFactory::New(connection);
   const std::string driver = connection->DriverId();
@@ -231,9 +283,12 @@ TFieldType TSQLHandler::LookUpFieldType(const std::string& AName) {
 void TSQLHandler::Describe(const TFilter& AFilter) {
   const C condition = AFilter.Condition;
   const bool command = IsCommand(AFilter);
+  const std::string attribute = command ? "" : AfterFirstDot(AFilter.FieldName);
   const std::string what =
-      command ? DataDictionary().GetCommandDescription(AFilter.FieldId)
-              : DataDictionary().GetAttributeDescription(AfterFirstDot(AFilter.FieldName));
+      command ? Remembered(FAnswers.CommandDescription, AFilter.FieldId,
+                           [&] { return DataDictionary().GetCommandDescription(AFilter.FieldId); })
+              : Remembered(FAnswers.AttributeDescription, attribute,
+                           [&] { return DataDictionary().GetAttributeDescription(attribute); });
   const std::string no = TCondicaoFiltroHelper::IsNegated(condition) ? "não " : "";
   const std::string first = Value(AFilter, 0);
   std::string fragment;
@@ -294,34 +349,52 @@ void TSQLHandler::Describe(const TFilter& AFilter) {
 
 // ---- Entry points ----
 
-void TSQLHandler::AddFilter(TFilter AFilter) {
-  CheckValues(AFilter);
-  if (platform::IsBlank(AFilter.MacroSQL) && Query().HasMacro("filters"))
-    AFilter.SetMacroSQL("filters");
-  const TSqlFragment condition = RenderCondition(AFilter);
-  PlaceCondition(AFilter.MacroSQL, condition.Pieces);
-  BindParams(AFilter, condition.Params);
-  if (FGenerateFilterDescription) Describe(AFilter);
+void TSQLHandler::AddFilters(std::vector<TFilter> AFilters) {
+  if (AFilters.empty()) return;
+  platform::TQuery& query = Query();
+  const bool filtersMacro = query.HasMacro("filters");
+  TPlacement placement(query);
+  std::vector<std::vector<TBoundParam>> params;
+  params.reserve(AFilters.size());
+  for (auto& filter : AFilters) {
+    CheckValues(filter);
+    if (platform::IsBlank(filter.MacroSQL) && filtersMacro) filter.SetMacroSQL("filters");
+    TSqlFragment condition = RenderCondition(filter);
+    PlaceCondition(placement, filter.MacroSQL, condition.Pieces);
+    params.push_back(std::move(condition.Params));
+  }
+  placement.Apply();
+  for (std::size_t i = 0; i < AFilters.size(); ++i) {
+    BindParams(AFilters[i], params[i]);
+    if (FGenerateFilterDescription) Describe(AFilters[i]);
+  }
 }
 
-void TSQLHandler::AddOrdenation(const TOrdenation& AOrdenation) {
+void TSQLHandler::AddOrdenations(const std::vector<TOrdenation>& AOrdenations) {
+  if (AOrdenations.empty()) return;
   platform::TQuery& query = Query();
-  const bool withDirection = !platform::IsBlank(AOrdenation.Ordenation);
-  if (query.HasMacro("sort")) {
-    // The macro takes the whole ordering clause.
-    std::string value = query.MacroByName("sort").Value;
-    value = platform::IsBlank(value) ? "order by " + AOrdenation.FieldName
-                                     : value + ", " + AOrdenation.FieldName;
-    if (withDirection) value += " " + AOrdenation.Ordenation;
-    query.SetMacro("sort", value);
-    return;
-  }
+  // The macro takes the whole ordering clause.
+  const bool sortMacro = query.HasMacro("sort");
+  TPlacement placement(query);
   platform::TStatementSlots slots = query.Slots();
-  query.AddLine(slots.OrderFollowsWithComma ? ", " + AOrdenation.FieldName
-                                            : "order by " + AOrdenation.FieldName);
-  if (withDirection) query.AddLine(" " + AOrdenation.Ordenation);
-  slots.OrderFollowsWithComma = true;
+  for (const auto& ordenation : AOrdenations) {
+    const std::string& field = ordenation.FieldName;
+    const bool withDirection = !platform::IsBlank(ordenation.Ordenation);
+    if (sortMacro) {
+      std::string& value = placement.Macro("sort");
+      if (platform::IsBlank(value))
+        value = "order by " + field;
+      else
+        value += ", " + field;
+      if (withDirection) value += " " + ordenation.Ordenation;
+      continue;
+    }
+    placement.AddLine(slots.OrderFollowsWithComma ? ", " + field : "order by " + field);
+    if (withDirection) placement.AddLine(" " + ordenation.Ordenation);
+    slots.OrderFollowsWithComma = true;
+  }
   query.Slots(slots);
+  placement.Apply();
 }
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -34,14 +35,16 @@ class TSQLHandler {
   std::string GetMacroName(const std::string& AText);
   // The command's SQL text from the data dictionary.
   std::string GetSQLCommand(const std::string& ACommandId);
-  // Renders the filter's condition, places its text, binds exactly the parameters that text
-  // names and adds its description. The field reference (or the command's text) must already be
-  // checked; values never reach the text except in literal mode.
-  void AddFilter(TFilter AFilter);
+  // Renders each filter's condition, places the text of them all in one change of the statement,
+  // then, filter by filter, binds exactly the parameters its text names and adds its description.
+  // The field references (or the commands' texts) must already be checked; values never reach the
+  // text except in literal mode.
+  void AddFilters(std::vector<TFilter> AFilters);
   // Fails with an EQueryParamsError when the filter has fewer values than its condition
   // needs (one, two for an interval, none for IGUAL, NULO and NAO_NULO).
   static void CheckValues(const TFilter& AFilter);
-  void AddOrdenation(const TOrdenation& AOrdenation);
+  // The orderings, in their order, in one change of the statement.
+  void AddOrdenations(const std::vector<TOrdenation>& AOrdenations);
   const std::string& GetFilterDescription() const { return FFilterDescription; }
 
   // The type a value compared with ASourceName is bound with: AForcedType when given, else the
@@ -55,16 +58,28 @@ class TSQLHandler {
  private:
   IDataDictionary& DataDictionary();
   platform::TQuery& Query() const;
+  // The catalogue's type of the column AName, asked once per name and handler.
   platform::TFieldType LookUpFieldType(const std::string& AName);
+  platform::TFieldType AskFieldType(const std::string& AName);
+  class TPlacement;
   // The first piece opens the WHERE clause when the statement has none yet; the pieces go into
   // the macro when one is named, otherwise each onto a line of its own.
-  void PlaceCondition(const std::string& AMacro, const std::vector<std::string>& APieces);
+  void PlaceCondition(TPlacement& APlacement, const std::string& AMacro,
+                      const std::vector<std::string>& APieces);
   // The column whose type the filter's values take: the field, or the command's attribute.
   std::string BindingSource(const TFilter& AFilter);
   void BindParams(const TFilter& AFilter, const std::vector<TBoundParam>& AParams);
   void Describe(const TFilter& AFilter);
 
   IDataDictionaryPtr FDataDictionary;
+  // What the dictionary and the catalogue answered for this request, by command id or name: a
+  // list may name the same command or column in thousands of entries, each asked once.
+  struct TAnswers {
+    std::unordered_map<std::string, std::string> CommandSQL, CommandAttribute, CommandDescription,
+        AttributeDescription;
+  } FAnswers;
+  std::unordered_map<std::string, platform::TFieldType> FLookedUpTypes;  // by upper-case name
+  platform::TDbConnection* FTypesConnection = nullptr;                   // whose catalogue
   TDataSources* FSources = nullptr;
   int FMacroCount = 0;
   std::string FFilterDescription;

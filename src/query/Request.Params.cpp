@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace vorn {
 namespace {
@@ -52,26 +55,36 @@ TFilter FilterOf(const std::vector<std::string>& AParts) {
 }
 
 // A pair "x,ge,v" and "x,le,v" (in either order) becomes the single entry "x,eq,v", appended at
-// the end. Only the inclusive bounds merge: "x,gt,v" with "x,lt,v" match no row and stay so.
+// the end. Only the inclusive bounds merge: "x,gt,v" with "x,lt,v" match no row and stay so. An
+// entry's partner is the first entry of the partner's text not yet merged.
 std::vector<std::string> MergeBounds(const std::vector<std::string>& AEntries) {
-  std::vector<std::string> entries = AEntries;
-  std::vector<bool> removed(entries.size(), false);
+  struct TSameText {
+    std::vector<std::size_t> At;  // the entries of one text, in order
+    std::size_t First = 0;        // those before it are merged already
+  };
+  std::unordered_map<std::string_view, TSameText> byText;
+  for (std::size_t i = 0; i < AEntries.size(); ++i) byText[AEntries[i]].At.push_back(i);
+  std::vector<bool> removed(AEntries.size(), false);
+  std::vector<std::string> merged;
   for (std::size_t i = 0; i < AEntries.size(); ++i) {
     if (removed[i]) continue;
     const auto parts = Split(AEntries[i], ',');
     if (parts.size() < 3 || (parts[1] != "ge" && parts[1] != "le")) continue;
-    const std::string partner = Join({parts[0], parts[1] == "ge" ? "le" : "ge", parts[2]});
-    for (std::size_t j = 0; j < AEntries.size(); ++j) {
-      if (j == i || removed[j] || AEntries[j] != partner) continue;
-      removed[i] = removed[j] = true;
-      entries.push_back(Join({parts[0], "eq", parts[2]}));
-      removed.push_back(false);
-      break;
-    }
+    // The partner's operator differs from this entry's, so it is never the entry itself.
+    const auto found = byText.find(Join({parts[0], parts[1] == "ge" ? "le" : "ge", parts[2]}));
+    if (found == byText.end()) continue;
+    TSameText& partners = found->second;
+    while (partners.First < partners.At.size() && removed[partners.At[partners.First]])
+      ++partners.First;
+    if (partners.First == partners.At.size()) continue;
+    removed[i] = removed[partners.At[partners.First]] = true;
+    merged.push_back(Join({parts[0], "eq", parts[2]}));
   }
   std::vector<std::string> kept;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (!removed[i]) kept.push_back(entries[i]);
+  for (std::size_t i = 0; i < AEntries.size(); ++i)
+    if (!removed[i]) kept.push_back(AEntries[i]);
+  kept.insert(kept.end(), std::make_move_iterator(merged.begin()),
+              std::make_move_iterator(merged.end()));
   return kept;
 }
 
@@ -216,25 +229,22 @@ std::vector<TOrdenation> TParamsHandler::ParseSort(const std::string& AName) con
 // ---- Applying entries ----
 
 void TParamsHandler::ApplyFields(std::vector<TFilter> AFilters) {
-  for (auto& filter : AFilters) {
-    filter.MacroField = FSQLHandler.GetMacroName(filter.MacroField);
-    FSQLHandler.SetQuery(&TheQuery()).AddFilter(std::move(filter));
-  }
+  for (auto& filter : AFilters) filter.MacroField = FSQLHandler.GetMacroName(filter.MacroField);
+  if (!AFilters.empty()) FSQLHandler.SetQuery(&TheQuery()).AddFilters(std::move(AFilters));
 }
 
 void TParamsHandler::ApplyCommands(std::vector<TFilter> AFilters) {
   for (auto& filter : AFilters) {
     filter.FieldName = FSQLHandler.GetSQLCommand(filter.FieldId);
     filter.MacroField = FSQLHandler.GetMacroName(filter.MacroField);
-    FSQLHandler.SetQuery(&TheQuery()).AddFilter(std::move(filter));
   }
+  if (!AFilters.empty()) FSQLHandler.SetQuery(&TheQuery()).AddFilters(std::move(AFilters));
 }
 
 void TParamsHandler::ApplySort(std::vector<TOrdenation> AOrdenations) {
-  for (auto& ordenation : AOrdenations) {
+  for (auto& ordenation : AOrdenations)
     ordenation.MacroField = FSQLHandler.GetMacroName(ordenation.MacroField);
-    FSQLHandler.SetQuery(&TheQuery()).AddOrdenation(ordenation);
-  }
+  if (!AOrdenations.empty()) FSQLHandler.SetQuery(&TheQuery()).AddOrdenations(AOrdenations);
 }
 
 IParamsHandler& TParamsHandler::HandlerParamsFields(const std::string& AName) {

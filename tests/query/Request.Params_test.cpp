@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,6 +267,15 @@ TEST(TParamsHandler, GrammarOfFieldsAndSort) {
       {{{"fields", "E.A,ge,1;E.B,le,1"}},
        {"where  E.A >= :A_0", " and E.B <= :B_1"},
        {{"A_0", std::string("1")}, {"B_1", std::string("1")}}},
+      // Each bound merges with the first unmerged partner; a bound left without one stays.
+      {{{"fields", "E.A,ge,1;E.A,ge,1;E.A,le,1"}},
+       {"where  E.A >= :A_0", " and E.A = :A_1"},
+       {{"A_0", std::string("1")}, {"A_1", std::string("1")}}},
+      {{{"fields", "E.A,le,1;E.A,le,2;E.A,ge,1;E.A,ge,1;E.A,le,1"}},
+       {"where  E.A <= :A_0", " and E.A = :A_1", " and E.A = :A_2"},
+       {{"A_0", std::string("2")}, {"A_1", std::string("1")}, {"A_2", std::string("1")}}},
+      // Only the reference, the operator and the first value name the partner.
+      {{{"fields", "E.A,ge,1,x;E.A,le,1"}}, {"where  E.A = :A_0"}, {{"A_0", std::string("1")}}},
       {{{"fields", "nome"}}, {"where  nome = :nome_0"}, {{"nome_0", std::monostate{}}}},
       // Codes are case-sensitive: "EQ" is the last condition, by year.
       {{{"fields", "nome,EQ,7"}},
@@ -433,6 +443,58 @@ TEST(TParamsHandler, NoFieldNameMakesTwoPlaceholdersShareAName) {
     EXPECT_EQ(LinesAfter(query, 1), c.Lines);
     ExpectBound(query, c.Bound);
   }
+}
+
+// Counts the questions asked of it, by question and subject.
+class TCountingDictionary final : public IDataDictionary {
+ public:
+  std::map<std::string, int> Asked;
+  std::string GetAttributeDescription(const std::string& AName) override {
+    ++Asked["attribute " + AName];
+    return AName;
+  }
+  std::string GetCommandSQL(const std::string& AId) override {
+    ++Asked["sql " + AId];
+    return "X.B ?";
+  }
+  std::string GetCommandAttributeName(const std::string& AId) override {
+    ++Asked["column " + AId];
+    return "B";
+  }
+  std::string GetCommandDescription(const std::string& AId) override {
+    ++Asked["description " + AId];
+    return "B";
+  }
+};
+
+// A list may name one command or column in thousands of entries: each is asked about once.
+TEST(TParamsHandler, TheDictionaryIsAskedOncePerCommandAndAttribute) {
+  auto dictionary = std::make_shared<TCountingDictionary>();
+  TQuery query;
+  query.SQL({"select * from T"});
+  auto handler = TParamsHandler::New();
+  handler->DataDictionary(dictionary)
+      .QueryParams({{"fields", "X.A,eq,1;Y.A,ne,2;X.C,null"},
+                    {"commands", "1,eq,a;2;1,seq,b,c;1"},
+                    {"x-generate-filter-description", ""}})
+      .Query(&query)
+      .HandlerParams();
+  EXPECT_EQ(dictionary->Asked, (std::map<std::string, int>{{"attribute A", 1},
+                                                           {"attribute C", 1},
+                                                           {"column 1", 1},
+                                                           {"description 1", 1},
+                                                           {"description 2", 1},
+                                                           {"sql 1", 1},
+                                                           {"sql 2", 1}}));
+  ExpectBound(query, {{"A_0", std::string("1")},
+                      {"A_1", std::string("2")},
+                      {"COMMAND_3", std::string("a")},
+                      {"COMMAND_4", std::monostate{}},
+                      {"COMMAND_5_0", std::string("b")},
+                      {"COMMAND_5_1", std::string("c")},
+                      {"COMMAND_6", std::monostate{}}});
+  EXPECT_EQ(handler->GetFilterDescription(),
+            "A igual a 1, A diferente de 2, C nulo, B, B, B seja (b, c), B");
 }
 
 // ---- Paging ----

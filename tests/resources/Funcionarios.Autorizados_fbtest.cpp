@@ -61,6 +61,47 @@ TEST_F(AutorizadosRoutes, ListShowsAuthorizationsOfKnownPartnersNarrowedAndSorte
   EXPECT_EQ(Get(std::string(kRoute) + kYear).Json.as_array().size(), 2u);
 }
 
+// ACount entries made by AEntry(i), joined with ASeparator.
+template <typename F>
+std::string Entries(int ACount, F&& AEntry, char ASeparator = ';') {
+  std::string text;
+  for (int i = 0; i < ACount; ++i) {
+    if (i) text += ASeparator;
+    text += AEntry(i);
+  }
+  return text;
+}
+
+// Thousands of entries in one list parameter answer as a few do, and so do the largest set and
+// ordering Firebird takes (1,500 values, 255 items).
+TEST_F(AutorizadosRoutes, ListAnswersThousandsOfEntries) {
+  const auto number = [](int i) { return std::to_string(i); };
+  const auto unequal = [](int i) { return "A.CPF,ne," + std::to_string(i); };
+  const std::string maria = R"([{"cpf":"11122233344","usuario_incluiu":"MARIA"}])";
+  const struct {
+    std::string Query;
+    std::string Answer;
+  } cases[] = {
+      {"&fields=" + Entries(7999, unequal) + ";A.CODIF,eq,10", maria},
+      // 8,000 bounds merged into 4,000 equalities.
+      {"&fields=" + Entries(4000, [](int) { return "A.CODIF,ge,10;A.CODIF,le,10"; }), maria},
+      {"&fields=A.CPF,seq," + Entries(1499, number, ',') + ",11122233344", maria},
+      {"&fields=A.CPF,nseq," + Entries(1500, number, ',') +
+           "&sort=" + Entries(255, [](int) { return "A.CPF,desc"; }),
+       R"([{"cpf":"55566677788","usuario_incluiu":"JOAO"},{"cpf":"11122233344","usuario_incluiu":"MARIA"}])"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = Get(std::string(kRoute) + kYear + c.Query);
+    EXPECT_EQ(answer.Status, 200) << c.Query.substr(0, 80);
+    EXPECT_EQ(answer.Body, c.Answer) << c.Query.substr(0, 80);
+  }
+  // The one entry that spoils thousands is named.
+  const auto refused =
+      Get(std::string(kRoute) + kYear + "&fields=" + Entries(7999, unequal) + ";1x,eq,1");
+  EXPECT_EQ(refused.Status, 400);
+  EXPECT_EQ(refused.Body, R"({"error":"Invalid field reference in \"fields\": \"1x,eq,1\""})");
+}
+
 TEST_F(AutorizadosRoutes, InsertStoresOneRowOrAnswersWhyNot) {
   constexpr const char* kJson = "application/json";
   constexpr const char* kText = "text/plain";

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn::platform {
@@ -22,12 +24,16 @@ struct TQuery::TImpl {
   std::vector<TMacro> Macros;
   TStatementSlots Slots;
   // Parameters follow the expanded text; ParamsSource is the text they were derived from, unless
-  // ParamsFromJoined says it was the joined lines, as no macros were there to expand.
+  // ParamsFromJoined says it was the joined lines, as no macros were there to expand. They are
+  // derived again only after the lines changed or a macro value may have (MacrosTouched).
   mutable std::vector<TParam> Params;
+  mutable std::unordered_map<std::string, std::size_t> ParamIndex;  // upper-case name -> Params
   mutable TSqlMarkers ParamMarkers;  // ":" markers of the text the parameters were derived from
+  mutable std::vector<std::size_t> MarkerParams;  // the parameter of each marker, in Params
   mutable std::string ParamsSource;
   mutable bool ParamsDerived = false;
   mutable bool ParamsFromJoined = false;
+  mutable bool MacrosTouched = false;
 
   std::vector<TFieldDef> FieldDefs;
   TFetchOptions Fetch;
@@ -67,6 +73,7 @@ struct TQuery::TImpl {
   void SetLines(const std::vector<std::string>& ALines);
   void DeriveMacros();
   void DeriveParams() const;
+  TParam* FindParam(std::string_view AName) const;  // in the derived parameters
   void MarkIdentities();  // makes the update table's identity columns read-only
   void RefreshDetails();  // reopens the details for the current row
   void Unlink();          // leaves master and details before destruction

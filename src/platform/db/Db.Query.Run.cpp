@@ -43,16 +43,18 @@ struct TPositional {
 // after it, which holds no markers.
 TPositional ToPositional(const std::string& AText, const TQuery::TImpl& AQuery) {
   const auto& params = AQuery.Self->Params();  // derives the markers when the text changed
+  const auto& markers = *AQuery.ParamMarkers;
   TPositional result;
+  result.Values.reserve(markers.size());
+  result.Marks.reserve(markers.size());
   std::size_t done = 0;
-  for (const auto& marker : *AQuery.ParamMarkers) {
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto& marker = markers[i];
     result.Text.append(AText, done, marker.Pos - done);
     result.Marks.push_back(result.Text.size());
     result.Text += '?';
     done = marker.Pos + marker.Length;
-    const auto it = std::find_if(params.begin(), params.end(),
-                                 [&](const TParam& p) { return SameText(p.Name, marker.Name); });
-    result.Values.push_back(&it->Value);
+    result.Values.push_back(&params[AQuery.MarkerParams[i]].Value);
   }
   result.Text.append(AText, done);
   return result;

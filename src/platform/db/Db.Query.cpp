@@ -78,26 +78,42 @@ void TQuery::TImpl::DeriveMacros() {
 }
 
 void TQuery::TImpl::DeriveParams() const {
+  if (ParamsDerived && !MacrosTouched) return;  // neither the lines nor a macro value changed
+  MacrosTouched = false;
   // Without macros the expanded text is the joined lines, which only SetLines changes.
   if (ParamsDerived && ParamsFromJoined && Macros.empty()) return;
   auto source = Expanded();
   if (ParamsDerived && !ParamsFromJoined && source == ParamsSource) return;
   auto markers = SharedSqlMarkers(source, ':');
   std::vector<TParam> derived;
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::size_t> markerParams;
+  markerParams.reserve(markers->size());
   for (const auto& marker : *markers) {
-    if (FindByName(derived, marker.Name)) continue;
-    if (auto* old = FindByName(Params, marker.Name)) {
-      derived.push_back(*old);
+    const auto [at, added] = index.try_emplace(Upper(marker.Name), derived.size());
+    markerParams.push_back(at->second);
+    if (!added) continue;
+    const auto old = ParamIndex.find(at->first);
+    if (old != ParamIndex.end()) {
+      derived.push_back(std::move(Params[old->second]));
       derived.back().Name = marker.Name;
     } else {
       derived.push_back(TParam{marker.Name, TFieldType::ftUnknown, {}, false});
     }
   }
   Params = std::move(derived);
+  ParamIndex = std::move(index);
   ParamMarkers = std::move(markers);
+  MarkerParams = std::move(markerParams);
   ParamsFromJoined = Macros.empty();
   ParamsSource = ParamsFromJoined ? std::string() : std::move(source);
   ParamsDerived = true;
+}
+
+TParam* TQuery::TImpl::FindParam(std::string_view AName) const {
+  DeriveParams();
+  const auto it = ParamIndex.find(Upper(AName));
+  return it == ParamIndex.end() ? nullptr : &Params[it->second];
 }
 
 void TQuery::TImpl::Unlink() {
@@ -156,8 +172,12 @@ const TStatementSlots& TQuery::Slots() const {
 }
 
 TQuery& TQuery::AddLine(std::string ALine) {
+  return AddLines({std::move(ALine)});
+}
+
+TQuery& TQuery::AddLines(const std::vector<std::string>& ALines) {
   auto lines = FImpl->Sql->Lines;
-  lines.push_back(std::move(ALine));
+  lines.insert(lines.end(), ALines.begin(), ALines.end());
   FImpl->SetLines(lines);
   return *this;
 }
@@ -184,6 +204,7 @@ bool TQuery::HasMacro(const std::string& AName) const {
 TMacro& TQuery::MacroByName(const std::string& AName) {
   auto* macro = FindByName(FImpl->Macros, AName);
   if (!macro) throw std::invalid_argument("Macro '" + AName + "' not found");
+  FImpl->MacrosTouched = true;  // its value may be changed through the reference
   return *macro;
 }
 
@@ -199,8 +220,7 @@ const std::vector<TMacro>& TQuery::Macros() const {
 // ---- Parameters ----
 
 TParam* TQuery::FindParam(const std::string& AName) {
-  FImpl->DeriveParams();
-  return FindByName(FImpl->Params, AName);
+  return FImpl->FindParam(AName);
 }
 
 TParam& TQuery::ParamByName(const std::string& AName) {

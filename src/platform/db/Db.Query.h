@@ -64,6 +64,7 @@ class TQuery {
   // ordering); a statement with either declares it with Slots.
   TQuery& SQL(const std::vector<std::string>& ALines);
   TQuery& AddLine(std::string ALine);
+  TQuery& AddLines(const std::vector<std::string>& ALines);  // one text change for all of them
   const std::vector<std::string>& Lines() const;
   std::string Text() const;           // lines joined with "\n", macros not substituted
   std::string Expanded() const;       // macros substituted, no fetch window
@@ -73,12 +74,15 @@ class TQuery {
 
   // ---- Macros ("!name" in the text; names compare without regard to case) ----
   bool HasMacro(const std::string& AName) const;
-  TMacro& MacroByName(const std::string& AName);  // throws when absent
+  // Throws when absent. The parameters follow a value changed through the reference until they
+  // are next read; a later change needs the reference asked for again (or SetMacro).
+  TMacro& MacroByName(const std::string& AName);
   TQuery& SetMacro(const std::string& AName, std::string AValue);
   const std::vector<TMacro>& Macros() const;
 
   // ---- Parameters (":name" in the expanded text, case-insensitive; a name may repeat; nothing
-  // inside string literals, quoted identifiers or comments counts) ----
+  // inside string literals, quoted identifiers or comments counts). They are derived from the text
+  // once per change of it, and found by name without a search. ----
   TParam* FindParam(const std::string& AName);
   TParam& ParamByName(const std::string& AName);  // throws "Parameter 'X' not found"
   TQuery& SetParam(const std::string& AName, TValue AValue, TFieldType AType);

@@ -79,6 +79,9 @@ std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix) {
 namespace {
 
 constexpr std::size_t kSharedTexts = 1024;
+// Longer texts are read for their caller alone: designed statements are far shorter, and a text
+// that thousands of list entries made would otherwise stay in memory until the cache is full.
+constexpr std::size_t kSharedTextBytes = 16 * 1024;
 
 // Keys are the prefix followed by the text; lookups take a view of both without copying.
 struct TMarkersKey {
@@ -113,6 +116,8 @@ struct TMarkersEqual {
 }  // namespace
 
 TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix) {
+  if (AText.size() > kSharedTextBytes)
+    return std::make_shared<const std::vector<TSqlMarker>>(FindSqlMarkers(AText, APrefix));
   static std::mutex lock;
   static std::unordered_map<std::string, TSqlMarkers, TMarkersHash, TMarkersEqual> cache;
   const TMarkersKey key{APrefix, AText};
@@ -141,9 +146,25 @@ struct TLinesHash {
   }
 };
 
+std::shared_ptr<const TSqlLines> ReadSqlLines(const std::vector<std::string>& ALines,
+                                              std::size_t ATextSize) {
+  auto made = std::make_shared<TSqlLines>();
+  made->Lines = ALines;
+  made->Text.reserve(ATextSize);
+  for (std::size_t i = 0; i < ALines.size(); ++i) {
+    if (i > 0) made->Text += '\n';
+    made->Text += ALines[i];
+  }
+  made->Macros = SharedSqlMarkers(made->Text, '!');
+  return made;
+}
+
 }  // namespace
 
 std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines) {
+  std::size_t size = ALines.empty() ? 0 : ALines.size() - 1;
+  for (const auto& line : ALines) size += line.size();
+  if (size > kSharedTextBytes) return ReadSqlLines(ALines, size);
   static std::mutex lock;
   static std::unordered_map<std::vector<std::string>, std::shared_ptr<const TSqlLines>, TLinesHash>
       cache;
@@ -152,14 +173,7 @@ std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& 
     const auto it = cache.find(ALines);
     if (it != cache.end()) return it->second;
   }
-  auto made = std::make_shared<TSqlLines>();
-  made->Lines = ALines;
-  for (std::size_t i = 0; i < ALines.size(); ++i) {
-    if (i > 0) made->Text += '\n';
-    made->Text += ALines[i];
-  }
-  made->Macros = SharedSqlMarkers(made->Text, '!');
-  std::shared_ptr<const TSqlLines> result = std::move(made);
+  auto result = ReadSqlLines(ALines, size);
   std::lock_guard guard(lock);
   if (cache.size() >= kSharedTexts) cache.clear();
   cache.emplace(ALines, result);

@@ -27,7 +27,8 @@ std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix);
 using TSqlMarkers = std::shared_ptr<const std::vector<TSqlMarker>>;
 // FindSqlMarkers read once per distinct text and prefix and then shared by every caller of the
 // process: queries are made anew for each request from the same few statement texts. The cache
-// holds a bounded number of texts (texts built from caller choices vary without limit).
+// holds a bounded number of texts of bounded length (texts built from caller choices vary without
+// limit); a longer text is read for its caller alone.
 TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
 
 // A statement's lines, their text (joined with "\n") and the "!" markers of that text.
@@ -36,8 +37,9 @@ struct TSqlLines {
   std::string Text;
   TSqlMarkers Macros;
 };
-// The same lines give the same shared object, kept like the shared markers: a query made anew for
-// each request from designed lines copies, joins and reads none of them again.
+// The same lines give the same shared object, kept like the shared markers (and, like them, not
+// kept when long): a query made anew for each request from designed lines copies, joins and reads
+// none of them again.
 std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
 
 // ASCII upper case, the form names are compared in.
