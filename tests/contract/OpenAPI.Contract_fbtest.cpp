@@ -418,6 +418,8 @@ TEST_F(Contract, HostRoutesAndWritesAnswerAsDeclared) {
       {{"POST", connection, "[1]"}, 500, true},
       {{"POST", employees, R"({"codif": 100, "codif_socio": 101})"}, 500, true},
       {{"POST", employees, "[1]"}, 500, true},
+      {{"POST", employees, R"({"codif": 100, "codif_socio": 101, "cpf": {}})"}, 400, true},
+      {{"POST", employees, R"({"codif": 100, "codif_socio": 101, "cpf": "1\u0000"})"}, 400, false},
       // Text that is not JSON in a body not declared as JSON, and in one declared as JSON: a
       // media type Prism passes on as text and the service reads as JSON.
       {{"POST", employees, "{", "auth", "text/plain"}, 400, true},
