@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz/ with clang and runs each for N seconds (default 60),
+#   fuzz/run.sh [seconds | --runs N] [target...]
 # starting from its seed corpus. New inputs go to build-fuzz/corpus/<target>/ (the committed
 # seeds stay untouched); a crash leaves its input in build-fuzz/artifacts/ and fails the script.
 set -euo pipefail
 
-seconds="${1:-60}"
+# "--runs N" instead of seconds runs each target to N executions; further arguments name the
+# targets to run (default: all).
+limit=(-max_total_time="${1:-60}")
+what="${1:-60}s"
+if [ "${1:-}" = "--runs" ]; then
+  limit=(-runs="$2")
+  what="$2 executions"
+  shift
+fi
+shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 targets=(fuzz_query_params fuzz_list_binding fuzz_token fuzz_settings fuzz_context fuzz_insert_body
   fuzz_cpf_forms fuzz_path_params)
+[ $# -gt 0 ] && targets=("$@")
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVORN_BUILD_FUZZ=ON \
   -DVORN_BUILD_TESTS=OFF >/dev/null
@@ -19,8 +30,8 @@ status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  echo "== $target: ${seconds}s"
-  if ! "$build/bin/$target" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+  echo "== $target: $what"
+  if ! "$build/bin/$target" "$corpus" "$root/fuzz/corpus/$target" "${limit[@]}" \
       -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log"; then
     echo "!! $target failed, see $build/$target.log"
