@@ -1,9 +1,9 @@
-// Many list entries at once: a count (1, 2, 4, ... 64, from the first byte) and templates of "fields",
-// "commands" and "sort" (the following lines), each template repeated that many times with "#"
-// standing for the repetition's number, applied to a commitment list of the target's own whose
-// conditions and ordering go onto lines or into macros (the second byte's lowest bit). Rejections
-// are fine. Once the handler accepts, every placeholder of the statement is bound and names a
-// parameter of its own: as many parameters as placeholders, each assigned.
+// Many list entries at once: a count (1, 2, 4, ... 64, from the first byte) and templates of
+// "fields", "commands" and "sort" (the following lines), each template repeated that many times
+// with "#" standing for the repetition's number, applied to a commitment list of the target's own
+// whose conditions and ordering go onto lines or into macros (the second byte's lowest bit).
+// Rejections are fine. Once the handler accepts, every placeholder of the statement is bound and
+// names a parameter of its own: as many parameters as placeholders, each assigned.
 
 #include "Db.SqlText.h"
 #include "FuzzInput.h"
