@@ -75,7 +75,7 @@ bool IsCPFValue(const boost::json::value& AValue) {
   std::uint32_t code = 0;
   while (pos < text.size()) {
     if (!platform::NextCodePoint(text, pos, code)) return false;
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
+    if (platform::IsControlCharacter(code)) return false;
   }
   return true;
 }

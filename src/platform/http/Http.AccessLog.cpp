@@ -49,7 +49,7 @@ std::string LogField(std::string_view AText, std::size_t ALimit) {
     if (!NextCodePoint(AText, pos, code)) {
       AppendEscaped(piece, AText.substr(start, 1));
       pos = start + 1;
-    } else if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == '"' || code == '\\') {
+    } else if (IsControlCharacter(code) || code == '"' || code == '\\') {
       AppendEscaped(piece, AText.substr(start, pos - start));
     } else {
       piece = AText.substr(start, pos - start);

@@ -36,6 +36,10 @@ bool ContainsText(std::string_view AText, std::string_view AWord);
 bool IsIdentifier(std::string_view AText);
 
 bool IsValidUtf8(std::string_view AText);
+// A control character: C0, DEL or C1.
+inline bool IsControlCharacter(std::uint32_t ACode) {
+  return ACode < 0x20 || (ACode >= 0x7F && ACode <= 0x9F);
+}
 // Decodes the UTF-8 sequence at AText[APos] into ACode and moves APos past it; false for a
 // malformed, overlong or surrogate sequence (APos is then left unchanged).
 bool NextCodePoint(std::string_view AText, std::size_t& APos, std::uint32_t& ACode);
