@@ -1,4 +1,4 @@
-// Many list entries at once: a count (1, 2, 4, ... 64, from the first byte) and templates of
+// Many list entries at once: a count (1, 2, 4, ... 32, from the first byte) and templates of
 // "fields", "commands" and "sort" (the following lines), each template repeated that many times
 // with "#" standing for the repetition's number, applied to a commitment list of the target's own
 // whose conditions and ordering go onto lines or into macros (the second byte's lowest bit).
@@ -80,8 +80,9 @@ void CheckBinding(const platform::TQuery& AQuery) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   if (ASize < 2) return 0;
-  // Powers of two: every size is reached as often, and the average input stays quick.
-  const int count = 1 << (AData[0] % 7);
+  // Powers of two: every size is reached as often, and the average input stays quick. Up to 32
+  // repetitions number entries with one and two digits; more only costs time.
+  const int count = 1 << (AData[0] % 6);
   const bool macros = (AData[1] & 1) != 0;
   static const char* const kNames[] = {"fields", "commands", "sort"};
   const auto templates = fuzz::Pieces(AData + 2, ASize - 2, std::size(kNames));

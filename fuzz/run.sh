@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target: $what"
   if ! "$build/bin/$target" "$corpus" "$root/fuzz/corpus/$target" "${limit[@]}" \
-      -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -max_len=4096 -timeout=10 -rss_limit_mb=2048 -reload=0 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log"; then
     echo "!! $target failed, see $build/$target.log"
     status=1
