@@ -150,9 +150,10 @@ int main(int argc, char** argv) {
     vorn::THostOptions start;
     start.SettingsFile = settingsFile;
     start.Listen = [&](vorn::THost& AHost) {
+      auto serverOptions = ServerOptions(options, AHost.Sources->Pools);
+      serverOptions.Metrics = AHost.Metrics->Http;
       AHost.Server = std::make_unique<vorn::platform::THttpServer>(
-          ServerOptions(options, AHost.Sources->Pools),
-          [&AHost](vorn::platform::THttpRequest& ARequest) {
+          std::move(serverOptions), [&AHost](vorn::platform::THttpRequest& ARequest) {
             return AHost.Router.Handle(ARequest);
           });
       AHost.Server->Start();

@@ -20,8 +20,9 @@ namespace vorn {
 TStartupModules ServiceModules() {
   TStartupModules m;
   m.Cors = [](TDataSources& ASources) { return CORSFromSettings(ASources.SettingsFile); };
-  m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
-    return JWT(AUrl, APublic, AId);
+  m.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId,
+             TTokenConfirmation AConfirmation) {
+    return JWT(AUrl, APublic, AId, std::move(AConfirmation));
   };
   // Route-table order: the resource modules in theirs, the connection test in front of the fuel
   // refills (after the web parameters).
@@ -53,8 +54,11 @@ TStartupModules ServiceModules() {
   m.DriverConfiguration = [](TDataSources& ASources) {
     return std::make_shared<TDriverLinkConfiguration>(ASources.Pools);
   };
-  m.StartNotifier = [](TDataSources& ASources) -> std::shared_ptr<void> {
-    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(ASources);
+  m.StartNotifier = [](TDataSources& ASources,
+                       std::shared_ptr<TNotifierMetrics> AMetrics) -> std::shared_ptr<void> {
+    TNotifierOptions options;
+    options.Metrics = std::move(AMetrics);
+    auto notifier = std::make_shared<TNotificacaoEmpenhoLiquidado>(ASources, std::move(options));
     notifier->Start();
     return notifier;
   };

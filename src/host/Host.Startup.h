@@ -10,6 +10,8 @@
 #include "Data.Sources.h"
 #include "Host.Status.h"
 #include "Http.Router.h"
+#include "Middleware.JWT.h"
+#include "Notifier.Metrics.h"
 
 #include <functional>
 #include <memory>
@@ -27,10 +29,11 @@ struct TStartupModules {
   std::function<platform::TMiddleware(TDataSources& ASources)> Cors;
   // Dataset serializer configuration (member names in lower case).
   std::function<void()> ConfigureSerializer;
-  // Access-token middleware from the authentication address, the public paths and the system
-  // identifier; appended fifth.
+  // Access-token middleware from the authentication address, the public paths, the system
+  // identifier and the call that confirms a token (counted for the metrics); appended fifth.
   std::function<platform::TMiddleware(const std::string& AAuthUrl,
-                                      const std::vector<std::string>& APublicPaths, int ASystemId)>
+                                      const std::vector<std::string>& APublicPaths, int ASystemId,
+                                      TTokenConfirmation AConfirmation)>
       Jwt;
   // Route registrations in route-table order: bank accounts, contracts, commitments,
   // revenue accounts, suppliers, authorized employees, purchase orders, web parameters,
@@ -51,9 +54,12 @@ struct TStartupModules {
   // Points the host's connection pools at their client library; the object lives until start-up
   // ends.
   std::function<std::shared_ptr<void>(TDataSources& ASources)> DriverConfiguration;
-  // Starts the notifier, catching its own failures, and returns what keeps it running: the host
-  // holds that and releases it first at unload, which stops the notifier.
-  std::function<std::shared_ptr<void>(TDataSources& ASources)> StartNotifier;
+  // Starts the notifier, counting into AMetrics and catching its own failures, and returns what
+  // keeps it running: the host holds that and releases it first at unload, which stops the
+  // notifier.
+  std::function<std::shared_ptr<void>(TDataSources& ASources,
+                                      std::shared_ptr<TNotifierMetrics> AMetrics)>
+      StartNotifier;
   // Run in this order at unload, once the notifier has stopped (token settings).
   std::vector<std::function<void()>> UnloadSteps;
 };

@@ -17,12 +17,12 @@ std::string LocalTimeText(std::chrono::system_clock::time_point ATime) {
   return text;
 }
 
+}  // namespace
+
 std::string CompiledVersion() {
   return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
          std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
 }
-
-}  // namespace
 
 TServiceStatus::TServiceStatus(std::chrono::system_clock::time_point AStarted)
     : FStarted(LocalTimeText(AStarted)) {}

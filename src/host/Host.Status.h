@@ -8,6 +8,9 @@
 
 namespace vorn {
 
+// The version the executable was built as: "major.minor.patch.tweak".
+std::string CompiledVersion();
+
 class TServiceStatus {
  public:
   // The status of a service started at AStarted.

@@ -38,11 +38,17 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
   router.SetPrefix(kRoutePrefix);
   std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
-  const std::vector<std::string> publicPaths{
-      router.ComposePath("/ping"), router.ComposePath("/ready"), router.ComposePath(kOpenApiPath),
-      router.ComposePath(kDocsPath), router.ComposePath(std::string(kDocsPath) + "/:file")};
+  const std::vector<std::string> publicPaths{router.ComposePath("/ping"),
+                                             router.ComposePath("/ready"),
+                                             router.ComposePath(kOpenApiPath),
+                                             router.ComposePath(kDocsPath),
+                                             router.ComposePath(std::string(kDocsPath) + "/:file"),
+                                             router.ComposePath(kMetricsPath)};
   platform::TMiddleware jwt =
-      AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId) : nullptr;
+      AModules.Jwt
+          ? AModules.Jwt(authUrl, publicPaths, kSystemId,
+                         MeasuredConfirmation(host->Metrics->Auth, &platform::THttpClient::Send))
+          : nullptr;
 
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
@@ -53,11 +59,15 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, sources);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
   if (AModules.DocsRoute) AModules.DocsRoute(router, kDocsPath);
+  RegisterMetricsRoute(router, kMetricsPath, *host->Metrics, sources.Pools);
+  // Every route is known now: the server counts answers by them.
+  host->Metrics->Http = std::make_shared<platform::THttpMetrics>(router.Routes());
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
   std::shared_ptr<void> driver =
       AModules.DriverConfiguration ? AModules.DriverConfiguration(sources) : nullptr;
-  if (AModules.StartNotifier) host->Notifier = AModules.StartNotifier(sources);
+  if (AModules.StartNotifier)
+    host->Notifier = AModules.StartNotifier(sources, host->Metrics->Notifier);
   std::string folder =
       AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

@@ -3,6 +3,7 @@
 // work, opens the access log and hands over to the listener; Unload undoes it at the end.
 
 #include "Data.Sources.h"
+#include "Host.Metrics.h"
 #include "Host.Startup.h"
 #include "Host.Status.h"
 #include "Http.AccessLog.h"
@@ -21,6 +22,8 @@ inline constexpr int kSystemId = 7;
 inline constexpr const char* kOpenApiPath = "/openapi.json";
 // The reference page, which renders that document, and the files it loads below it; public too.
 inline constexpr const char* kDocsPath = "/docs";
+// The metrics for Prometheus, public too (a scraper carries no token).
+inline constexpr const char* kMetricsPath = "/metrics";
 
 class THost {
  public:
@@ -39,6 +42,8 @@ class THost {
   std::vector<std::function<void()>> UnloadSteps;
   // Made with the host, so the start time it tells is the host's; the ping route shares it.
   std::shared_ptr<const TServiceStatus> Status = std::make_shared<const TServiceStatus>();
+  // What the server, the token confirmations and the notifier count, for the metrics route.
+  std::shared_ptr<TServiceMetrics> Metrics = std::make_shared<TServiceMetrics>();
   // Keeps the notifier running until Unload.
   std::shared_ptr<void> Notifier;
   // The HTTP server, when the listen step made one; it serves Router.

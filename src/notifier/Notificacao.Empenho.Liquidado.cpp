@@ -20,6 +20,10 @@ std::string YearOf(std::chrono::system_clock::time_point ATime) {
   return std::to_string(local.tm_year + 1900);
 }
 
+std::int64_t EpochMs(std::chrono::system_clock::time_point ATime) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(ATime.time_since_epoch()).count();
+}
+
 }  // namespace
 
 TNotificacaoEmpenhoLiquidado::TNotificacaoEmpenhoLiquidado(TDataSources& ASources,
@@ -79,6 +83,8 @@ void TNotificacaoEmpenhoLiquidado::Cycle() {
       if (!FTimer || !FTimer->Enabled() || FStopping) return;
       FTimer->Enabled(false);
     }
+    auto& metrics = *FOptions.Metrics;
+    metrics.LastStartMs.Set(EpochMs(FOptions.Now()));
     // Whatever goes wrong ends this cycle only: the timer stays on for the next.
     try {
       if (std::exchange(FFirstCycle, false))
@@ -91,6 +97,8 @@ void TNotificacaoEmpenhoLiquidado::Cycle() {
       FLog.Write("Erro desconhecido no ciclo de notificação.");
     }
     FToken.clear();
+    metrics.LastEndMs.Set(EpochMs(FOptions.Now()));
+    metrics.Cycles.Add();
     std::lock_guard state(FStateLock);
     if (!FStopping) FTimer->Enabled(true);
   }
@@ -118,6 +126,7 @@ void TNotificacaoEmpenhoLiquidado::RunCycle() {
   if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
   if (FStopping) return;
   Connect(year);
+  FOptions.Metrics->Year.Set(std::stoi(year));
   Work(setup);
 }
 
@@ -151,9 +160,11 @@ void TNotificacaoEmpenhoLiquidado::ProcessarPagamentos(const TNotificacaoSetup& 
   for (const TPagamento& pagamento : PagamentosPendentes(FConnection)) {
     if (FStopping) return;  // the rest waits for the next run
     if (!ReivindicarPagamento(FConnection, pagamento.Id)) continue;
+    FOptions.Metrics->Claimed.Add();
     try {
       Notificar(pagamento, ASetup, fluxoUrl);
     } catch (const std::exception& e) {
+      FOptions.Metrics->Failed.Add();
       FLog.Write(e.what());
     }
   }
@@ -167,6 +178,7 @@ void TNotificacaoEmpenhoLiquidado::Notificar(const TPagamento& APagamento,
   if (processo.Arquivado) return;
   CriarTramite(AFluxoUrl, FToken, processo.Id, APagamento.Processo,
                TramiteText(ASetup.TextoTramite, APagamento.Colunas), FOptions.Http);
+  FOptions.Metrics->Filed.Add();
 }
 
 }  // namespace vorn

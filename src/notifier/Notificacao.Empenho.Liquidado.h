@@ -12,6 +12,7 @@
 #include "Interval.Timer.h"
 #include "Notificacao.Fluxo.h"
 #include "Notificacao.Log.h"
+#include "Notifier.Metrics.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,6 +31,8 @@ struct TNotifierOptions {
   std::int32_t IntervalMs = 3'600'000;
   THttpLimits Http;
   std::string LogFolder;  // empty: "logs" beside the executable
+  // Where the cycles and payments are counted.
+  std::shared_ptr<TNotifierMetrics> Metrics = std::make_shared<TNotifierMetrics>();
 };
 
 class TNotificacaoEmpenhoLiquidado {

@@ -37,7 +37,8 @@ struct StartupFixture : ::testing::Test {
       return CORS({kOrigin});
     };
     m.ConfigureSerializer = [this] { Steps.push_back("serializer"); };
-    m.Jwt = [this](const std::string& AUrl, const std::vector<std::string>& APublic, int AId) {
+    m.Jwt = [this](const std::string& AUrl, const std::vector<std::string>& APublic, int AId,
+                   TTokenConfirmation) {
       Steps.push_back("jwt");
       PublicPaths = APublic;
       SystemId = AId;
@@ -70,7 +71,8 @@ struct StartupFixture : ::testing::Test {
       Steps.push_back("driver");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
     };
-    m.StartNotifier = [this](TDataSources&) -> std::shared_ptr<void> {
+    m.StartNotifier = [this](TDataSources&,
+                             std::shared_ptr<TNotifierMetrics>) -> std::shared_ptr<void> {
       Steps.push_back("notifier");
       return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
     };
@@ -109,9 +111,9 @@ TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
                                              "empenhos", "generic log", "generic ping", "driver",
                                              "notifier", "listen", "driver released"}));
-  EXPECT_EQ(PublicPaths,
-            (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready", "/api/vorn/openapi.json",
-                                      "/api/vorn/docs", "/api/vorn/docs/:file"}));
+  EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
+                                                   "/api/vorn/openapi.json", "/api/vorn/docs",
+                                                   "/api/vorn/docs/:file", "/api/vorn/metrics"}));
   EXPECT_EQ(SystemId, 7);
   // The ping is given the status the host made.
   ASSERT_NE(PingStatus, nullptr);

@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 // Each folder and the folders whose headers it may include (besides its own).
 const std::map<std::string, std::set<std::string>>& Allowed() {
   static const std::map<std::string, std::set<std::string>> kAllowed = [] {
-    const std::set<std::string> platform = {"platform/text", "platform/http", "platform/db",
-                                            "platform/json"};
+    const std::set<std::string> platform = {"platform/text", "platform/metrics", "platform/http",
+                                            "platform/db", "platform/json"};
     std::map<std::string, std::set<std::string>> allowed;
     allowed["platform/text"] = {};
-    allowed["platform/http"] = {"platform/text"};
-    allowed["platform/db"] = {"platform/text"};
-    allowed["platform/json"] = {"platform/text", "platform/db"};
+    allowed["platform/metrics"] = {"platform/text"};
+    allowed["platform/http"] = {"platform/text", "platform/metrics"};
+    allowed["platform/db"] = {"platform/text", "platform/metrics"};
+    allowed["platform/json"] = {"platform/text", "platform/metrics", "platform/db"};
     allowed["data"] = platform;
     allowed["query"] = allowed["data"];
     allowed["query"].insert("data");

@@ -61,6 +61,7 @@ struct TPool {
   bool EverConnected = false;  // a physical connection has once been opened
   int Waiting = 0;
   TClock::time_point LastCleanup = TClock::now();
+  THistogram BorrowTime;  // from asking for a connection to holding one, lent ones only
 
   explicit TPool(std::shared_ptr<const TConnectionDefinition> ADef)
       : Def(std::move(ADef)), Options(TAttachOptions::FromParams(Def->Params)) {
@@ -374,8 +375,16 @@ TDbConnectionManager::TPoolStats TDbConnectionManager::Stats(const std::string& 
     stats.Idle = static_cast<int>(pool->Idle.size());
     stats.Opened = pool->Opened;
     stats.Waiting = pool->Waiting;
+    stats.Borrowed = static_cast<int>(pool->Borrowed.size());
+    stats.BorrowTime = pool->BorrowTime.Snapshot();
   }
   return stats;
+}
+
+std::vector<std::string> TDbConnectionManager::Names() const {
+  std::vector<std::string> names;
+  for (const auto& pool : FImpl->Pools()) names.push_back(pool->Def->Name);
+  return names;
 }
 
 // ---- Connection component ----
@@ -444,7 +453,9 @@ void TDbConnection::TImpl::Reconnect() {
     timeout = manager.FImpl->AcquireTimeout;
   }
   try {
+    const auto asked = TClock::now();
     Physical = Pool->Acquire(timeout, manager.FImpl->Client);
+    Pool->BorrowTime.Observe(TClock::now() - asked);
   } catch (...) {
     Pool.reset();
     throw;

@@ -2,6 +2,7 @@
 // Named connection definitions, their pools, and the connection component that borrows from them.
 
 #include "Db.Types.h"
+#include "Metrics.h"
 
 #include <functional>
 #include <memory>
@@ -75,12 +76,16 @@ class TDbConnectionManager {
   void SetAcquireTimeoutMs(int AMs);
 
   struct TPoolStats {
-    int Open = 0;     // physical connections alive
-    int Idle = 0;     // of which idle in the pool
-    long Opened = 0;  // physical connections opened since the definition was registered
-    int Waiting = 0;  // borrowers waiting for a connection to come free
+    int Open = 0;      // physical connections alive
+    int Idle = 0;      // of which idle in the pool
+    long Opened = 0;   // physical connections opened since the definition was registered
+    int Waiting = 0;   // borrowers waiting for a connection to come free
+    int Borrowed = 0;  // out with their users
+    THistogramSnapshot BorrowTime;  // how long lending a connection took
   };
   TPoolStats Stats(const std::string& AName) const;
+  // The names of the definitions that have a pool, in name order.
+  std::vector<std::string> Names() const;
 
   TDbConnectionManager(const TDbConnectionManager&) = delete;
   TDbConnectionManager& operator=(const TDbConnectionManager&) = delete;

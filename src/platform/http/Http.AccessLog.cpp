@@ -161,7 +161,7 @@ TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog) {
   return [ALog](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
     auto start = std::chrono::system_clock::now();
     ANext();
-    if (AResponse.ChainStopped) return;
+    if (AResponse.ChainStopped || AResponse.Unlogged) return;
     TAccessRecord record{ARequest.ClientIp,
                          start,
                          ARequest.Header("User-Agent"),

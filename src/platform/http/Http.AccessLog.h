@@ -62,7 +62,7 @@ class TAccessLog {
 // Notes the start time, runs the rest of the chain, and when it comes back normally writes the
 // record; for an answer whose body streams, once the body has gone, with the bytes of it that
 // were sent. A request that a middleware inside it answered and stopped (a preflight, a refused
-// token) is not recorded, nor one whose chain raised.
+// token) is not recorded, nor one whose chain raised, nor an answer marked Unlogged.
 TMiddleware AccessLogger(std::shared_ptr<TAccessLog> ALog);
 
 }  // namespace vorn::platform

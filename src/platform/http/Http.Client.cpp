@@ -130,7 +130,11 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
 
   CURLcode rc = curl_easy_perform(h);
   SetOption(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));  // errorText goes out of scope
-  if (rc != CURLE_OK) throw EHttpClientError(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
+  if (rc != CURLE_OK) {
+    EHttpClientError error(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
+    error.TimedOut = rc == CURLE_OPERATION_TIMEDOUT;
+    throw error;
+  }
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

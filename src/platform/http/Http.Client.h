@@ -35,6 +35,7 @@ class EHttpClientError : public std::runtime_error {
   EHttpClientError(const std::string& AMessage, int AStatus)
       : std::runtime_error(AMessage), Status(AStatus) {}
   int Status;
+  bool TimedOut = false;  // no answer within the request's time-out
 };
 
 class THttpClient {

@@ -53,6 +53,7 @@ void SendErrorPage(THttpResponse& AResponse, std::string_view AMessage) {
 }  // namespace
 
 struct TEndpoint {
+  std::size_t Index;  // in the router's Routes()
   std::string Method;
   THandler Handler;
   std::vector<std::pair<std::size_t, std::string>> Params;  // segment index -> name
@@ -112,7 +113,7 @@ TRouter& TRouter::Delete(std::string_view APath, THandler AHandler) {
 
 TRouter& TRouter::AddRoute(std::string_view AMethod, std::string_view APath, THandler AHandler) {
   std::string path = ComposePath(APath);
-  TEndpoint endpoint{std::string(AMethod), std::move(AHandler), {}};
+  TEndpoint endpoint{FRoutes.size(), std::string(AMethod), std::move(AHandler), {}};
   TNode* node = FRoot.get();
   auto segments = SplitPath(path);
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -142,6 +143,9 @@ TRouter& TRouter::Describe(std::any ADescription) {
 }
 
 void TRouter::Execute(THttpRequest& ARequest, THttpResponse& AResponse) const {
+  bool anyMethod = false;
+  const TEndpoint* endpoint = FRoot->Match(SplitPath(ARequest.Path), 0, ARequest.Method, anyMethod);
+  ARequest.Route = endpoint ? static_cast<int>(endpoint->Index) : -1;
   RunChain(0, ARequest, AResponse);
 }
 

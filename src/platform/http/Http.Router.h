@@ -55,7 +55,8 @@ class TRouter {
   // Every registered route, in registration order.
   const std::vector<TRouteEntry>& Routes() const { return FRoutes; }
 
-  // Runs the request through the middlewares and the route table. A middleware that returns
+  // Runs the request through the middlewares and the route table, the matched route noted in
+  // ARequest.Route before the first middleware runs. A middleware that returns
   // without calling next stops the chain there (see THttpResponse::ChainStopped). Errors
   // propagate to the caller.
   void Execute(THttpRequest& ARequest, THttpResponse& AResponse) const;

@@ -63,6 +63,12 @@ class TWorkerPool {
     return true;
   }
 
+  // Jobs waiting for a thread.
+  std::size_t Queued() {
+    std::lock_guard lock(FMutex);
+    return FQueue.size();
+  }
+
   bool WaitIdle(Clock::time_point ADeadline) {
     std::unique_lock lock(FMutex);
     return FDone.wait_until(lock, ADeadline, [this] { return FPending == 0; });
@@ -276,6 +282,33 @@ void WholeBody(THttpResponse& AResponse) {
   }
 }
 
+// Counts one answer when it goes: the status is set once the handler has returned, the time is
+// taken when the answer (a streamed one: its last piece) has gone.
+class TAnswerCount {
+ public:
+  TAnswerCount(THttpMetrics* AMetrics, std::shared_ptr<const THttpRequest> ARequest,
+               Clock::time_point AStart)
+      : FMetrics(AMetrics), FRequest(std::move(ARequest)), FStart(AStart) {
+    if (FMetrics) FMetrics->InFlight.Add(1);
+  }
+  ~TAnswerCount() {
+    if (!FMetrics) return;
+    if (Status != 0)
+      FMetrics->Answered(FRequest->Route, FRequest->Method, Status, Clock::now() - FStart);
+    FMetrics->InFlight.Add(-1);
+  }
+  TAnswerCount(const TAnswerCount&) = delete;
+  TAnswerCount& operator=(const TAnswerCount&) = delete;
+  // Disarms the count: the request was refused and is counted as that.
+  void Drop() { FMetrics = nullptr; }
+  int Status = 0;  // 0: never answered (dropped at a stop), only leaves the requests in flight
+
+ private:
+  THttpMetrics* FMetrics;
+  std::shared_ptr<const THttpRequest> FRequest;
+  Clock::time_point FStart;
+};
+
 }  // namespace
 
 class TSession;
@@ -379,13 +412,14 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void OnRead(beast::error_code AError) {
+    const auto start = Clock::now();
     if (AError == http::error::body_limit)
-      return Answer(HostError(413, "Payload Too Large"), 11, false);
+      return Refuse(HostError(413, "Payload Too Large"), 11, false, start);
     if (AError == http::error::header_limit)
-      return Answer(HostError(431, "Request Header Fields Too Large"), 11, false);
+      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start);
     if (AError && AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
-      return Answer(HostError(400, "Bad Request"), 11, false);
+      return Refuse(HostError(400, "Bad Request"), 11, false, start);
     if (AError) return Close();  // closed, reset, timed out, or cancelled by Stop
 
     auto message = FParser->release();
@@ -394,16 +428,19 @@ class TSession : public std::enable_shared_from_this<TSession> {
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
     if (const std::string fault = ToRequest(message, *request); !fault.empty())
-      return Answer(HostError(400, fault), version, false);
+      return Refuse(HostError(400, fault), version, false, start, request->Method);
 
     FBusy = true;
-    auto job = [self = shared_from_this(), request, version, keepAlive] {
+    auto* metrics = FServer.Options.Metrics.get();
+    auto count = std::make_shared<TAnswerCount>(metrics, request, start);
+    auto job = [self = shared_from_this(), request, version, keepAlive, count] {
       THttpResponse response;
       try {
         response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
         response = HostError(500, "Internal Server Error");
       }
+      count->Status = response.Status;
       if (response.BodyStream) {
         if (Bodyless(response.Status) || request->Method == "HEAD")
           response.BodyStream.reset();
@@ -421,10 +458,23 @@ class TSession : public std::enable_shared_from_this<TSession> {
       self->AnswerNow(std::move(response), version, keepAlive);
     };
     if (!FServer.Pool->TryPost(std::move(job))) {
+      count->Drop();
+      if (metrics) {
+        metrics->InFlight.Add(-1);
+        metrics->Refused.Add();
+      }
       auto busy = HostError(503, "Service Unavailable");
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
-      Answer(std::move(busy), version, keepAlive);
+      Refuse(std::move(busy), version, keepAlive, start, request->Method);
     }
+  }
+
+  // An answer of the transport itself, before any route: counted without one.
+  void Refuse(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive, Clock::time_point AStart,
+              std::string_view AMethod = {}) {
+    if (auto* metrics = FServer.Options.Metrics.get())
+      metrics->Answered(-1, AMethod, AResponse.Status, Clock::now() - AStart);
+    Answer(std::move(AResponse), AVersion, AKeepAlive);
   }
 
   void Answer(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
@@ -706,6 +756,8 @@ void THttpServer::Start() {
   s.Acceptor.bind(endpoint);
   s.Acceptor.listen(net::socket_base::max_listen_connections);
   s.Pool = std::make_unique<TWorkerPool>(s.Options.Threads, s.Options.QueueLimit);
+  if (s.Options.Metrics)
+    s.Options.Metrics->QueueDepth = [pool = s.Pool.get()] { return pool->Queued(); };
   s.Accept();
   for (int i = 0; i < std::max(1, s.Options.IoThreads); ++i)
     s.IoThreads.emplace_back([&s] { s.Ioc.run(); });
@@ -746,6 +798,7 @@ void THttpServer::Stop() {
   s.IoStopped = true;
   ForEachSession(s, [](TSession& ASession) { ASession.IoStopped(); });
   s.Pool->Stop();
+  if (s.Options.Metrics) s.Options.Metrics->QueueDepth = nullptr;
 }
 
 }  // namespace vorn::platform

@@ -3,6 +3,7 @@
 // size limits and time-outs, and runs each request on a fixed pool of worker threads so that
 // blocking work in handlers never stalls socket I/O. Beast stays inside Http.Server.cpp.
 
+#include "Http.Metrics.h"
 #include "Http.Types.h"
 
 #include <chrono>
@@ -33,6 +34,8 @@ struct TServerOptions {
   // Open connections at most; at the cap new connections wait in the listen queue until one
   // closes.
   std::size_t MaxConnections = 1024;
+  // Where answers, requests in flight and the queue are counted; none: nothing is counted.
+  std::shared_ptr<THttpMetrics> Metrics;
 };
 
 using TRequestHandler = std::function<THttpResponse(THttpRequest&)>;

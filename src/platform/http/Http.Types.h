@@ -31,6 +31,9 @@ struct THttpRequest {
   std::string Body;
 
   // Filled by the pipeline.
+  // The route the path and method match, as an index into the router's Routes(); -1 when none.
+  // Set before the middlewares run.
+  int Route = -1;
   std::map<std::string, std::string> PathParams;       // ":id" -> PathParams["id"]
   std::optional<boost::json::value> JsonBody;          // set by the JSON-body middleware
   std::shared_ptr<const boost::json::object> Session;  // token payload, while the chain runs
@@ -95,6 +98,8 @@ struct THttpResponse {
   // next: the middlewares inside it and the route never ran. The middlewares outside it come back
   // normally and can tell such an answer apart (the access logger does not record it).
   bool ChainStopped = false;
+  // Set by a route whose requests the access log leaves out (the metrics scrape).
+  bool Unlogged = false;
   THeaderList Headers;  // extra headers; names unique (case-insensitive)
 
   // Setting a header replaces its value; setting it to empty text removes it.
