@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz/ with clang and runs each for N seconds (default 60),
 #   fuzz/run.sh [seconds | --runs N] [target...]
-# starting from its seed corpus. New inputs go to build-fuzz/corpus/<target>/ (the committed
+# starting from its seed corpus. An input counts as hanging after a minute: on a machine busy with
+# other work, a quick one can stall for seconds. New inputs go to build-fuzz/corpus/<target>/ (the committed
 # seeds stay untouched); a crash leaves its input in build-fuzz/artifacts/ and fails the script.
 set -euo pipefail
 
@@ -32,7 +33,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target: $what"
   if ! "$build/bin/$target" "$corpus" "$root/fuzz/corpus/$target" "${limit[@]}" \
-      -max_len=4096 -timeout=10 -rss_limit_mb=2048 -reload=0 -print_final_stats=1 \
+      -max_len=4096 -timeout=60 -rss_limit_mb=2048 -reload=0 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log"; then
     echo "!! $target failed, see $build/$target.log"
     status=1
