@@ -10,7 +10,8 @@ VORN_PACKAGES=(
 )
 
 # What each script installs beside VORN_PACKAGES.
-VORN_TEST_PACKAGES=(chromium python3-jsonschema)  # a browser for the cross-origin test; the OpenAPI check
+# A browser for the cross-origin test; the OpenAPI check; promtool for the metrics and deploy/prometheus.
+VORN_TEST_PACKAGES=(chromium python3-jsonschema prometheus)
 VORN_DEMO_PACKAGES=(python3)
 VORN_SCALE_OUT_PACKAGES=(python3 nginx openssl)
 

@@ -400,6 +400,7 @@ TEST_F(Contract, HostRoutesAndWritesAnswerAsDeclared) {
       {{"GET", std::string(kPrefix) + "/ping", "", ""}, 200, false},
       {{"GET", std::string(kPrefix) + "/openapi.json", "", ""}, 200, false},
       {{"GET", std::string(kPrefix) + "/ready", "", ""}, 200, false},
+      {{"GET", std::string(kPrefix) + "/metrics", "", ""}, 200, false},
       {{"GET", std::string(kPrefix) + "/log"}, 200, false},
       {{"GET", std::string(kPrefix) + "/log?file=/etc/passwd"}, 404, false},
       {{"POST", connection, json::serialize(dictionary)}, 204, false},
