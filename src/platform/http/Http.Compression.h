@@ -55,7 +55,7 @@ std::string GzipTag(std::string_view ATag);
 // known before it goes), each piece compressed as it is produced. Such answers carry
 // "Vary: Accept-Encoding" whether encoded or not. Left alone: HEAD requests, 1xx/204/304 answers
 // (but a 304 to a revalidation of the gzip variant keeps that variant's tag), answers already
-// encoded, media compressed by their format (images but SVG, audio, video, zip and gzip). An
+// encoded, media compressed by their format (images other than SVG, audio, video, zip and gzip). An
 // encoded answer's ETag is GzipTag's; the gzip tags of the request's If-None-Match are handed on
 // as their identity tags, so routes compare the tags they know. Placed inside the access logger,
 // which then records the bytes sent.
