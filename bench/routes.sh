@@ -17,25 +17,20 @@ connections=${2:-32}
 big_rows=${ROUTES_BIG_ROWS:-100000}
 big_connections=${ROUTES_BIG_CONNECTIONS:-1}
 traced=${ROUTES_TRACED:-200}
-tick=$(getconf CLK_TCK)
 year="?exercicio=$(date +%Y)"
 auth="Authorization: Bearer routes"
-big_path="/abastecimentos/987.654.321-00$year&ignore-pagination=S"
+big_path=$bed_big_path
 
 vorn_install_packages strace
 bed_start
 fb_pid=$(cat "$bed_fb_dir/firebird.pid")
 
-# utime+stime in clock ticks of a process and its threads (fields 14 and 15 after the name).
-cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 # The same over the Firebird server and any process it started.
 fb_ticks() {
   local sum=0 pid
   for pid in "$fb_pid" $(pgrep -P "$fb_pid" || true); do sum=$((sum + $(cpu_ticks "$pid"))); done
   echo "$sum"
 }
-status_kib() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$bed_server_pid/status"; }
-per_request_ms() { awk -v t="$1" -v n="$2" -v hz="$tick" 'BEGIN {printf "%.3f", n ? t * 1000 / hz / n : 0}'; }
 
 # The service's descriptors that are sockets to the Firebird port, one a line.
 fb_fds() {
@@ -98,24 +93,7 @@ measure() {  # name path connections traced-requests [warm-up seconds]
   return 0
 }
 
-# The demo driver's first open refill item, copied into many more items of the same order.
-isql-fb -q -bail -user SYSDBA -password "$bed_password" \
-  "127.0.0.1/$bed_fb_port:$bed_work/data/ARQ$bed_year/VORN$bed_year.FDB" <<SQL
-set term ^ ;
-execute block as
-  declare i integer = 0;
-begin
-  while (i < $big_rows) do
-  begin
-    insert into icadorc (fk_cadorc, fk_centrocusto, fk_cadest, itemorc, cadpro, qtd)
-      select fk_cadorc, fk_centrocusto, fk_cadest, itemorc + 1 + :i, cadpro, qtd
-        from icadorc where pk_icadorc = (select min(pk_icadorc) from icadorc);
-    i = i + 1;
-  end
-end^
-set term ; ^
-commit;
-SQL
+bed_add_refill_items "$big_rows"
 
 echo "$(nproc) cores; load average at start $(cut -d' ' -f1-3 /proc/loadavg); service pid $bed_server_pid, Firebird pid $fb_pid"
 

@@ -81,3 +81,36 @@ JSON
   bed_pids+=("$bed_server_pid")
   vorn_wait_for "$bed_url/ping" 200
 }
+
+# utime+stime in clock ticks of a process and its threads (fields 14 and 15 after the name).
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# A line of the service's /proc status in KiB ("VmHWM", "VmRSS").
+status_kib() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$bed_server_pid/status"; }
+# TICKS of CPU over N requests, in milliseconds a request.
+per_request_ms() {
+  awk -v t="$1" -v n="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.3f", n ? t * 1000 / hz / n : 0}'
+}
+
+# The demo driver's open refill items asked whole; bed_add_refill_items makes the list long.
+bed_big_path="/abastecimentos/987.654.321-00?exercicio=$bed_year&ignore-pagination=S"
+
+# Copies the demo driver's first open refill item into N more items of the same order.
+bed_add_refill_items() {  # N
+  isql-fb -q -bail -user SYSDBA -password "$bed_password" \
+    "127.0.0.1/$bed_fb_port:$bed_work/data/ARQ$bed_year/VORN$bed_year.FDB" <<SQL
+set term ^ ;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < $1) do
+  begin
+    insert into icadorc (fk_cadorc, fk_centrocusto, fk_cadest, itemorc, cadpro, qtd)
+      select fk_cadorc, fk_centrocusto, fk_cadest, itemorc + 1 + :i, cadpro, qtd
+        from icadorc where pk_icadorc = (select min(pk_icadorc) from icadorc);
+    i = i + 1;
+  end
+end^
+set term ; ^
+commit;
+SQL
+}

@@ -6,7 +6,7 @@ VORN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libcurl4-openssl-dev libspdlog-dev libgtest-dev curl clang-format
+  libcurl4-openssl-dev libspdlog-dev zlib1g-dev libgtest-dev curl clang-format
 )
 
 # What each script installs beside VORN_PACKAGES.

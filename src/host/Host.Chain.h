@@ -21,7 +21,8 @@ struct TGlobalChain {
 };
 
 // Appends the chain to ARouter, the outermost first: JSON body with charset "UTF-8", exceptions
-// to JSON, access logger, cross-origin, access token.
+// to JSON, access logger, compression (inside the logger, which then records the bytes sent),
+// cross-origin, access token.
 void UseGlobalChain(platform::TRouter& ARouter, TGlobalChain AChain);
 
 }  // namespace vorn

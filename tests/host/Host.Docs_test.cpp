@@ -3,7 +3,10 @@
 // no address, encoded or not, reaches a file outside the folder. Without the page the route says
 // so, and the registration logs it once.
 #include "CapturedLog.h"
+#include "Gunzip.h"
+#include "Host.Chain.h"
 #include "Host.Docs.h"
+#include "Http.Compression.h"
 #include "LoopbackClient.h"
 #include "LoopbackServer.h"
 #include "ResponseBody.h"
@@ -158,6 +161,29 @@ TEST_F(DocsRouteTest, AMatchingETagAnswersNotModifiedUntilTheFileChanges) {
   EXPECT_EQ(changed.Status, 200);
   EXPECT_EQ(BodyText(changed), "render(again);");
   EXPECT_NE(changed.Header("ETag"), before);
+}
+
+TEST_F(DocsRouteTest, BehindTheGlobalChainAFileGoesGzippedAndRevalidatesUnderItsOwnTag) {
+  std::string script;
+  for (int i = 0; script.size() < 20000; ++i) script += "render(" + std::to_string(i) + ");\n";
+  Write(FFolder / "render.js", script);
+  platform::TRouter router;
+  router.SetPrefix("/api/vorn");
+  UseGlobalChain(router, {});
+  RegisterDocsRoute(router, "docs", FFolder.string());
+  const std::string path = "/api/vorn/docs/render.js";
+  const std::string tag = Get(router, path).Header("ETag");
+  auto encoded = Get(router, path, {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(encoded.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(encoded.Header("ETag"), platform::GzipTag(tag));
+  ASSERT_TRUE(encoded.BodyStream);
+  while (encoded.BodyStream->Fill(encoded.Body)) {
+  }
+  EXPECT_EQ(Gunzip(encoded.Body), script);
+  const auto again =
+      Get(router, path, {{"Accept-Encoding", "gzip"}, {"If-None-Match", platform::GzipTag(tag)}});
+  EXPECT_EQ(again.Status, 304);
+  EXPECT_EQ(again.Header("ETag"), platform::GzipTag(tag));
 }
 
 TEST_F(DocsRouteTest, ThePageWithATrailingSlashRedirectsWhereItsRelativeAddressesResolve) {

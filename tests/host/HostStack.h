@@ -1,6 +1,6 @@
 #pragma once
 // The request pipeline as start-up assembles it (JSON body, exceptions, access logger,
-// cross-origin, access token) with the diagnostic routes, called through the router's
+// compression, cross-origin, access token) with the diagnostic routes, called through the router's
 // transport-free entry point, with a confirmation stand-in behind the token middleware. The
 // access log records nothing unless a test opens it.
 

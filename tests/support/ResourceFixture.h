@@ -49,6 +49,8 @@ class TResourceFixture {
 
   FbTestBed& Bed() { return *FBed; }
   int Year() const { return FYear; }
+  // The routes behind the global chain, for a test that serves them over a socket.
+  const platform::TRouter& Router() const { return FRouter; }
 
   // ATarget: path and query as a client sends them, e.g. "/api/vorn/empenhos?exercicio=2041".
   TAnswer Send(std::string_view AMethod, std::string_view ATarget, std::string ABody = "",

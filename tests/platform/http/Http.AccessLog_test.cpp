@@ -1,4 +1,5 @@
 #include "Http.AccessLog.h"
+#include "Http.Compression.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -234,6 +236,44 @@ TEST_F(AccessLogFolder, StreamedAnswerIsRecordedOnceSentWithTheBytesThatWent) {
   EXPECT_TRUE(got[0].ends_with("\"GET /stream/0 HTTP/1.1\" 200 300002")) << got[0];
   // Broken off after the first piece, before the transport had word of it having gone.
   EXPECT_TRUE(got[1].ends_with("\"GET /stream/1 HTTP/1.1\" 200 2")) << got[1];
+}
+
+TEST_F(AccessLogFolder, CompressedAnswersAreRecordedWithTheBytesSent) {
+  auto log = std::make_shared<TAccessLog>();
+  log->Open(FFolder.string(), "vorn-server");
+  TRouter router;
+  router.Use(JsonBody()).Use(HandleException()).Use(AccessLogger(log)).Use(CompressAnswers());
+  router.Get("/whole", [](THttpRequest&, THttpResponse& AResponse) {
+    AResponse.Send(std::string(50000, 'w'));
+  });
+  router.Get("/stream", [](THttpRequest&, THttpResponse& AResponse) {
+    AResponse.SendJson("ab");
+    AResponse.BodyStream = std::make_shared<TThreePieces>(false);
+  });
+  TServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  THttpServer server(options, [&](THttpRequest& ARequest) { return router.Handle(ARequest); });
+  server.Start();
+  std::map<std::string, std::size_t> received;
+  for (const char* path : {"/whole", "/stream"}) {
+    TRawConnection connection(server.Port());
+    connection.Send(std::string("GET ") + path +
+                    " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
+    const auto answer = connection.Read();
+    ASSERT_TRUE(answer) << path;
+    ASSERT_EQ(answer->Header("Content-Encoding"), "gzip") << path;
+    received[path] = answer->Body.size();
+  }
+  server.Stop();
+  log->Close();
+  const std::string text = TodaysFile();
+  const auto got = Lines(text);
+  ASSERT_EQ(got.size(), 2u) << text;
+  for (const auto& [path, bytes] : received) {
+    const std::string ending = "\"GET " + path + " HTTP/1.1\" 200 " + std::to_string(bytes);
+    EXPECT_TRUE(got[0].ends_with(ending) || got[1].ends_with(ending)) << ending << "\n" << text;
+  }
 }
 
 }  // namespace
