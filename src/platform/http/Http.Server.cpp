@@ -299,8 +299,12 @@ class TAnswerCount {
   }
   TAnswerCount(const TAnswerCount&) = delete;
   TAnswerCount& operator=(const TAnswerCount&) = delete;
-  // Disarms the count: the request was refused and is counted as that.
-  void Drop() { FMetrics = nullptr; }
+  // The request was refused before a worker took it: no longer in flight, and not counted here
+  // (the refusal is).
+  void Drop() {
+    if (FMetrics) FMetrics->InFlight.Add(-1);
+    FMetrics = nullptr;
+  }
   int Status = 0;  // 0: never answered (dropped at a stop), only leaves the requests in flight
 
  private:
@@ -459,10 +463,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     };
     if (!FServer.Pool->TryPost(std::move(job))) {
       count->Drop();
-      if (metrics) {
-        metrics->InFlight.Add(-1);
-        metrics->Refused.Add();
-      }
+      if (metrics) metrics->Refused.Add();
       auto busy = HostError(503, "Service Unavailable");
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
       Refuse(std::move(busy), version, keepAlive, start, request->Method);
