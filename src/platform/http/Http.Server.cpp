@@ -282,8 +282,9 @@ void WholeBody(THttpResponse& AResponse) {
   }
 }
 
-// Counts one answer when it goes: the status is set once the handler has returned, the time is
-// taken when the answer (a streamed one: its last piece) has gone.
+// Counts one request in flight from its reading to its answer: an answer in memory is counted
+// before it is sent (a client that has it finds it counted), a streamed one once its last piece
+// has gone (when the count goes, with the status set when the handler returned).
 class TAnswerCount {
  public:
   TAnswerCount(THttpMetrics* AMetrics, std::shared_ptr<const THttpRequest> ARequest,
@@ -291,11 +292,14 @@ class TAnswerCount {
       : FMetrics(AMetrics), FRequest(std::move(ARequest)), FStart(AStart) {
     if (FMetrics) FMetrics->InFlight.Add(1);
   }
-  ~TAnswerCount() {
+  ~TAnswerCount() { Finish(Status); }
+  // Counts the answer now; later calls and the destructor do nothing.
+  void Finish(int AStatus) {
     if (!FMetrics) return;
-    if (Status != 0)
-      FMetrics->Answered(FRequest->Route, FRequest->Method, Status, Clock::now() - FStart);
+    if (AStatus != 0)
+      FMetrics->Answered(FRequest->Route, FRequest->Method, AStatus, Clock::now() - FStart);
     FMetrics->InFlight.Add(-1);
+    FMetrics = nullptr;
   }
   TAnswerCount(const TAnswerCount&) = delete;
   TAnswerCount& operator=(const TAnswerCount&) = delete;
@@ -444,15 +448,17 @@ class TSession : public std::enable_shared_from_this<TSession> {
       } catch (...) {  // a handler that raises must not take the worker thread down
         response = HostError(500, "Internal Server Error");
       }
-      count->Status = response.Status;
       if (response.BodyStream) {
-        if (Bodyless(response.Status) || request->Method == "HEAD")
+        if (Bodyless(response.Status) || request->Method == "HEAD") {
           response.BodyStream.reset();
-        else if (version >= 11)
+        } else if (version >= 11) {
+          count->Status = response.Status;
           return self->Stream(response, version, keepAlive);
-        else
+        } else {
           WholeBody(response);
+        }
       }
+      count->Finish(response.Status);
       if (response.BodyFile && !Bodyless(response.Status)) {
         auto file = std::make_shared<THttpResponse>(std::move(response));
         return net::post(self->FStream.get_executor(), [self, file, version, keepAlive] {
