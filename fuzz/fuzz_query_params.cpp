@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
 
   platform::TQuery query;
   DesignList(query);
-  const auto before = ForeignBytes(query.Expanded());
+  // The design is the same for every input: its own bytes are counted once.
+  static const auto before = ForeignBytes(query.Expanded());
   try {
     TParamsHandler::New()
         ->DataDictionary(std::make_shared<fuzz::TDictionaryStandIn>())
@@ -84,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   } catch (const std::exception&) {
     return 0;
   }
-  const std::string after = query.StatementText();
   if (ForeignBytes(query.Expanded()) != before) {
-    std::fprintf(stderr, "a caller value reached the statement text:\n%s\n", after.c_str());
+    std::fprintf(stderr, "a caller value reached the statement text:\n%s\n",
+                 query.StatementText().c_str());
     std::abort();
   }
   return 0;
