@@ -6,12 +6,13 @@ VORN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libcurl4-openssl-dev libspdlog-dev zlib1g-dev libgtest-dev curl clang-format
+  libcurl4-openssl-dev libspdlog-dev zlib1g-dev curl
 )
 
 # What each script installs beside VORN_PACKAGES.
-# A browser for the cross-origin test; the OpenAPI check; promtool for the metrics and deploy/prometheus.
-VORN_TEST_PACKAGES=(chromium python3-jsonschema prometheus)
+# GoogleTest; the format check; a browser for the cross-origin test; the OpenAPI check; promtool for
+# the metrics and deploy/prometheus. The tests' configure step requires each of them.
+VORN_TEST_PACKAGES=(libgtest-dev clang-format chromium python3-jsonschema prometheus)
 VORN_DEMO_PACKAGES=(python3)
 VORN_SCALE_OUT_PACKAGES=(python3 nginx openssl)
 
@@ -82,26 +83,26 @@ _vorn_forget_foreign_cache() {
   rm -rf "$cache" "$1/CMakeFiles" "$1/build.ninja"
 }
 
-# Configures and builds into build/ (or $VORN_BUILD_DIR). The build installs the reference
-# page's npm packages, so Node.js comes first.
+# Configures and builds into build/ (or $VORN_BUILD_DIR), tests included. The build installs the
+# reference page's npm packages, so Node.js comes first.
 vorn_build() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
   vorn_install_node
   _vorn_forget_foreign_cache "$dir"
   cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
-    ${VORN_CMAKE_ARGS:-} >/dev/null
+    -DVORN_BUILD_TESTS=ON ${VORN_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
 
 # Builds vorn-server alone (with its reference page), configuring only a build folder that has
-# never been configured.
+# never been configured, and then without the tests, whose tools only scripts/test installs.
 vorn_build_server() {
   local dir=${VORN_BUILD_DIR:-$VORN_ROOT/build}
   vorn_install_node
   _vorn_forget_foreign_cache "$dir"
   [ -f "$dir/build.ninja" ] ||
     cmake -S "$VORN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${VORN_BUILD_TYPE:-RelWithDebInfo} \
-      ${VORN_CMAKE_ARGS:-} >/dev/null
+      -DVORN_BUILD_TESTS=OFF ${VORN_CMAKE_ARGS:-} >/dev/null
   cmake --build "$dir" -j "$(nproc)" --target vorn-server
 }
 
