@@ -505,10 +505,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
     FResponse = ToMessage<http::string_body>(AResponse, AVersion, keepAlive);
     FWriter.emplace(FResponse);
     if (SendNow(*FWriter))
-      return net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
-        if (!keepAlive) return self->Close();
-        self->Read();
-      });
+      return net::post(FStream.get_executor(),
+                       [self = shared_from_this(), keepAlive] { self->Next(keepAlive); });
     net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
       self->FStream.expires_after(self->FServer.Options.ReadTimeout);
       self->Write(*self->FWriter, keepAlive);
@@ -546,9 +544,41 @@ class TSession : public std::enable_shared_from_this<TSession> {
     http::async_write(FStream, AMessage,
                       [self = shared_from_this(), AKeepAlive](beast::error_code ec, std::size_t) {
                         self->FFileResponse.reset();  // the file is closed once sent
-                        if (ec || !AKeepAlive) return self->Close();
-                        self->Read();
+                        if (ec) return self->Close();
+                        self->Next(AKeepAlive);
                       });
+  }
+
+  // After an answer has gone: the next request, or the end of the connection.
+  void Next(bool AKeepAlive) {
+    if (!AKeepAlive) return Linger();
+    Read();
+  }
+
+  // The connection ends after an answer, but the client may still be sending (a body refused
+  // unread, requests behind the last one): closing on unread bytes would reset the connection and
+  // could take the answer with it before the client reads it. So the sending side is shut, and
+  // what still comes is read and dropped until the client closes, within LingerTimeout and
+  // LingerLimit. A stop closes at once.
+  void Linger() {
+    if (FServer.Stopping) return Close();
+    FBusy = false;
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return Close();
+    FBuffer.clear();
+    FLingerLeft = FServer.Options.LingerLimit;
+    FStream.expires_after(FServer.Options.LingerTimeout);
+    Drain();
+  }
+
+  void Drain() {
+    FStream.async_read_some(FBuffer.prepare(16 * 1024),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec || n >= self->FLingerLeft) return self->Close();
+                              self->FLingerLeft -= n;
+                              self->Drain();
+                            });
   }
 
   // On the worker that ran the handler: sends AResponse with a chunked body, its first chunk Body
@@ -591,10 +621,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
     }
     body.reset();
     ReleaseChunks();
-    net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
-      if (!keepAlive) return self->Close();
-      self->Read();
-    });
+    net::post(FStream.get_executor(),
+              [self = shared_from_this(), keepAlive] { self->Next(keepAlive); });
   }
 
   // False, the error logged, when the stream raises.
@@ -663,6 +691,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   THttpServer::TImpl& FServer;
   beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
+  std::size_t FLingerLeft = 0;  // bytes a lingering close still drops
   http::response<http::string_body> FResponse;
   // FResponse as AnswerNow sends it; Write goes on with what the socket did not take at once.
   std::optional<http::response_serializer<http::string_body>> FWriter;

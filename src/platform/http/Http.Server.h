@@ -31,6 +31,10 @@ struct TServerOptions {
   // operations), so that their handlers raise and answer.
   std::function<void()> CancelRunning;
   int RetryAfterSeconds = 1;  // Retry-After of the 503 answer
+  // After an answer that ends the connection, what the client still sends (a refused body it sends
+  // before reading) is read and dropped until it closes, for this long and this many bytes at most.
+  std::chrono::milliseconds LingerTimeout{10000};
+  std::size_t LingerLimit = 64 * 1024 * 1024;
   // Open connections at most; at the cap new connections wait in the listen queue until one
   // closes.
   std::size_t MaxConnections = 1024;

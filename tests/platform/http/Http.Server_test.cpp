@@ -3,7 +3,11 @@
 #include "Http.Server.h"
 #include "LoopbackClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
@@ -23,6 +27,51 @@ namespace {
 using namespace vorn::platform;
 using namespace std::chrono_literals;
 constexpr const char* kJsonType = "application/json; charset=UTF-8";
+
+// What a client gets that sends ARequest whole before it reads a byte (as Python's http.client
+// sends a body), then reads until the server closes: whether the server took all of it, and every
+// byte that came back.
+struct TSentFirst {
+  bool SentWhole = true;
+  std::string Received;
+};
+
+TSentFirst SendWholeThenRead(unsigned short APort, std::string_view ARequest) {
+  TSentFirst result;
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(APort);
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    throw std::runtime_error("connect to the test server failed");
+  }
+  for (std::string_view rest = ARequest; !rest.empty();) {
+    const auto sent = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent <= 0) {
+      result.SentWhole = false;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  char chunk[16384];
+  pollfd readable{socket, POLLIN, 0};
+  while (::poll(&readable, 1, 10000) > 0) {
+    const auto got = ::recv(socket, chunk, sizeof chunk, 0);
+    if (got <= 0) break;
+    result.Received.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(socket);
+  return result;
+}
+
+// The head of the first answer in ABytes, its empty line included, and what follows it.
+std::pair<std::string, std::string> SplitHead(const std::string& ABytes) {
+  const auto end = ABytes.find("\r\n\r\n");
+  if (end == std::string::npos) return {ABytes, ""};
+  return {ABytes.substr(0, end + 4), ABytes.substr(end + 4)};
+}
 
 // A server on a free loopback port whose handler echoes what the transport delivered.
 class LoopbackServer : public ::testing::Test {
@@ -136,6 +185,26 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
         << c.Name;
     EXPECT_TRUE(connection.WaitClosed()) << c.Name;
   }
+}
+
+// The server answers 413 from the head alone, then takes what the client still sends and drops
+// it, so that the client, done sending, reads the answer; it takes no more than LingerLimit.
+TEST_F(LoopbackServer, AClientSendingItsWholeRefusedBodyFirstStillGetsTheAnswer) {
+  TServerOptions options;
+  options.BodyLimit = 1024;
+  options.LingerLimit = 16 * 1024 * 1024;
+  StartServer(options);
+  const auto post = [](std::size_t ASize) {
+    return "POST /w HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(ASize) + "\r\n\r\n" +
+           std::string(ASize, 'b');
+  };
+  const auto answered = SendWholeThenRead(Port, post(8 * 1024 * 1024));
+  EXPECT_TRUE(answered.SentWhole);
+  const auto [head, body] = SplitHead(answered.Received);
+  EXPECT_EQ(head.substr(0, 13), "HTTP/1.1 413 ") << head;
+  EXPECT_EQ(body, R"({"error":"Payload Too Large"})");
+
+  EXPECT_FALSE(SendWholeThenRead(Port, post(64 * 1024 * 1024)).SentWhole);
 }
 
 TEST_F(LoopbackServer, PercentEncodedBytesThatAreNotUTF8Answer400BeforeTheHandler) {
