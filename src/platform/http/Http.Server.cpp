@@ -203,6 +203,24 @@ bool Bodyless(int AStatus) {
   return AStatus == 204 || AStatus == 304 || AStatus < 200;
 }
 
+// Why a request's head, read whole, cannot be served: an HTTP/1.1 request without exactly one
+// Host; a Transfer-Encoding whose last coding is not chunked (the body's end could not be told, and
+// what follows would be read as the next request) answers 400; one with a coding before chunked,
+// which nothing here decodes, 501. 0 when it can.
+int FramingFault(const http::request_parser<http::string_body>& AParser) {
+  const auto& head = AParser.get();
+  if (head.version() >= 11 && head.count(http::field::host) != 1) return 400;
+  if (head.count(http::field::transfer_encoding) == 0) return 0;
+  if (!AParser.chunked()) return 400;
+  const auto fields = head.equal_range(http::field::transfer_encoding);
+  std::ptrdiff_t codings = 0;
+  for (auto field = fields.first; field != fields.second; ++field) {
+    const http::token_list list(field->value());
+    codings += std::distance(list.begin(), list.end());
+  }
+  return codings > 1 ? 501 : 0;
+}
+
 template <class TBody>
 void SetHead(http::response<TBody>& AMessage, const THttpResponse& AResponse, unsigned AVersion) {
   AMessage.version(AVersion);
@@ -333,6 +351,7 @@ struct THttpServer::TImpl {
   bool AcceptFailing = false;  // in a run of failed accepts, reported once
   std::atomic<bool> Stopping{false};
   std::atomic<bool> IoStopped{false};  // a streaming worker then waits for no write
+  std::atomic<std::size_t> ReadBufferPeak{0};
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -354,6 +373,11 @@ struct THttpServer::TImpl {
   void RetryAccept(const beast::error_code& AError);
   void ConnectionOpened();
   void ConnectionClosed();
+  void NoteReadBuffer(std::size_t ABytes) {
+    std::size_t peak = ReadBufferPeak;
+    while (ABytes > peak && !ReadBufferPeak.compare_exchange_weak(peak, ABytes)) {
+    }
+  }
 };
 
 // One open connection counted against the cap, from the session's start to the moment its
@@ -374,7 +398,10 @@ class TConnectionSlot {
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
   TSession(tcp::socket&& ASocket, THttpServer::TImpl& AServer)
-      : FSlot(AServer), FStream(std::move(ASocket)), FServer(AServer) {
+      : FSlot(AServer),
+        FStream(std::move(ASocket)),
+        FServer(AServer),
+        FBuffer(AServer.Options.HeaderLimit) {
     boost::system::error_code ec;
     auto endpoint = FStream.socket().remote_endpoint(ec);
     if (!ec) FClientIp = endpoint.address().to_string();
@@ -407,28 +434,75 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
  private:
+  // Reads the head first: its framing is checked before any of the body is read. The buffer holds
+  // at most HeaderLimit bytes, and the head, the chunks' extensions and the trailer share that much
+  // (FSectionLeft).
   void Read() {
     if (FServer.Stopping) return Close();
     FBusy = false;
     FParser.emplace();
     FParser->body_limit(FServer.Options.BodyLimit);
     FParser->header_limit(static_cast<std::uint32_t>(FServer.Options.HeaderLimit));
+    FParser->on_chunk_header(FOnChunkHeader);
     FStream.expires_after(FServer.Options.ReadTimeout);
+    http::async_read_header(FStream, FBuffer, *FParser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->OnHeader(ec, n);
+                            });
+  }
+
+  void OnHeader(beast::error_code AError, std::size_t AHeadBytes) {
+    FServer.NoteReadBuffer(FBuffer.capacity());
+    if (AError) return Unreadable(AError);
+    const auto& head = FParser->get();
+    if (const int fault = FramingFault(*FParser))
+      return Refuse(HostError(fault, fault == 501 ? "Not Implemented" : "Bad Request"), 11, false,
+                    Clock::now());
+    if (FParser->is_done()) return OnRead({});
+    FSectionLeft = FServer.Options.HeaderLimit - std::min(AHeadBytes, FServer.Options.HeaderLimit);
+    FHeadFields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(
         FStream, FBuffer, *FParser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
-  void OnRead(beast::error_code AError) {
+  // A request that cannot be read whole: one beyond a limit or malformed is answered, and the
+  // connection closed; any other failure (closed, reset, timed out, cancelled by Stop) closes it.
+  void Unreadable(beast::error_code AError) {
     const auto start = Clock::now();
     if (AError == http::error::body_limit)
       return Refuse(HostError(413, "Payload Too Large"), 11, false, start);
-    if (AError == http::error::header_limit)
+    if (AError == http::error::header_limit || AError == http::error::buffer_overflow)
       return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start);
-    if (AError && AError.category() == http::make_error_code(http::error::bad_target).category() &&
+    if (AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
       return Refuse(HostError(400, "Bad Request"), 11, false, start);
-    if (AError) return Close();  // closed, reset, timed out, or cancelled by Stop
+    Close();
+  }
+
+  // The trailer fields the parser put behind the head's: counted against what the head left of
+  // the limit, then dropped, so that no field reaches the handler that was not in the head.
+  bool DropTrailer() {
+    auto& fields = FParser->get().base();
+    auto field = fields.begin();
+    std::advance(field, FHeadFields);
+    std::size_t bytes = 0;
+    while (field != fields.end()) {
+      bytes += field->name_string().size() + field->value().size() + 4;  // ": " and CRLF
+      field = fields.erase(field);
+    }
+    return bytes <= FSectionLeft;
+  }
+
+  void OnRead(beast::error_code AError) {
+    FServer.NoteReadBuffer(FBuffer.capacity());
+    if (AError) return Unreadable(AError);
+    const auto start = Clock::now();
+    if (FParser->chunked() && !DropTrailer()) return Unreadable(http::error::header_limit);
 
     auto message = FParser->release();
     unsigned version = message.version();
@@ -573,7 +647,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   void Drain() {
-    FStream.async_read_some(FBuffer.prepare(16 * 1024),
+    FStream.async_read_some(FBuffer.prepare(FBuffer.max_size()),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec || n >= self->FLingerLeft) return self->Close();
                               self->FLingerLeft -= n;
@@ -689,8 +763,19 @@ class TSession : public std::enable_shared_from_this<TSession> {
   TConnectionSlot FSlot;  // first member: released after the socket is closed
   beast::tcp_stream FStream;
   THttpServer::TImpl& FServer;
-  beast::flat_buffer FBuffer;
+  beast::flat_buffer FBuffer;  // at most HeaderLimit bytes
   std::optional<http::request_parser<http::string_body>> FParser;
+  // What the head left of HeaderLimit for the chunks' extensions and the trailer, and how many
+  // fields it had.
+  std::size_t FSectionLeft = 0;
+  std::size_t FHeadFields = 0;
+  std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> FOnChunkHeader =
+      [this](std::uint64_t, beast::string_view AExtensions, beast::error_code& AError) {
+        if (AExtensions.size() > FSectionLeft)
+          AError = http::error::header_limit;
+        else
+          FSectionLeft -= AExtensions.size();
+      };
   std::size_t FLingerLeft = 0;  // bytes a lingering close still drops
   http::response<http::string_body> FResponse;
   // FResponse as AnswerNow sends it; Write goes on with what the socket did not take at once.
@@ -798,6 +883,10 @@ void THttpServer::Start() {
   for (int i = 0; i < std::max(1, s.Options.IoThreads); ++i)
     s.IoThreads.emplace_back([&s] { s.Ioc.run(); });
   s.Started = true;
+}
+
+std::size_t THttpServer::ReadBufferPeak() const {
+  return FImpl->ReadBufferPeak;
 }
 
 unsigned short THttpServer::Port() const {

@@ -21,7 +21,9 @@ struct TServerOptions {
   int IoThreads = 2;
   std::size_t QueueLimit = 256;         // requests waiting for a worker; beyond it: 503
   std::size_t BodyLimit = 1024 * 1024;  // beyond it: 413
-  std::size_t HeaderLimit = 16 * 1024;  // beyond it: 431
+  // The request's head, the extensions of its chunks and its trailer together; beyond it: 431.
+  // It also bounds a connection's read buffer.
+  std::size_t HeaderLimit = 16 * 1024;
   // Time a client has to send a whole request (also the idle time of a kept-alive connection)
   // and to take an answer.
   std::chrono::milliseconds ReadTimeout{15000};
@@ -56,6 +58,9 @@ class THttpServer {
   // threads; an address in use or invalid raises.
   void Start();
   unsigned short Port() const;
+  // The most bytes a connection's read buffer has held since the start: what reading requests
+  // costs beside their bodies, whatever their heads, chunk lines and trailers hold.
+  std::size_t ReadBufferPeak() const;
   // Stops accepting, closes idle connections, lets running and queued requests finish (for at
   // most StopTimeout), cancels what still runs and gives it StopTimeout again, then stops the
   // threads. A handler stuck in work nothing cancels (outbound calls end at their own time-outs)

@@ -187,6 +187,94 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
   }
 }
 
+// Each request is followed by another on the same connection: it is served only when the
+// server read the first one's end right, and never after a refusal, which ends the connection.
+TEST_F(LoopbackServer, RequestsWhoseFramingCannotBeTrustedAreRefusedAndTheConnectionEnds) {
+  TServerOptions options;
+  options.HeaderLimit = 1024;
+  StartServer(options);
+  const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+  const auto chunked = [](const std::string& AHeaders, const std::string& AChunks) {
+    return "POST /c HTTP/1.1\r\nHost: x\r\n" + AHeaders + "Transfer-Encoding: chunked\r\n\r\n" +
+           AChunks;
+  };
+  const auto coded = [](const std::string& ACodings, const std::string& ABody) {
+    return "POST /c HTTP/1.1\r\nHost: x\r\n" + ACodings + "\r\n" + ABody;
+  };
+  const std::string extension = ";" + std::string(600, 'e');
+  const std::string field = std::string(600, 'f');
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int Status;
+  } cases[] = {
+      {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400},
+      {"two Host lines", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+      // The body's end cannot be told: what follows would be read as the next request.
+      {"gzip alone", coded("Transfer-Encoding: gzip\r\n", next), 400},
+      {"chunked, then gzip", coded("Transfer-Encoding: chunked, gzip\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       400},
+      {"identity", coded("Transfer-Encoding: identity\r\n", next), 400},
+      {"gzip, then chunked", coded("Transfer-Encoding: gzip, chunked\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       501},
+      {"codings on two lines",
+       coded("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       501},
+      // The head, the chunks' extensions and the trailer share one limit.
+      {"an extension beyond the limit",
+       chunked("", "1;" + std::string(2000, 'e') + "\r\nx\r\n0\r\n\r\n"), 431},
+      {"extensions adding up beyond it",
+       chunked("", "1" + extension + "\r\nx\r\n1" + extension + "\r\ny\r\n0\r\n\r\n"), 431},
+      {"a trailer beyond the limit",
+       chunked("", "1\r\nx\r\n0\r\nX-Late: " + std::string(2000, 't') + "\r\n\r\n"), 431},
+      {"head and trailer adding up beyond it",
+       chunked("X-Early: " + field + "\r\n", "1\r\nx\r\n0\r\nX-Late: " + field + "\r\n\r\n"), 431},
+      // A trailer field never reaches the handler as a header: the echo names no agent.
+      {"extension and trailer within it",
+       chunked("", "1" + extension + "\r\nx\r\n0\r\nUser-Agent: late\r\n\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    connection.Send(c.Bytes + next);
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer) << c.Name;
+    EXPECT_EQ(answer->Status, c.Status) << c.Name;
+    if (c.Status == 200) {
+      EXPECT_EQ(answer->Body, "POST /c HTTP/1.1 127.0.0.1 body=x agent=") << c.Name;
+      auto after = connection.Read();
+      ASSERT_TRUE(after) << c.Name;
+      EXPECT_EQ(after->Body.substr(0, 9), "GET /next") << c.Name;
+      continue;
+    }
+    EXPECT_EQ(answer->Header("Content-Type"), kJsonType) << c.Name;
+    EXPECT_FALSE(connection.Read()) << c.Name << ": the bytes behind it were served";
+  }
+}
+
+// Megabytes of trailer or of one chunk's extension, which anyone can send before any check, cost
+// the connection no more buffer than the limit: reading stops there and the request is refused.
+TEST_F(LoopbackServer, MegabytesOfTrailerOrExtensionCostNoMoreThanTheHeaderLimit) {
+  StartServer();
+  std::string fields;  // 4 MiB of small trailer fields
+  while (fields.size() < 4 * 1024 * 1024) fields += "X-Late: " + std::string(1014, 't') + "\r\n";
+  const std::string megabytes(4 * 1024 * 1024, 'm');
+  const struct {
+    const char* Name;
+    std::string Chunks;
+  } cases[] = {
+      {"many trailer fields", "1\r\nx\r\n0\r\n" + fields + "\r\n"},
+      {"one trailer field", "1\r\nx\r\n0\r\nX-Late: " + megabytes + "\r\n\r\n"},
+      {"one extension", "1;" + megabytes + "\r\nx\r\n0\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const auto answered = SendWholeThenRead(
+        Port, "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + c.Chunks);
+    EXPECT_EQ(answered.Received.substr(0, 13), "HTTP/1.1 431 ") << c.Name;
+  }
+  EXPECT_GT(Server->ReadBufferPeak(), 0u);
+  EXPECT_LE(Server->ReadBufferPeak(), TServerOptions().HeaderLimit);
+}
+
 // The server answers 413 from the head alone, then takes what the client still sends and drops
 // it, so that the client, done sending, reads the answer; it takes no more than LingerLimit.
 TEST_F(LoopbackServer, AClientSendingItsWholeRefusedBodyFirstStillGetsTheAnswer) {
