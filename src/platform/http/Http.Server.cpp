@@ -221,6 +221,11 @@ int FramingFault(const http::request_parser<http::string_body>& AParser) {
   return codings > 1 ? 501 : 0;
 }
 
+// The client waits for "100 Continue" before it sends the body.
+bool ExpectsContinue(const http::request<http::string_body>& AHead) {
+  return AHead.version() >= 11 && beast::iequals(AHead[http::field::expect], "100-continue");
+}
+
 template <class TBody>
 void SetHead(http::response<TBody>& AMessage, const THttpResponse& AResponse, unsigned AVersion) {
   AMessage.version(AVersion);
@@ -434,9 +439,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
  private:
-  // Reads the head first: its framing is checked before any of the body is read. The buffer holds
-  // at most HeaderLimit bytes, and the head, the chunks' extensions and the trailer share that much
-  // (FSectionLeft).
+  // Reads the head first: its framing is checked, an Expect: 100-continue answered, before any
+  // of the body is read. The buffer holds at most HeaderLimit bytes, and the head, the chunks'
+  // extensions and the trailer share that much (FSectionLeft).
   void Read() {
     if (FServer.Stopping) return Close();
     FBusy = false;
@@ -461,7 +466,13 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (FParser->is_done()) return OnRead({});
     FSectionLeft = FServer.Options.HeaderLimit - std::min(AHeadBytes, FServer.Options.HeaderLimit);
     FHeadFields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
-    ReadBody();
+    if (!ExpectsContinue(head)) return ReadBody();
+    static const http::response<http::empty_body> kContinue{http::status::continue_, 11};
+    http::async_write(FStream, kContinue,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->Close();
+                        self->ReadBody();
+                      });
   }
 
   void ReadBody() {

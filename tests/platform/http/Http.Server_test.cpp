@@ -295,6 +295,53 @@ TEST_F(LoopbackServer, AClientSendingItsWholeRefusedBodyFirstStillGetsTheAnswer)
   EXPECT_FALSE(SendWholeThenRead(Port, post(64 * 1024 * 1024)).SentWhole);
 }
 
+TEST_F(LoopbackServer, AClientExpecting100ContinueHearsAtOnceWhetherToSendTheBody) {
+  TServerOptions options;
+  options.BodyLimit = 1024;
+  StartServer(options);
+  const std::string expect = "Host: x\r\nExpect: 100-continue\r\n";
+  // The client sends the body once it hears 100 when the answers begin with it, else with the
+  // head at once (none: it waits for the final answer).
+  const struct {
+    const char* Name;
+    std::string Head, Body;
+    std::vector<int> Answers;
+  } cases[] = {
+      {"a body within the limit",
+       "POST /w HTTP/1.1\r\n" + expect + "Content-Length: 4\r\n\r\n",
+       "body",
+       {100, 200}},
+      {"a chunked body",
+       "POST /w HTTP/1.1\r\n" + expect + "Transfer-Encoding: chunked\r\n\r\n",
+       "4\r\nbody\r\n0\r\n\r\n",
+       {100, 200}},
+      {"a body beyond the limit",
+       "POST /w HTTP/1.1\r\n" + expect + "Content-Length: 5000\r\n\r\n",
+       "",
+       {413}},
+      {"no body", "GET /w HTTP/1.1\r\n" + expect + "\r\n", "", {200}},
+      {"an HTTP/1.0 client, never sent 100",
+       "POST /w HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n",
+       "body",
+       {200}},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    const bool waits = c.Answers.front() == 100;
+    connection.Send(waits ? c.Head : c.Head + c.Body);
+    for (std::size_t i = 0; i < c.Answers.size(); ++i) {
+      auto answer = connection.Read();
+      ASSERT_TRUE(answer) << c.Name << " answer " << i;
+      EXPECT_EQ(answer->Status, c.Answers[i]) << c.Name << " answer " << i;
+      if (answer->Status == 100) connection.Send(c.Body);
+      if (answer->Status == 200) {
+        EXPECT_NE(answer->Body.find(c.Body.empty() ? "body= " : "body=body "), std::string::npos)
+            << c.Name << ": " << answer->Body;
+      }
+    }
+  }
+}
+
 TEST_F(LoopbackServer, PercentEncodedBytesThatAreNotUTF8Answer400BeforeTheHandler) {
   StartServer();
   const std::string path = "The request path holds percent-encoded bytes that are not UTF-8 text";
