@@ -245,6 +245,22 @@ http::response<http::empty_body> ToHead(const THttpResponse& AResponse, unsigned
   return message;
 }
 
+// The answer to a HEAD request: the head a GET gets, the length of its body included, or the
+// chunked framing of a streamed one (an HTTP/1.0 client would get the whole body with its length,
+// which only producing it tells: none is sent then).
+http::response<http::empty_body> ToHeadOnly(const THttpResponse& AResponse, unsigned AVersion,
+                                            bool AKeepAlive) {
+  http::response<http::empty_body> message;
+  SetHead(message, AResponse, AVersion);
+  message.keep_alive(AKeepAlive);
+  if (Bodyless(AResponse.Status)) return message;
+  if (!AResponse.BodyStream)
+    message.content_length(AResponse.ContentLength());
+  else if (AVersion >= 11)
+    message.chunked(true);
+  return message;
+}
+
 template <class TBody>
 http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
   http::response<TBody> message;
@@ -254,7 +270,8 @@ http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, boo
   else if (!Bodyless(AResponse.Status))
     message.body() = std::move(AResponse.Body);
   message.keep_alive(AKeepAlive);
-  message.prepare_payload();
+  // A 1xx, 204 or 304 answer has no body and says no length either.
+  if (!Bodyless(AResponse.Status)) message.prepare_payload();
   return message;
 }
 
@@ -462,7 +479,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     const auto& head = FParser->get();
     if (const int fault = FramingFault(*FParser))
       return Refuse(HostError(fault, fault == 501 ? "Not Implemented" : "Bad Request"), 11, false,
-                    Clock::now());
+                    Clock::now(), {}, head.method() == http::verb::head);
     if (FParser->is_done()) return OnRead({});
     FSectionLeft = FServer.Options.HeaderLimit - std::min(AHeadBytes, FServer.Options.HeaderLimit);
     FHeadFields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
@@ -485,13 +502,14 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // connection closed; any other failure (closed, reset, timed out, cancelled by Stop) closes it.
   void Unreadable(beast::error_code AError) {
     const auto start = Clock::now();
+    const bool head = FParser->is_header_done() && FParser->get().method() == http::verb::head;
     if (AError == http::error::body_limit)
-      return Refuse(HostError(413, "Payload Too Large"), 11, false, start);
+      return Refuse(HostError(413, "Payload Too Large"), 11, false, start, {}, head);
     if (AError == http::error::header_limit || AError == http::error::buffer_overflow)
-      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start);
+      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start, {}, head);
     if (AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
-      return Refuse(HostError(400, "Bad Request"), 11, false, start);
+      return Refuse(HostError(400, "Bad Request"), 11, false, start, {}, head);
     Close();
   }
 
@@ -518,23 +536,28 @@ class TSession : public std::enable_shared_from_this<TSession> {
     auto message = FParser->release();
     unsigned version = message.version();
     bool keepAlive = message.keep_alive();
+    const bool head = message.method() == http::verb::head;
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
     if (const std::string fault = ToRequest(message, *request); !fault.empty())
-      return Refuse(HostError(400, fault), version, false, start, request->Method);
+      return Refuse(HostError(400, fault), version, false, start, request->Method, head);
 
     FBusy = true;
     auto* metrics = FServer.Options.Metrics.get();
     auto count = std::make_shared<TAnswerCount>(metrics, request, start);
-    auto job = [self = shared_from_this(), request, version, keepAlive, count] {
+    auto job = [self = shared_from_this(), request, version, keepAlive, head, count] {
       THttpResponse response;
       try {
         response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
         response = HostError(500, "Internal Server Error");
       }
+      if (head) {
+        count->Finish(response.Status);
+        return self->AnswerHead(std::move(response), version, keepAlive);
+      }
       if (response.BodyStream) {
-        if (Bodyless(response.Status) || request->Method == "HEAD") {
+        if (Bodyless(response.Status)) {
           response.BodyStream.reset();
         } else if (version >= 11) {
           count->Status = response.Status;
@@ -557,15 +580,20 @@ class TSession : public std::enable_shared_from_this<TSession> {
       if (metrics) metrics->Refused.Add();
       auto busy = HostError(503, "Service Unavailable");
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
-      Refuse(std::move(busy), version, keepAlive, start, request->Method);
+      Refuse(std::move(busy), version, keepAlive, start, request->Method, head);
     }
   }
 
   // An answer of the transport itself, before any route: counted without one.
   void Refuse(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive, Clock::time_point AStart,
-              std::string_view AMethod = {}) {
+              std::string_view AMethod, bool AHead) {
     if (auto* metrics = FServer.Options.Metrics.get())
       metrics->Answered(-1, AMethod, AResponse.Status, Clock::now() - AStart);
+    if (AHead) {
+      FBusy = true;
+      FHead.emplace(ToHeadOnly(AResponse, AVersion, AKeepAlive && !FServer.Stopping));
+      return WriteHead();
+    }
     Answer(std::move(AResponse), AVersion, AKeepAlive);
   }
 
@@ -632,6 +660,25 @@ class TSession : public std::enable_shared_from_this<TSession> {
                         if (ec) return self->Close();
                         self->Next(AKeepAlive);
                       });
+  }
+
+  // On the worker that ran the handler, for a HEAD request: the head goes out from the strand,
+  // and what the body would have been made of (a stream, a file) goes now, never read.
+  void AnswerHead(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
+    FHead.emplace(ToHeadOnly(AResponse, AVersion, AKeepAlive && !FServer.Stopping));
+    AResponse = THttpResponse();
+    net::post(FStream.get_executor(), [self = shared_from_this()] { self->WriteHead(); });
+  }
+
+  // Writes FHead alone, whatever its framing says of a body.
+  void WriteHead() {
+    FStream.expires_after(FServer.Options.ReadTimeout);
+    FHeadWriter.emplace(*FHead);
+    http::async_write_header(FStream, *FHeadWriter,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               if (ec) return self->Close();
+                               self->Next(self->FHead->keep_alive());
+                             });
   }
 
   // After an answer has gone: the next request, or the end of the connection.
@@ -792,7 +839,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // FResponse as AnswerNow sends it; Write goes on with what the socket did not take at once.
   std::optional<http::response_serializer<http::string_body>> FWriter;
   std::optional<http::response<TFileBody>> FFileResponse;
-  // A streamed answer: its head, and two chunks, one written while the other is filled.
+  // A streamed answer or the answer to a HEAD request: its head; a streamed one has two chunks,
+  // one written while the other is filled.
   std::optional<http::response<http::empty_body>> FHead;
   std::optional<http::response_serializer<http::empty_body>> FHeadWriter;
   TChunk FChunks[2];

@@ -1,7 +1,11 @@
 #include "Eventually.h"
+#include "Http.Compression.h"
+#include "Http.Middleware.Exception.h"
+#include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
+#include "LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -711,6 +715,120 @@ TEST_F(StreamingServer, StopEndsAnAnswerItsClientDoesNotTake) {
   ASSERT_TRUE(connection.ReadSome(1));
   Server->Stop();  // returns although the last write never completes
   EXPECT_EQ(Gone, 1);
+}
+
+// Routes of every kind of answer behind the middlewares that shape them, with a stand-in of a
+// token check in front of "/secret".
+class AnswerKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(FFile, std::ios::binary) << std::string(100000, 'f');
+    FRouter.Use(JsonBody()).Use(HandleException()).Use(CompressAnswers());
+    FRouter.Use([](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
+      if (ARequest.Path != "/secret") return ANext();
+      AResponse.Status = 401;
+      AResponse.SendJson(R"({"error":"Token not found"})");
+    });
+    const auto json = [](std::string AText) {
+      return [AText](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson(AText); };
+    };
+    std::string big = "[";
+    for (int i = 0; i < 500; ++i) big += R"({"id":)" + std::to_string(i) + R"(,"nome":"POSTO"},)";
+    big.back() = ']';
+    FRouter.Get("/object", json(R"({"a":1})"))
+        .Get("/list", json("[1,2,3]"))
+        .Get("/big", json(big))
+        .Get("/stream",
+             [this](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.SendJson("[");
+               AResponse.BodyStream = std::make_shared<TPiecesBody>(5, -1, FGone);
+             })
+        .Get("/file",
+             [this](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.ContentType = "text/plain; charset=UTF-8";
+               AResponse.SendFile(FFile.string());
+             })
+        .Get("/fail", [](THttpRequest&, THttpResponse&) { throw EHttpError(409, "in the way"); })
+        .Get("/empty", [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; })
+        .Get("/cached",
+             [](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.Status = 304;
+               AResponse.SetHeader("ETag", "\"v1\"");
+             })
+        .Post("/write", json("{}"));
+    FServer = ServeOnLoopback(FRouter);
+  }
+  void TearDown() override {
+    FServer.reset();
+    std::filesystem::remove(FFile);
+  }
+
+  std::string Exchange(const std::string& AMethod, const std::string& APath,
+                       const std::string& AHeaders) const {
+    return SendWholeThenRead(FServer->Port(), AMethod + " " + APath + " HTTP/1.1\r\n" + AHeaders +
+                                                  "Connection: close\r\n\r\n")
+        .Received;
+  }
+
+  std::filesystem::path FFile = std::filesystem::temp_directory_path() /
+                                ("vorn-answer-kinds-" + std::to_string(::getpid()) + ".txt");
+  std::atomic<int> FGone{0};
+  TRouter FRouter;
+  std::unique_ptr<THttpServer> FServer;
+};
+
+// A HEAD request gets exactly the head its GET gets, and not a byte after it.
+TEST_F(AnswerKinds, HeadGetsTheHeadOfItsGetAndNoBody) {
+  const std::string host = "Host: x\r\n", gzip = "Host: x\r\nAccept-Encoding: gzip\r\n";
+  const struct {
+    const char* Name;
+    std::string Path, Headers;
+  } cases[] = {
+      {"object", "/object", host},
+      {"list", "/list", host},
+      {"gzip", "/big", gzip},
+      {"streamed list", "/stream", host},
+      {"streamed gzip", "/stream", gzip},
+      {"file", "/file", host},
+      {"gzip file", "/file", gzip},
+      {"error", "/fail", host},
+      {"not found", "/none", host},
+      {"method not allowed", "/write", host},
+      {"no token", "/secret", host},
+      {"no content", "/empty", host},
+      {"not modified", "/cached", host},
+      {"refused by the transport", "/object", ""},
+  };
+  for (const auto& c : cases) {
+    const auto [head, body] = SplitHead(Exchange("GET", c.Path, c.Headers));
+    ASSERT_NE(head.find("\r\n\r\n"), std::string::npos) << c.Name;
+    EXPECT_EQ(Exchange("HEAD", c.Path, c.Headers), head) << c.Name;
+    const bool bodyless = c.Path == "/empty" || c.Path == "/cached";
+    EXPECT_EQ(body.empty(), bodyless) << c.Name;
+    // A 204 or 304 says no length either: a cache would store an empty page.
+    if (bodyless) {
+      EXPECT_EQ(head.find("Content-Length"), std::string::npos) << c.Name << head;
+    }
+  }
+  EXPECT_EQ(FGone, 4);  // the streams of both HEADs went unread
+}
+
+// On a kept-alive connection each answer begins right where the one to a HEAD ends.
+TEST_F(AnswerKinds, AnswersBehindAHeadStartWhereItsHeadEnds) {
+  const auto answered =
+      SendWholeThenRead(FServer->Port(),
+                        "HEAD /write HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "HEAD /none HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "HEAD /stream HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /empty HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /object HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string rest = answered.Received;
+  for (const char* status : {"405", "404", "200", "204", "200"}) {
+    auto [head, after] = SplitHead(rest);
+    EXPECT_EQ(head.substr(0, 13), std::string("HTTP/1.1 ") + status + " ") << head;
+    rest = std::move(after);
+  }
+  EXPECT_EQ(rest, R"({"a":1})");
 }
 
 }  // namespace
