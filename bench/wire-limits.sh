@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Requests with oversized trailers and chunk extensions, Transfer-Encodings that hide a second
-# request, a client that sends a whole refused body before reading, and an Expect: 100-continue,
+# request, a client that sends a whole refused body before reading, an Expect: 100-continue, HEAD,
+# a 204 and requests without Host or with two,
 # sent to vorn-server on its private bed (bench/service-bed.sh). Prints per case what came back,
 # how the connection ended and the service's resident memory before the case and at its peak
 # during it (bench/wire_limits.py, which names the cases).

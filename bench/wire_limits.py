@@ -15,6 +15,10 @@ Cases:
   body-first-5MB               Python's http.client POSTs 5 MB to a write route, sending the whole
                                body before it reads: does it get the 413?
   expect-100                   POST with "Expect: 100-continue": what comes back before the body
+  head-then-get                HEAD /api/vorn/ping with a GET behind it: the bytes between the heads
+  options-204                  a preflight's 204: its Content-Length
+  no-host, two-hosts           an HTTP/1.1 request without Host, or with two
+  trailer-field-4MB            a trailer of one 4 MB field (last: it can end the service)
 
 Usage: wire_limits.py PORT PID YEAR [CASE...]   (default: every case, in the order above)
 """
@@ -125,6 +129,17 @@ def trailer(total):
     return pieces
 
 
+def trailer_field(total):
+    def pieces():
+        yield b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+        yield b"1\r\nx\r\n0\r\nX-Trailer: "
+        for _ in range(total // MIB):
+            yield b"t" * MIB
+        yield b"\r\n\r\n"
+
+    return pieces
+
+
 def extension(total):
     def pieces():
         yield b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -180,12 +195,46 @@ def expect_continue():
     return first
 
 
+def until_closed(request):
+    """Every byte the service sends to REQUEST (sent whole at once) until it closes (5 s at most)."""
+    s = socket.create_connection(("127.0.0.1", PORT))
+    s.sendall(request)
+    s.settimeout(5)
+    data = b""
+    try:
+        while chunk := s.recv(65536):
+            data += chunk
+    except OSError:
+        pass
+    s.close()
+    return data
+
+
+def head_then_get():
+    """HEAD /api/vorn/ping and a GET behind it on one connection: what lies between the heads."""
+    data = until_closed(
+        b"HEAD /api/vorn/ping HTTP/1.1\r\nHost: x\r\n\r\n"
+        b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+    )
+    first = data.split(b"\r\n")[0].decode()
+    end = data.find(b"\r\n\r\n") + 4
+    between = data[end : data.find(b"HTTP/1.1 ", end)] if b"HTTP/1.1 " in data[end:] else data[end:]
+    return f"{first}; {len(between)} bytes after its head before the next answer: {between[:40]!r}"
+
+
+def length_of_204():
+    data = until_closed(b"OPTIONS /api/vorn/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    head = data.split(b"\r\n\r\n")[0].decode()
+    lengths = [line for line in head.split("\r\n") if line.lower().startswith("content-length")]
+    return f"{head.splitlines()[0]}; {lengths[0] if lengths else 'no Content-Length'}"
+
+
 def run(name, case):
     reset_peak()
     before = status_kib("VmRSS")
     outcome = case()
     peak = status_kib("VmHWM")
-    print(f"{name:<16} {outcome}; RSS {before / 1024:.0f} MiB before, peak {peak / 1024:.0f} MiB")
+    print(f"{name:<18} {outcome}; RSS {before / 1024:.0f} MiB before, peak {peak / 1024:.0f} MiB")
 
 
 def framed(pieces):
@@ -206,6 +255,13 @@ CASES = {
     "te-identity": framed(smuggled("identity")),
     "body-first-5MB": lambda: body_first(5 * 1000 * 1000),
     "expect-100": lambda: "first line: " + expect_continue(),
+    "head-then-get": head_then_get,
+    "options-204": length_of_204,
+    "no-host": lambda: until_closed(b"GET /api/vorn/ping HTTP/1.1\r\n\r\n").split(b"\r\n")[0].decode(),
+    "two-hosts": lambda: until_closed(
+        b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nHost: y\r\nConnection: close\r\n\r\n"
+    ).split(b"\r\n")[0].decode(),
+    "trailer-field-4MB": framed(trailer_field(4 * MIB)),
 }
 for name in sys.argv[4:] or CASES:
     run(name, CASES[name])
