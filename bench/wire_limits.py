@@ -116,39 +116,30 @@ def exchange(pieces):
     return answers(data), ending, sent[0]
 
 
-def trailer(total):
+def chunked(opening, filler, closing, total):
+    """GET /api/vorn/ping with a chunked body: OPENING, TOTAL bytes of FILLER (1 MiB pieces), CLOSING."""
+
     def pieces():
         yield b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-        yield b"1\r\nx\r\n0\r\n"
-        field = b"X-Trailer: " + b"t" * (1024 - 13) + b"\r\n"
-        block = field * 1024  # 1 MiB
+        yield opening
         for _ in range(total // MIB):
-            yield block
-        yield b"\r\n"
+            yield filler
+        yield closing
 
     return pieces
+
+
+def trailer(total):
+    field = b"X-Trailer: " + b"t" * (1024 - 13) + b"\r\n"
+    return chunked(b"1\r\nx\r\n0\r\n", field * 1024, b"\r\n", total)
 
 
 def trailer_field(total):
-    def pieces():
-        yield b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-        yield b"1\r\nx\r\n0\r\nX-Trailer: "
-        for _ in range(total // MIB):
-            yield b"t" * MIB
-        yield b"\r\n\r\n"
-
-    return pieces
+    return chunked(b"1\r\nx\r\n0\r\nX-Trailer: ", b"t" * MIB, b"\r\n\r\n", total)
 
 
 def extension(total):
-    def pieces():
-        yield b"GET /api/vorn/ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-        yield b"1;ext="
-        for _ in range(total // MIB):
-            yield b"e" * MIB
-        yield b"\r\nx\r\n0\r\n\r\n"
-
-    return pieces
+    return chunked(b"1;ext=", b"e" * MIB, b"\r\nx\r\n0\r\n\r\n", total)
 
 
 def smuggled(coding):
