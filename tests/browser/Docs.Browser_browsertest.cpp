@@ -56,7 +56,8 @@ TEST(BrowserDocs, ThePageShowsEveryPathOfTheServedDocumentAndAsksOnlyTheService)
   ASSERT_TRUE(server.WaitForStderr("serving on")) << server.Stderr();
   const std::string service = "http://127.0.0.1:" + std::to_string(server.Port());
 
-  const auto served = RawExchange(server.Port(), "GET /api/vorn/openapi.json HTTP/1.1\r\n\r\n");
+  const auto served =
+      RawExchange(server.Port(), "GET /api/vorn/openapi.json HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(served);
   ASSERT_EQ(served->Status, 200) << served->Body;
   const auto document = boost::json::parse(served->Body);

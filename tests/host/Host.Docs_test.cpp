@@ -136,7 +136,8 @@ TEST_F(DocsRouteTest, EncodedClimbsOverTheWireServeNothingOutsideTheFolder) {
     EXPECT_EQ(answer->Status, 404) << target;
     EXPECT_EQ(answer->Body.find(kSecret), std::string::npos) << target;
   }
-  const auto served = RawExchange(server->Port(), "GET /api/vorn/docs/render.js HTTP/1.1\r\n\r\n");
+  const auto served =
+      RawExchange(server->Port(), "GET /api/vorn/docs/render.js HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(served);
   EXPECT_EQ(served->Status, 200);
   EXPECT_EQ(served->Body, "render();");

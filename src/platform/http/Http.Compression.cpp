@@ -216,7 +216,6 @@ std::string GzipTag(std::string_view ATag) {
 
 TMiddleware CompressAnswers(int ALevel) {
   return [ALevel](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
-    if (ARequest.Method == "HEAD") return ANext();
     const bool gzip = AcceptsGzip(AcceptEncoding(ARequest));
     const std::string revalidated = ARequest.Header("If-None-Match");
     if (gzip)

@@ -53,7 +53,8 @@ std::string GzipTag(std::string_view ATag);
 // allows it (AcceptsGzip) and its body is worth it: a body over kCompressAbove bytes, a file over
 // it (then streamed, compressed a piece at a time), or a streamed body (always: its length is not
 // known before it goes), each piece compressed as it is produced. Such answers carry
-// "Vary: Accept-Encoding" whether encoded or not. Left alone: HEAD requests, 1xx/204/304 answers
+// "Vary: Accept-Encoding" whether encoded or not. A HEAD request's answer is encoded as its GET's
+// would be, so that its head tells the same encoding and length. Left alone: 1xx/204/304 answers
 // (but a 304 to a revalidation of the gzip variant keeps that variant's tag), answers already
 // encoded, media compressed by their format (images other than SVG, audio, video, zip and gzip). An
 // encoded answer's ETag is GzipTag's; the gzip tags of the request's If-None-Match are handed on

@@ -1,5 +1,7 @@
 #include "Http.Metrics.h"
 
+#include <algorithm>
+
 namespace vorn::platform {
 
 namespace {
@@ -19,7 +21,12 @@ constexpr std::array<std::string_view, 5> kClassNames = {"1xx", "2xx", "3xx", "4
 }  // namespace
 
 THttpMetrics::THttpMetrics(const std::vector<TRouteEntry>& ARoutes)
-    : FSeries(ARoutes.size() + kMethods.size()), FRoutes(ARoutes.size()) {
+    : FSeries(
+          ARoutes.size() + kMethods.size() +
+          static_cast<std::size_t>(std::count_if(ARoutes.begin(), ARoutes.end(),
+                                                 [](const auto& r) { return r.Method == "GET"; }))),
+      FRoutes(ARoutes.size()),
+      FHeads(ARoutes.size(), 0) {
   for (std::size_t i = 0; i < ARoutes.size(); ++i) {
     FSeries[i].Route = ARoutes[i].Pattern;
     FSeries[i].Method = ARoutes[i].Method;
@@ -28,14 +35,23 @@ THttpMetrics::THttpMetrics(const std::vector<TRouteEntry>& ARoutes)
     FSeries[FRoutes + i].Route = kUnmatched;
     FSeries[FRoutes + i].Method = kMethods[i];
   }
+  std::size_t head = FRoutes + kMethods.size();
+  for (std::size_t i = 0; i < ARoutes.size(); ++i)
+    if (ARoutes[i].Method == "GET") {
+      FHeads[i] = head;
+      FSeries[head].Route = ARoutes[i].Pattern;
+      FSeries[head++].Method = "HEAD";
+    }
 }
 
 void THttpMetrics::Answered(int ARoute, std::string_view AMethod, int AStatus,
                             std::chrono::nanoseconds ADuration) {
-  // A route matches its own method only, so its series holds one method.
-  const std::size_t index = ARoute >= 0 && static_cast<std::size_t>(ARoute) < FRoutes
-                                ? static_cast<std::size_t>(ARoute)
-                                : FRoutes + MethodIndex(AMethod);
+  // A route matches its own method, and a GET route HEAD too, counted in a series of its own.
+  std::size_t index = FRoutes + MethodIndex(AMethod);
+  if (ARoute >= 0 && static_cast<std::size_t>(ARoute) < FRoutes) {
+    index = static_cast<std::size_t>(ARoute);
+    if (AMethod == "HEAD" && FHeads[index] != 0) index = FHeads[index];
+  }
   TSeries& series = FSeries[index];
   const int statusClass = AStatus / 100 - 1;
   if (statusClass >= 0 && statusClass < static_cast<int>(kClasses))

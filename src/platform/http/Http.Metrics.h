@@ -47,9 +47,11 @@ class THttpMetrics {
     std::array<TCounter, kClasses> Answers;
     THistogram Durations;
   };
-  // One per route, then one per method for the answers no route matched.
+  // One per route, then one per method for the answers no route matched, then one for the HEAD
+  // requests of each GET route.
   std::vector<TSeries> FSeries;
   std::size_t FRoutes;
+  std::vector<std::size_t> FHeads;  // per route: its HEAD series, 0 for a route not of GET
 };
 
 }  // namespace vorn::platform

@@ -65,13 +65,17 @@ struct TRouter::TNode {
   std::unique_ptr<TNode> Param;
   std::vector<TEndpoint> Endpoints;
 
-  // Depth-first, literal before parameter. AAnyMethod records that some route had this path.
+  // Depth-first, literal before parameter. AAnyMethod records that some route had this path. A
+  // HEAD request without a route of its own is served by the GET route of its path.
   const TEndpoint* Match(const std::vector<std::string_view>& ASegments, std::size_t AIndex,
                          std::string_view AMethod, bool& AAnyMethod) const {
     if (AIndex == ASegments.size()) {
       if (!Endpoints.empty()) AAnyMethod = true;
       for (const auto& e : Endpoints)
         if (e.Method == AMethod) return &e;
+      if (AMethod == "HEAD")
+        for (const auto& e : Endpoints)
+          if (e.Method == "GET") return &e;
       return nullptr;
     }
     if (auto it = Literals.find(std::string(ASegments[AIndex])); it != Literals.end())

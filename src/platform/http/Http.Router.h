@@ -56,9 +56,10 @@ class TRouter {
   const std::vector<TRouteEntry>& Routes() const { return FRoutes; }
 
   // Runs the request through the middlewares and the route table, the matched route noted in
-  // ARequest.Route before the first middleware runs. A middleware that returns
-  // without calling next stops the chain there (see THttpResponse::ChainStopped). Errors
-  // propagate to the caller.
+  // ARequest.Route before the first middleware runs. A HEAD request matches the GET route of its
+  // path when it has none of its own (the transport sends the answer without its body). A
+  // middleware that returns without calling next stops the chain there (see
+  // THttpResponse::ChainStopped). Errors propagate to the caller.
   void Execute(THttpRequest& ARequest, THttpResponse& AResponse) const;
   // What the host does per request: Execute, and turn any error that escaped every middleware
   // into a 500 page.

@@ -203,6 +203,29 @@ bool Bodyless(int AStatus) {
   return AStatus == 204 || AStatus == 304 || AStatus < 200;
 }
 
+// Why a request's head, read whole, cannot be served: an HTTP/1.1 request without exactly one
+// Host; a Transfer-Encoding whose last coding is not chunked (the body's end could not be told, and
+// what follows would be read as the next request) answers 400; one with a coding before chunked,
+// which nothing here decodes, 501. 0 when it can.
+int FramingFault(const http::request_parser<http::string_body>& AParser) {
+  const auto& head = AParser.get();
+  if (head.version() >= 11 && head.count(http::field::host) != 1) return 400;
+  if (head.count(http::field::transfer_encoding) == 0) return 0;
+  if (!AParser.chunked()) return 400;
+  const auto fields = head.equal_range(http::field::transfer_encoding);
+  std::ptrdiff_t codings = 0;
+  for (auto field = fields.first; field != fields.second; ++field) {
+    const http::token_list list(field->value());
+    codings += std::distance(list.begin(), list.end());
+  }
+  return codings > 1 ? 501 : 0;
+}
+
+// The client waits for "100 Continue" before it sends the body.
+bool ExpectsContinue(const http::request<http::string_body>& AHead) {
+  return AHead.version() >= 11 && beast::iequals(AHead[http::field::expect], "100-continue");
+}
+
 template <class TBody>
 void SetHead(http::response<TBody>& AMessage, const THttpResponse& AResponse, unsigned AVersion) {
   AMessage.version(AVersion);
@@ -222,6 +245,22 @@ http::response<http::empty_body> ToHead(const THttpResponse& AResponse, unsigned
   return message;
 }
 
+// The answer to a HEAD request: the head a GET gets, the length of its body included, or the
+// chunked framing of a streamed one (an HTTP/1.0 client would get the whole body with its length,
+// which only producing it tells: none is sent then).
+http::response<http::empty_body> ToHeadOnly(const THttpResponse& AResponse, unsigned AVersion,
+                                            bool AKeepAlive) {
+  http::response<http::empty_body> message;
+  SetHead(message, AResponse, AVersion);
+  message.keep_alive(AKeepAlive);
+  if (Bodyless(AResponse.Status)) return message;
+  if (!AResponse.BodyStream)
+    message.content_length(AResponse.ContentLength());
+  else if (AVersion >= 11)
+    message.chunked(true);
+  return message;
+}
+
 template <class TBody>
 http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
   http::response<TBody> message;
@@ -231,7 +270,8 @@ http::response<TBody> ToMessage(THttpResponse& AResponse, unsigned AVersion, boo
   else if (!Bodyless(AResponse.Status))
     message.body() = std::move(AResponse.Body);
   message.keep_alive(AKeepAlive);
-  message.prepare_payload();
+  // A 1xx, 204 or 304 answer has no body and says no length either.
+  if (!Bodyless(AResponse.Status)) message.prepare_payload();
   return message;
 }
 
@@ -333,6 +373,7 @@ struct THttpServer::TImpl {
   bool AcceptFailing = false;  // in a run of failed accepts, reported once
   std::atomic<bool> Stopping{false};
   std::atomic<bool> IoStopped{false};  // a streaming worker then waits for no write
+  std::atomic<std::size_t> ReadBufferPeak{0};
   std::mutex SessionsMutex;
   std::condition_variable SessionsGone;
   std::unordered_map<TSession*, std::weak_ptr<TSession>> Sessions;
@@ -354,6 +395,11 @@ struct THttpServer::TImpl {
   void RetryAccept(const beast::error_code& AError);
   void ConnectionOpened();
   void ConnectionClosed();
+  void NoteReadBuffer(std::size_t ABytes) {
+    std::size_t peak = ReadBufferPeak;
+    while (ABytes > peak && !ReadBufferPeak.compare_exchange_weak(peak, ABytes)) {
+    }
+  }
 };
 
 // One open connection counted against the cap, from the session's start to the moment its
@@ -374,7 +420,10 @@ class TConnectionSlot {
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
   TSession(tcp::socket&& ASocket, THttpServer::TImpl& AServer)
-      : FSlot(AServer), FStream(std::move(ASocket)), FServer(AServer) {
+      : FSlot(AServer),
+        FStream(std::move(ASocket)),
+        FServer(AServer),
+        FBuffer(AServer.Options.HeaderLimit) {
     boost::system::error_code ec;
     auto endpoint = FStream.socket().remote_endpoint(ec);
     if (!ec) FClientIp = endpoint.address().to_string();
@@ -407,49 +456,108 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
  private:
+  // Reads the head first: its framing is checked, an Expect: 100-continue answered, before any
+  // of the body is read. The buffer holds at most HeaderLimit bytes, and the head, the chunks'
+  // extensions and the trailer share that much (FSectionLeft).
   void Read() {
     if (FServer.Stopping) return Close();
     FBusy = false;
     FParser.emplace();
     FParser->body_limit(FServer.Options.BodyLimit);
     FParser->header_limit(static_cast<std::uint32_t>(FServer.Options.HeaderLimit));
+    FParser->on_chunk_header(FOnChunkHeader);
     FStream.expires_after(FServer.Options.ReadTimeout);
+    http::async_read_header(FStream, FBuffer, *FParser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->OnHeader(ec, n);
+                            });
+  }
+
+  void OnHeader(beast::error_code AError, std::size_t AHeadBytes) {
+    FServer.NoteReadBuffer(FBuffer.capacity());
+    if (AError) return Unreadable(AError);
+    const auto& head = FParser->get();
+    if (const int fault = FramingFault(*FParser))
+      return Refuse(HostError(fault, fault == 501 ? "Not Implemented" : "Bad Request"), 11, false,
+                    Clock::now(), {}, head.method() == http::verb::head);
+    if (FParser->is_done()) return OnRead({});
+    FSectionLeft = FServer.Options.HeaderLimit - std::min(AHeadBytes, FServer.Options.HeaderLimit);
+    FHeadFields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
+    if (!ExpectsContinue(head)) return ReadBody();
+    static const http::response<http::empty_body> kContinue{http::status::continue_, 11};
+    http::async_write(FStream, kContinue,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->Close();
+                        self->ReadBody();
+                      });
+  }
+
+  void ReadBody() {
     http::async_read(
         FStream, FBuffer, *FParser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
-  void OnRead(beast::error_code AError) {
+  // A request that cannot be read whole: one beyond a limit or malformed is answered, and the
+  // connection closed; any other failure (closed, reset, timed out, cancelled by Stop) closes it.
+  void Unreadable(beast::error_code AError) {
     const auto start = Clock::now();
+    const bool head = FParser->is_header_done() && FParser->get().method() == http::verb::head;
     if (AError == http::error::body_limit)
-      return Refuse(HostError(413, "Payload Too Large"), 11, false, start);
-    if (AError == http::error::header_limit)
-      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start);
-    if (AError && AError.category() == http::make_error_code(http::error::bad_target).category() &&
+      return Refuse(HostError(413, "Payload Too Large"), 11, false, start, {}, head);
+    if (AError == http::error::header_limit || AError == http::error::buffer_overflow)
+      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start, {}, head);
+    if (AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
-      return Refuse(HostError(400, "Bad Request"), 11, false, start);
-    if (AError) return Close();  // closed, reset, timed out, or cancelled by Stop
+      return Refuse(HostError(400, "Bad Request"), 11, false, start, {}, head);
+    Close();
+  }
+
+  // The trailer fields the parser put behind the head's: counted against what the head left of
+  // the limit, then dropped, so that no field reaches the handler that was not in the head.
+  bool DropTrailer() {
+    auto& fields = FParser->get().base();
+    auto field = fields.begin();
+    std::advance(field, FHeadFields);
+    std::size_t bytes = 0;
+    while (field != fields.end()) {
+      bytes += field->name_string().size() + field->value().size() + 4;  // ": " and CRLF
+      field = fields.erase(field);
+    }
+    return bytes <= FSectionLeft;
+  }
+
+  void OnRead(beast::error_code AError) {
+    FServer.NoteReadBuffer(FBuffer.capacity());
+    if (AError) return Unreadable(AError);
+    const auto start = Clock::now();
+    if (FParser->chunked() && !DropTrailer()) return Unreadable(http::error::header_limit);
 
     auto message = FParser->release();
     unsigned version = message.version();
     bool keepAlive = message.keep_alive();
+    const bool head = message.method() == http::verb::head;
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
     if (const std::string fault = ToRequest(message, *request); !fault.empty())
-      return Refuse(HostError(400, fault), version, false, start, request->Method);
+      return Refuse(HostError(400, fault), version, false, start, request->Method, head);
 
     FBusy = true;
     auto* metrics = FServer.Options.Metrics.get();
     auto count = std::make_shared<TAnswerCount>(metrics, request, start);
-    auto job = [self = shared_from_this(), request, version, keepAlive, count] {
+    auto job = [self = shared_from_this(), request, version, keepAlive, head, count] {
       THttpResponse response;
       try {
         response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
         response = HostError(500, "Internal Server Error");
       }
+      if (head) {
+        count->Finish(response.Status);
+        return self->AnswerHead(std::move(response), version, keepAlive);
+      }
       if (response.BodyStream) {
-        if (Bodyless(response.Status) || request->Method == "HEAD") {
+        if (Bodyless(response.Status)) {
           response.BodyStream.reset();
         } else if (version >= 11) {
           count->Status = response.Status;
@@ -472,15 +580,20 @@ class TSession : public std::enable_shared_from_this<TSession> {
       if (metrics) metrics->Refused.Add();
       auto busy = HostError(503, "Service Unavailable");
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
-      Refuse(std::move(busy), version, keepAlive, start, request->Method);
+      Refuse(std::move(busy), version, keepAlive, start, request->Method, head);
     }
   }
 
   // An answer of the transport itself, before any route: counted without one.
   void Refuse(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive, Clock::time_point AStart,
-              std::string_view AMethod = {}) {
+              std::string_view AMethod, bool AHead) {
     if (auto* metrics = FServer.Options.Metrics.get())
       metrics->Answered(-1, AMethod, AResponse.Status, Clock::now() - AStart);
+    if (AHead) {
+      FBusy = true;
+      FHead.emplace(ToHeadOnly(AResponse, AVersion, AKeepAlive && !FServer.Stopping));
+      return WriteHead();
+    }
     Answer(std::move(AResponse), AVersion, AKeepAlive);
   }
 
@@ -505,10 +618,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
     FResponse = ToMessage<http::string_body>(AResponse, AVersion, keepAlive);
     FWriter.emplace(FResponse);
     if (SendNow(*FWriter))
-      return net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
-        if (!keepAlive) return self->Close();
-        self->Read();
-      });
+      return net::post(FStream.get_executor(),
+                       [self = shared_from_this(), keepAlive] { self->Next(keepAlive); });
     net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
       self->FStream.expires_after(self->FServer.Options.ReadTimeout);
       self->Write(*self->FWriter, keepAlive);
@@ -546,9 +657,60 @@ class TSession : public std::enable_shared_from_this<TSession> {
     http::async_write(FStream, AMessage,
                       [self = shared_from_this(), AKeepAlive](beast::error_code ec, std::size_t) {
                         self->FFileResponse.reset();  // the file is closed once sent
-                        if (ec || !AKeepAlive) return self->Close();
-                        self->Read();
+                        if (ec) return self->Close();
+                        self->Next(AKeepAlive);
                       });
+  }
+
+  // On the worker that ran the handler, for a HEAD request: the head goes out from the strand,
+  // and what the body would have been made of (a stream, a file) goes now, never read.
+  void AnswerHead(THttpResponse AResponse, unsigned AVersion, bool AKeepAlive) {
+    FHead.emplace(ToHeadOnly(AResponse, AVersion, AKeepAlive && !FServer.Stopping));
+    AResponse = THttpResponse();
+    net::post(FStream.get_executor(), [self = shared_from_this()] { self->WriteHead(); });
+  }
+
+  // Writes FHead alone, whatever its framing says of a body.
+  void WriteHead() {
+    FStream.expires_after(FServer.Options.ReadTimeout);
+    FHeadWriter.emplace(*FHead);
+    http::async_write_header(FStream, *FHeadWriter,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               if (ec) return self->Close();
+                               self->Next(self->FHead->keep_alive());
+                             });
+  }
+
+  // After an answer has gone: the next request, or the end of the connection.
+  void Next(bool AKeepAlive) {
+    if (!AKeepAlive) return Linger();
+    Read();
+  }
+
+  // The connection ends after an answer, but the client may still be sending (a body refused
+  // unread, requests behind the last one): closing on unread bytes would reset the connection and
+  // could take the answer with it before the client reads it. So the sending side is shut, and
+  // what still comes is read and dropped until the client closes, within LingerTimeout and
+  // LingerLimit. A stop closes at once.
+  void Linger() {
+    if (FServer.Stopping) return Close();
+    FBusy = false;
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return Close();
+    FBuffer.clear();
+    FLingerLeft = FServer.Options.LingerLimit;
+    FStream.expires_after(FServer.Options.LingerTimeout);
+    Drain();
+  }
+
+  void Drain() {
+    FStream.async_read_some(FBuffer.prepare(FBuffer.max_size()),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec || n >= self->FLingerLeft) return self->Close();
+                              self->FLingerLeft -= n;
+                              self->Drain();
+                            });
   }
 
   // On the worker that ran the handler: sends AResponse with a chunked body, its first chunk Body
@@ -591,10 +753,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
     }
     body.reset();
     ReleaseChunks();
-    net::post(FStream.get_executor(), [self = shared_from_this(), keepAlive] {
-      if (!keepAlive) return self->Close();
-      self->Read();
-    });
+    net::post(FStream.get_executor(),
+              [self = shared_from_this(), keepAlive] { self->Next(keepAlive); });
   }
 
   // False, the error logged, when the stream raises.
@@ -661,13 +821,26 @@ class TSession : public std::enable_shared_from_this<TSession> {
   TConnectionSlot FSlot;  // first member: released after the socket is closed
   beast::tcp_stream FStream;
   THttpServer::TImpl& FServer;
-  beast::flat_buffer FBuffer;
+  beast::flat_buffer FBuffer;  // at most HeaderLimit bytes
   std::optional<http::request_parser<http::string_body>> FParser;
+  // What the head left of HeaderLimit for the chunks' extensions and the trailer, and how many
+  // fields it had.
+  std::size_t FSectionLeft = 0;
+  std::size_t FHeadFields = 0;
+  std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> FOnChunkHeader =
+      [this](std::uint64_t, beast::string_view AExtensions, beast::error_code& AError) {
+        if (AExtensions.size() > FSectionLeft)
+          AError = http::error::header_limit;
+        else
+          FSectionLeft -= AExtensions.size();
+      };
+  std::size_t FLingerLeft = 0;  // bytes a lingering close still drops
   http::response<http::string_body> FResponse;
   // FResponse as AnswerNow sends it; Write goes on with what the socket did not take at once.
   std::optional<http::response_serializer<http::string_body>> FWriter;
   std::optional<http::response<TFileBody>> FFileResponse;
-  // A streamed answer: its head, and two chunks, one written while the other is filled.
+  // A streamed answer or the answer to a HEAD request: its head; a streamed one has two chunks,
+  // one written while the other is filled.
   std::optional<http::response<http::empty_body>> FHead;
   std::optional<http::response_serializer<http::empty_body>> FHeadWriter;
   TChunk FChunks[2];
@@ -769,6 +942,10 @@ void THttpServer::Start() {
   for (int i = 0; i < std::max(1, s.Options.IoThreads); ++i)
     s.IoThreads.emplace_back([&s] { s.Ioc.run(); });
   s.Started = true;
+}
+
+std::size_t THttpServer::ReadBufferPeak() const {
+  return FImpl->ReadBufferPeak;
 }
 
 unsigned short THttpServer::Port() const {

@@ -21,7 +21,9 @@ struct TServerOptions {
   int IoThreads = 2;
   std::size_t QueueLimit = 256;         // requests waiting for a worker; beyond it: 503
   std::size_t BodyLimit = 1024 * 1024;  // beyond it: 413
-  std::size_t HeaderLimit = 16 * 1024;  // beyond it: 431
+  // The request's head, the extensions of its chunks and its trailer together; beyond it: 431.
+  // It also bounds a connection's read buffer.
+  std::size_t HeaderLimit = 16 * 1024;
   // Time a client has to send a whole request (also the idle time of a kept-alive connection)
   // and to take an answer.
   std::chrono::milliseconds ReadTimeout{15000};
@@ -31,6 +33,10 @@ struct TServerOptions {
   // operations), so that their handlers raise and answer.
   std::function<void()> CancelRunning;
   int RetryAfterSeconds = 1;  // Retry-After of the 503 answer
+  // After an answer that ends the connection, what the client still sends (a refused body it sends
+  // before reading) is read and dropped until it closes, for this long and this many bytes at most.
+  std::chrono::milliseconds LingerTimeout{10000};
+  std::size_t LingerLimit = 64 * 1024 * 1024;
   // Open connections at most; at the cap new connections wait in the listen queue until one
   // closes.
   std::size_t MaxConnections = 1024;
@@ -52,6 +58,9 @@ class THttpServer {
   // threads; an address in use or invalid raises.
   void Start();
   unsigned short Port() const;
+  // The most bytes a connection's read buffer has held since the start: what reading requests
+  // costs beside their bodies, whatever their heads, chunk lines and trailers hold.
+  std::size_t ReadBufferPeak() const;
   // Stops accepting, closes idle connections, lets running and queued requests finish (for at
   // most StopTimeout), cancels what still runs and gives it StopTimeout again, then stops the
   // threads. A handler stuck in work nothing cancels (outbound calls end at their own time-outs)

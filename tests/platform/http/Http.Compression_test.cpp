@@ -130,8 +130,6 @@ class CompressedAnswers : public ::testing::Test {
       AResponse.SetHeader("Vary", "Origin");
       AResponse.Send(Rows(5000));
     });
-    FRouter.AddRoute("HEAD", "/text/:bytes",
-                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.Send(Rows(5000)); });
   }
   void TearDown() override { fs::remove(FFile); }
 
@@ -204,18 +202,17 @@ TEST_F(CompressedAnswers, WithoutGzipAllowedTheBodyIsIdentityAndStillVaries) {
   }
 }
 
-TEST_F(CompressedAnswers, HeadBodylessAnswersEncodedOnesAndCompressedMediaAreLeftAlone) {
+TEST_F(CompressedAnswers, BodylessAnswersEncodedOnesAndCompressedMediaAreLeftAlone) {
   const struct {
-    std::string Method, Path;
+    std::string Path;
     int Status;
     std::string Vary;
   } cases[] = {
-      {"HEAD", "/text/5000", 200, ""}, {"GET", "/status/204", 204, ""},
-      {"GET", "/status/304", 304, ""}, {"GET", "/status/101", 101, ""},
-      {"GET", "/png", 200, ""},        {"GET", "/encoded", 200, "Origin"},
+      {"/status/204", 204, ""}, {"/status/304", 304, ""},    {"/status/101", 101, ""},
+      {"/png", 200, ""},        {"/encoded", 200, "Origin"},
   };
   for (const auto& c : cases) {
-    auto answer = Send(c.Path, {{"Accept-Encoding", "gzip"}}, c.Method);
+    auto answer = Send(c.Path, {{"Accept-Encoding", "gzip"}});
     EXPECT_EQ(answer.Status, c.Status) << c.Path;
     EXPECT_EQ(answer.Body, Rows(5000)) << c.Path;
     EXPECT_EQ(answer.Header("Content-Encoding"), c.Path == "/encoded" ? "br" : "") << c.Path;
@@ -223,6 +220,17 @@ TEST_F(CompressedAnswers, HeadBodylessAnswersEncodedOnesAndCompressedMediaAreLef
   }
   // An error answer is compressed like any other.
   EXPECT_EQ(Send("/status/500", {{"Accept-Encoding", "gzip"}}).Header("Content-Encoding"), "gzip");
+}
+
+// Its head must tell what the GET's does: the same encoding, tag and length.
+TEST_F(CompressedAnswers, AHeadRequestIsEncodedAsItsGetWouldBe) {
+  for (const char* path : {"/text/100", "/text/5000", "/stream", "/file"}) {
+    const auto get = Send(path, {{"Accept-Encoding", "gzip"}});
+    const auto head = Send(path, {{"Accept-Encoding", "gzip"}}, "HEAD");
+    EXPECT_EQ(head.Headers, get.Headers) << path;
+    EXPECT_EQ(head.ContentLength(), get.ContentLength()) << path;
+    EXPECT_EQ(head.BodyStream != nullptr, get.BodyStream != nullptr) << path;
+  }
 }
 
 TEST_F(CompressedAnswers, TheGzipVariantHasATagOfItsOwnAndRevalidatesUnderIt) {

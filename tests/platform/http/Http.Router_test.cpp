@@ -89,6 +89,10 @@ TEST_F(RouteTable, MatchesMethodAndPathAndFillsParameters) {
       {"GET", "/api/vorn/nada", 404, "Not Found"},
       {"GET", "/empenhos", 404, "Not Found"},
       {"GET", "/api/vorn", 404, "Not Found"},
+      // HEAD is served by the GET route of its path (the transport leaves the body out).
+      {"HEAD", "/api/vorn/empenhos/15", 200, "one id=15"},
+      {"HEAD", "/api/vorn/funcionarios/autorizados/1/2/123", 405, "Method Not Allowed"},
+      {"HEAD", "/api/vorn/nada", 404, "Not Found"},
   };
   for (const auto& c : cases) {
     THttpRequest request = Request(c.Method, c.Path);
@@ -99,6 +103,17 @@ TEST_F(RouteTable, MatchesMethodAndPathAndFillsParameters) {
       EXPECT_EQ(response.ContentType, kTextPlain);
     }
   }
+}
+
+TEST_F(RouteTable, HeadTakesTheGetRouteUnlessItHasOneOfItsOwn) {
+  Router.AddRoute("HEAD", "/contratos/itens", Named("contract-items-head"));
+  THttpRequest own = Request("HEAD", "/api/vorn/contratos/itens");
+  EXPECT_EQ(Router.Handle(own).Body, "contract-items-head");
+  THttpRequest borrowed = Request("HEAD", "/api/vorn/empenhos/15");
+  Router.Handle(borrowed);
+  EXPECT_EQ(Router.Routes().at(static_cast<std::size_t>(borrowed.Route)).Method, "GET");
+  EXPECT_EQ(Router.Routes().at(static_cast<std::size_t>(borrowed.Route)).Pattern,
+            "/api/vorn/empenhos/:id");
 }
 
 TEST_F(RouteTable, SameMethodAndShapeTwiceIsRefused) {

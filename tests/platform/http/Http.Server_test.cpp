@@ -1,9 +1,17 @@
 #include "Eventually.h"
+#include "Http.Compression.h"
+#include "Http.Middleware.Exception.h"
+#include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
 #include "LoopbackClient.h"
+#include "LoopbackServer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
@@ -23,6 +31,51 @@ namespace {
 using namespace vorn::platform;
 using namespace std::chrono_literals;
 constexpr const char* kJsonType = "application/json; charset=UTF-8";
+
+// What a client gets that sends ARequest whole before it reads a byte (as Python's http.client
+// sends a body), then reads until the server closes: whether the server took all of it, and every
+// byte that came back.
+struct TSentFirst {
+  bool SentWhole = true;
+  std::string Received;
+};
+
+TSentFirst SendWholeThenRead(unsigned short APort, std::string_view ARequest) {
+  TSentFirst result;
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(APort);
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    throw std::runtime_error("connect to the test server failed");
+  }
+  for (std::string_view rest = ARequest; !rest.empty();) {
+    const auto sent = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent <= 0) {
+      result.SentWhole = false;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  char chunk[16384];
+  pollfd readable{socket, POLLIN, 0};
+  while (::poll(&readable, 1, 10000) > 0) {
+    const auto got = ::recv(socket, chunk, sizeof chunk, 0);
+    if (got <= 0) break;
+    result.Received.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(socket);
+  return result;
+}
+
+// The head of the first answer in ABytes, its empty line included, and what follows it.
+std::pair<std::string, std::string> SplitHead(const std::string& ABytes) {
+  const auto end = ABytes.find("\r\n\r\n");
+  if (end == std::string::npos) return {ABytes, ""};
+  return {ABytes.substr(0, end + 4), ABytes.substr(end + 4)};
+}
 
 // A server on a free loopback port whose handler echoes what the transport delivered.
 class LoopbackServer : public ::testing::Test {
@@ -135,6 +188,161 @@ TEST_F(LoopbackServer, MalformedRequestsAnswer400AndClose) {
                                             : R"({"error":"Bad Request"})")
         << c.Name;
     EXPECT_TRUE(connection.WaitClosed()) << c.Name;
+  }
+}
+
+// Each request is followed by another on the same connection: it is served only when the
+// server read the first one's end right, and never after a refusal, which ends the connection.
+TEST_F(LoopbackServer, RequestsWhoseFramingCannotBeTrustedAreRefusedAndTheConnectionEnds) {
+  TServerOptions options;
+  options.HeaderLimit = 1024;
+  StartServer(options);
+  const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+  const auto chunked = [](const std::string& AHeaders, const std::string& AChunks) {
+    return "POST /c HTTP/1.1\r\nHost: x\r\n" + AHeaders + "Transfer-Encoding: chunked\r\n\r\n" +
+           AChunks;
+  };
+  const auto coded = [](const std::string& ACodings, const std::string& ABody) {
+    return "POST /c HTTP/1.1\r\nHost: x\r\n" + ACodings + "\r\n" + ABody;
+  };
+  const std::string extension = ";" + std::string(600, 'e');
+  const std::string field = std::string(600, 'f');
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int Status;
+  } cases[] = {
+      {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400},
+      {"two Host lines", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+      // The body's end cannot be told: what follows would be read as the next request.
+      {"gzip alone", coded("Transfer-Encoding: gzip\r\n", next), 400},
+      {"chunked, then gzip", coded("Transfer-Encoding: chunked, gzip\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       400},
+      {"identity", coded("Transfer-Encoding: identity\r\n", next), 400},
+      {"gzip, then chunked", coded("Transfer-Encoding: gzip, chunked\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       501},
+      {"codings on two lines",
+       coded("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "1\r\nx\r\n0\r\n\r\n"),
+       501},
+      // The head, the chunks' extensions and the trailer share one limit.
+      {"an extension beyond the limit",
+       chunked("", "1;" + std::string(2000, 'e') + "\r\nx\r\n0\r\n\r\n"), 431},
+      {"extensions adding up beyond it",
+       chunked("", "1" + extension + "\r\nx\r\n1" + extension + "\r\ny\r\n0\r\n\r\n"), 431},
+      {"a trailer beyond the limit",
+       chunked("", "1\r\nx\r\n0\r\nX-Late: " + std::string(2000, 't') + "\r\n\r\n"), 431},
+      {"head and trailer adding up beyond it",
+       chunked("X-Early: " + field + "\r\n", "1\r\nx\r\n0\r\nX-Late: " + field + "\r\n\r\n"), 431},
+      // A trailer field never reaches the handler as a header: the echo names no agent.
+      {"extension and trailer within it",
+       chunked("", "1" + extension + "\r\nx\r\n0\r\nUser-Agent: late\r\n\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    connection.Send(c.Bytes + next);
+    auto answer = connection.Read();
+    ASSERT_TRUE(answer) << c.Name;
+    EXPECT_EQ(answer->Status, c.Status) << c.Name;
+    if (c.Status == 200) {
+      EXPECT_EQ(answer->Body, "POST /c HTTP/1.1 127.0.0.1 body=x agent=") << c.Name;
+      auto after = connection.Read();
+      ASSERT_TRUE(after) << c.Name;
+      EXPECT_EQ(after->Body.substr(0, 9), "GET /next") << c.Name;
+      continue;
+    }
+    EXPECT_EQ(answer->Header("Content-Type"), kJsonType) << c.Name;
+    EXPECT_FALSE(connection.Read()) << c.Name << ": the bytes behind it were served";
+  }
+}
+
+// Megabytes of trailer or of one chunk's extension, which anyone can send before any check, cost
+// the connection no more buffer than the limit: reading stops there and the request is refused.
+TEST_F(LoopbackServer, MegabytesOfTrailerOrExtensionCostNoMoreThanTheHeaderLimit) {
+  StartServer();
+  std::string fields;  // 4 MiB of small trailer fields
+  while (fields.size() < 4 * 1024 * 1024) fields += "X-Late: " + std::string(1014, 't') + "\r\n";
+  const std::string megabytes(4 * 1024 * 1024, 'm');
+  const struct {
+    const char* Name;
+    std::string Chunks;
+  } cases[] = {
+      {"many trailer fields", "1\r\nx\r\n0\r\n" + fields + "\r\n"},
+      {"one trailer field", "1\r\nx\r\n0\r\nX-Late: " + megabytes + "\r\n\r\n"},
+      {"one extension", "1;" + megabytes + "\r\nx\r\n0\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const auto answered = SendWholeThenRead(
+        Port, "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + c.Chunks);
+    EXPECT_EQ(answered.Received.substr(0, 13), "HTTP/1.1 431 ") << c.Name;
+  }
+  EXPECT_GT(Server->ReadBufferPeak(), 0u);
+  EXPECT_LE(Server->ReadBufferPeak(), TServerOptions().HeaderLimit);
+}
+
+// The server answers 413 from the head alone, then takes what the client still sends and drops
+// it, so that the client, done sending, reads the answer; it takes no more than LingerLimit.
+TEST_F(LoopbackServer, AClientSendingItsWholeRefusedBodyFirstStillGetsTheAnswer) {
+  TServerOptions options;
+  options.BodyLimit = 1024;
+  options.LingerLimit = 16 * 1024 * 1024;
+  StartServer(options);
+  const auto post = [](std::size_t ASize) {
+    return "POST /w HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(ASize) + "\r\n\r\n" +
+           std::string(ASize, 'b');
+  };
+  const auto answered = SendWholeThenRead(Port, post(8 * 1024 * 1024));
+  EXPECT_TRUE(answered.SentWhole);
+  const auto [head, body] = SplitHead(answered.Received);
+  EXPECT_EQ(head.substr(0, 13), "HTTP/1.1 413 ") << head;
+  EXPECT_EQ(body, R"({"error":"Payload Too Large"})");
+
+  EXPECT_FALSE(SendWholeThenRead(Port, post(64 * 1024 * 1024)).SentWhole);
+}
+
+TEST_F(LoopbackServer, AClientExpecting100ContinueHearsAtOnceWhetherToSendTheBody) {
+  TServerOptions options;
+  options.BodyLimit = 1024;
+  StartServer(options);
+  const std::string expect = "Host: x\r\nExpect: 100-continue\r\n";
+  // The client sends the body once it hears 100 when the answers begin with it, else with the
+  // head at once (none: it waits for the final answer).
+  const struct {
+    const char* Name;
+    std::string Head, Body;
+    std::vector<int> Answers;
+  } cases[] = {
+      {"a body within the limit",
+       "POST /w HTTP/1.1\r\n" + expect + "Content-Length: 4\r\n\r\n",
+       "body",
+       {100, 200}},
+      {"a chunked body",
+       "POST /w HTTP/1.1\r\n" + expect + "Transfer-Encoding: chunked\r\n\r\n",
+       "4\r\nbody\r\n0\r\n\r\n",
+       {100, 200}},
+      {"a body beyond the limit",
+       "POST /w HTTP/1.1\r\n" + expect + "Content-Length: 5000\r\n\r\n",
+       "",
+       {413}},
+      {"no body", "GET /w HTTP/1.1\r\n" + expect + "\r\n", "", {200}},
+      {"an HTTP/1.0 client, never sent 100",
+       "POST /w HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n",
+       "body",
+       {200}},
+  };
+  for (const auto& c : cases) {
+    TRawConnection connection(Port);
+    const bool waits = c.Answers.front() == 100;
+    connection.Send(waits ? c.Head : c.Head + c.Body);
+    for (std::size_t i = 0; i < c.Answers.size(); ++i) {
+      auto answer = connection.Read();
+      ASSERT_TRUE(answer) << c.Name << " answer " << i;
+      EXPECT_EQ(answer->Status, c.Answers[i]) << c.Name << " answer " << i;
+      if (answer->Status == 100) connection.Send(c.Body);
+      if (answer->Status == 200) {
+        EXPECT_NE(answer->Body.find(c.Body.empty() ? "body= " : "body=body "), std::string::npos)
+            << c.Name << ": " << answer->Body;
+      }
+    }
   }
 }
 
@@ -507,6 +715,120 @@ TEST_F(StreamingServer, StopEndsAnAnswerItsClientDoesNotTake) {
   ASSERT_TRUE(connection.ReadSome(1));
   Server->Stop();  // returns although the last write never completes
   EXPECT_EQ(Gone, 1);
+}
+
+// Routes of every kind of answer behind the middlewares that shape them, with a stand-in of a
+// token check in front of "/secret".
+class AnswerKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(FFile, std::ios::binary) << std::string(100000, 'f');
+    FRouter.Use(JsonBody()).Use(HandleException()).Use(CompressAnswers());
+    FRouter.Use([](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
+      if (ARequest.Path != "/secret") return ANext();
+      AResponse.Status = 401;
+      AResponse.SendJson(R"({"error":"Token not found"})");
+    });
+    const auto json = [](std::string AText) {
+      return [AText](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson(AText); };
+    };
+    std::string big = "[";
+    for (int i = 0; i < 500; ++i) big += R"({"id":)" + std::to_string(i) + R"(,"nome":"POSTO"},)";
+    big.back() = ']';
+    FRouter.Get("/object", json(R"({"a":1})"))
+        .Get("/list", json("[1,2,3]"))
+        .Get("/big", json(big))
+        .Get("/stream",
+             [this](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.SendJson("[");
+               AResponse.BodyStream = std::make_shared<TPiecesBody>(5, -1, FGone);
+             })
+        .Get("/file",
+             [this](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.ContentType = "text/plain; charset=UTF-8";
+               AResponse.SendFile(FFile.string());
+             })
+        .Get("/fail", [](THttpRequest&, THttpResponse&) { throw EHttpError(409, "in the way"); })
+        .Get("/empty", [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; })
+        .Get("/cached",
+             [](THttpRequest&, THttpResponse& AResponse) {
+               AResponse.Status = 304;
+               AResponse.SetHeader("ETag", "\"v1\"");
+             })
+        .Post("/write", json("{}"));
+    FServer = ServeOnLoopback(FRouter);
+  }
+  void TearDown() override {
+    FServer.reset();
+    std::filesystem::remove(FFile);
+  }
+
+  std::string Exchange(const std::string& AMethod, const std::string& APath,
+                       const std::string& AHeaders) const {
+    return SendWholeThenRead(FServer->Port(), AMethod + " " + APath + " HTTP/1.1\r\n" + AHeaders +
+                                                  "Connection: close\r\n\r\n")
+        .Received;
+  }
+
+  std::filesystem::path FFile = std::filesystem::temp_directory_path() /
+                                ("vorn-answer-kinds-" + std::to_string(::getpid()) + ".txt");
+  std::atomic<int> FGone{0};
+  TRouter FRouter;
+  std::unique_ptr<THttpServer> FServer;
+};
+
+// A HEAD request gets exactly the head its GET gets, and not a byte after it.
+TEST_F(AnswerKinds, HeadGetsTheHeadOfItsGetAndNoBody) {
+  const std::string host = "Host: x\r\n", gzip = "Host: x\r\nAccept-Encoding: gzip\r\n";
+  const struct {
+    const char* Name;
+    std::string Path, Headers;
+  } cases[] = {
+      {"object", "/object", host},
+      {"list", "/list", host},
+      {"gzip", "/big", gzip},
+      {"streamed list", "/stream", host},
+      {"streamed gzip", "/stream", gzip},
+      {"file", "/file", host},
+      {"gzip file", "/file", gzip},
+      {"error", "/fail", host},
+      {"not found", "/none", host},
+      {"method not allowed", "/write", host},
+      {"no token", "/secret", host},
+      {"no content", "/empty", host},
+      {"not modified", "/cached", host},
+      {"refused by the transport", "/object", ""},
+  };
+  for (const auto& c : cases) {
+    const auto [head, body] = SplitHead(Exchange("GET", c.Path, c.Headers));
+    ASSERT_NE(head.find("\r\n\r\n"), std::string::npos) << c.Name;
+    EXPECT_EQ(Exchange("HEAD", c.Path, c.Headers), head) << c.Name;
+    const bool bodyless = c.Path == "/empty" || c.Path == "/cached";
+    EXPECT_EQ(body.empty(), bodyless) << c.Name;
+    // A 204 or 304 says no length either: a cache would store an empty page.
+    if (bodyless) {
+      EXPECT_EQ(head.find("Content-Length"), std::string::npos) << c.Name << head;
+    }
+  }
+  EXPECT_EQ(FGone, 4);  // the streams of both HEADs went unread
+}
+
+// On a kept-alive connection each answer begins right where the one to a HEAD ends.
+TEST_F(AnswerKinds, AnswersBehindAHeadStartWhereItsHeadEnds) {
+  const auto answered =
+      SendWholeThenRead(FServer->Port(),
+                        "HEAD /write HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "HEAD /none HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "HEAD /stream HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /empty HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /object HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string rest = answered.Received;
+  for (const char* status : {"405", "404", "200", "204", "200"}) {
+    auto [head, after] = SplitHead(rest);
+    EXPECT_EQ(head.substr(0, 13), std::string("HTTP/1.1 ") + status + " ") << head;
+    rest = std::move(after);
+  }
+  EXPECT_EQ(rest, R"({"a":1})");
 }
 
 }  // namespace
