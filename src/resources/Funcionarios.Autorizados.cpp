@@ -2,6 +2,7 @@
 
 #include "Funcionarios.Autorizados.h"
 
+#include "Db.Error.h"
 #include "Json.Text.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
@@ -105,19 +106,33 @@ void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   if (TResponseHandler::New(AResponse)->IsValid(*scope.EnvelopePtr())) SendNoContent(AResponse);
 }
 
-// Removes the authorization in a transaction of its own: 204, also when there was none.
+// Runs the delete in a transaction of its own. Removals of one row that arrive together (a double
+// click, a retrying proxy) wait for each other; the first removes the row, and the others meet its
+// removal as an update conflict, after which a new transaction finds no row and removes nothing.
+void RemoveRow(TRequestScope& AScope, platform::TQuery& ADelete) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      platform::TTransaction transaction(AScope.Connection(), platform::TIsolation::Snapshot);
+      ADelete.ExecSQL();
+      transaction.Commit();
+      return;
+    } catch (const platform::EDatabaseError& e) {
+      if (!e.UpdateConflict || attempt == 2) throw;
+    }
+  }
+}
+
+// Removes the authorization: 204, also when there was none.
 void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
             TDataSources& ASources) {
   TRequestScope scope(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   if (CabeNaTabela(cpf)) {  // else no such row to remove
-    platform::TTransaction transaction(scope.Connection());
     platform::TQuery& query = scope.Query(kDelete);
     for (const auto& [name, path] :
          {std::pair{"CODIF", "codif"}, {"CODIF_SOCIO", "codif_socio"}, {"CPF", "cpf"}})
       query.SetParam(name, ARequest.PathParams.at(path), ftString);
-    query.ExecSQL();
-    transaction.Commit();
+    RemoveRow(scope, query);
   }
   SendNoContent(AResponse);
 }

@@ -520,10 +520,11 @@ bool TDbConnection::Connected() const {
   return FImpl->Physical != nullptr;
 }
 
-void TDbConnection::StartTransaction() {
+void TDbConnection::StartTransaction(TIsolation AIsolation) {
   Open();
   if (FImpl->Transaction) throw EDatabaseError("A transaction is already active");
-  FImpl->Retrying([&] { FImpl->Transaction = FImpl->Require().StartTransaction(false); });
+  FImpl->Retrying(
+      [&] { FImpl->Transaction = FImpl->Require().StartTransaction(false, AIsolation); });
 }
 
 void TDbConnection::Commit() {
@@ -551,8 +552,9 @@ bool TDbConnection::InTransaction() const {
   return static_cast<bool>(FImpl->Transaction);
 }
 
-TTransaction::TTransaction(TDbConnection& AConnection) : FConnection(AConnection) {
-  FConnection.StartTransaction();
+TTransaction::TTransaction(TDbConnection& AConnection, TIsolation AIsolation)
+    : FConnection(AConnection) {
+  FConnection.StartTransaction(AIsolation);
 }
 
 TTransaction::~TTransaction() {

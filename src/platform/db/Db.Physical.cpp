@@ -91,10 +91,14 @@ bool TPhysicalConnection::Alive() {
   }
 }
 
-TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
+TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly,
+                                                              TIsolation AIsolation) {
   std::vector<unsigned char> tpb{
-      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
-      isc_tpb_read_committed, isc_tpb_rec_version};
+      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write)};
+  if (!AReadOnly && AIsolation == TIsolation::Snapshot)
+    tpb.push_back(isc_tpb_concurrency);
+  else
+    tpb.insert(tpb.end(), {isc_tpb_read_committed, isc_tpb_rec_version});
   if (AReadOnly) {
     tpb.push_back(isc_tpb_nowait);
   } else {

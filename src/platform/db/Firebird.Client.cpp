@@ -106,6 +106,7 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
   long code = 0;
   bool broken = false;
   bool notOpened = false;
+  bool conflict = false;
   // The vector is a list of (argument kind, value) pairs; strings of kind isc_arg_cstring carry
   // a length first.
   for (const intptr_t* p = errors; *p != isc_arg_end;) {
@@ -114,11 +115,13 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
       if (code == 0) code = static_cast<long>(p[1]);
       broken = broken || IsBrokenCode(p[1]);
       notOpened = notOpened || p[1] == isc_io_open_err;
+      conflict = conflict || p[1] == isc_update_conflict;
     }
     p += kind == isc_arg_cstring ? 3 : 2;
   }
   EDatabaseError error(message, code, AClient.SqlCode(errors), broken);
   error.FileNotOpened = notOpened;
+  error.UpdateConflict = conflict;
   return error;
 }
 
