@@ -66,10 +66,11 @@ bool IsWholeNumber(const boost::json::value& AValue) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// A CPF the insert may store: text without control characters, or a number (stored as its text).
-// Null clears the field, as for every other member.
+// A CPF the insert may store: text without control characters, or a whole number (stored as its
+// digits). A number with a fraction or an exponent, or beyond 64 bits, would be stored in the
+// parser's rewriting ("1.5E0"), not as sent. Null clears the field, as for every other member.
 bool IsCPFValue(const boost::json::value& AValue) {
-  if (AValue.is_number() || AValue.is_null()) return true;
+  if (AValue.is_int64() || AValue.is_uint64() || AValue.is_null()) return true;
   if (!AValue.is_string()) return false;
   const std::string_view text = AValue.get_string();
   std::size_t pos = 0;
