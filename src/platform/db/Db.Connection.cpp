@@ -358,6 +358,10 @@ void TDbConnectionManager::Shutdown() {
   for (const auto& name : names) Remove(name);
 }
 
+void TDbConnectionManager::ShutdownClientLibrary() {
+  if (const auto client = FImpl->Client.Loaded()) client->Shutdown();
+}
+
 void TDbConnectionManager::CancelRunning() {
   for (const auto& pool : FImpl->Pools()) pool->CancelBorrowed();
 }

@@ -80,6 +80,10 @@ class TDbConnectionManager {
   // Removes every definition: idle connections close now, borrowed ones when they come back. The
   // host runs it at unload, while the client library is whole.
   void Shutdown();
+  // The process's last step with the databases, after Shutdown and once nothing is borrowed:
+  // shuts the client library down (TFbClient::Shutdown) when a connection ever loaded it. No
+  // connection can be opened afterwards, through this manager or another one sharing the library.
+  void ShutdownClientLibrary();
   // Cancels the operation running on every borrowed connection (a stop that cannot wait longer):
   // each caller gets an EDatabaseError, the connection stays usable.
   void CancelRunning();

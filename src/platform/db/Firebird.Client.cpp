@@ -69,6 +69,17 @@ TFbClient::~TFbClient() {
   FProvider->release();
 }
 
+void TFbClient::Shutdown() const {
+  std::call_once(FShutdown, [this] {
+    try {
+      TFbStatus status(*this);
+      FProvider->shutdown(&status, 0, fb_shutrsn_app_stopped);
+    } catch (const EDatabaseError&) {
+      // What the library could not end ends with the process.
+    }
+  });
+}
+
 int TFbClient::SqlCode(const intptr_t* AErrors) const {
   return FSqlCode ? static_cast<int>(FSqlCode(AErrors)) : 0;
 }
@@ -81,6 +92,11 @@ void TFbClientLoader::UseLibrary(const std::string& APath) {
 std::shared_ptr<const TFbClient> TFbClientLoader::Client() {
   std::lock_guard lock(FLock);
   if (!FClient) FClient = std::make_shared<const TFbClient>(ClientLibraryFile(FChosen));
+  return FClient;
+}
+
+std::shared_ptr<const TFbClient> TFbClientLoader::Loaded() {
+  std::lock_guard lock(FLock);
   return FClient;
 }
 
