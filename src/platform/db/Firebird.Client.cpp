@@ -123,6 +123,7 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
   bool broken = false;
   bool notOpened = false;
   bool conflict = false;
+  bool stillHeld = false;  // the other transaction has not finished: waited in vain, or no wait
   // The vector is a list of (argument kind, value) pairs; strings of kind isc_arg_cstring carry
   // a length first.
   for (const intptr_t* p = errors; *p != isc_arg_end;) {
@@ -132,12 +133,13 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
       broken = broken || IsBrokenCode(p[1]);
       notOpened = notOpened || p[1] == isc_io_open_err;
       conflict = conflict || p[1] == isc_update_conflict;
+      stillHeld = stillHeld || p[1] == isc_lock_timeout || p[1] == isc_lock_conflict;
     }
     p += kind == isc_arg_cstring ? 3 : 2;
   }
   EDatabaseError error(message, code, AClient.SqlCode(errors), broken);
   error.FileNotOpened = notOpened;
-  error.UpdateConflict = conflict;
+  error.UpdateConflict = conflict && !stillHeld;
   return error;
 }
 
