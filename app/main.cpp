@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "vorn-server: stopping\n");
   EndAtSecondSignal(stopSignals);
   host->Unload();
+  host->Sources->Pools.ShutdownClientLibrary();
   std::fprintf(stderr, "vorn-server: stopped\n");
   return 0;
 }

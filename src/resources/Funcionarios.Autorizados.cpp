@@ -2,6 +2,7 @@
 
 #include "Funcionarios.Autorizados.h"
 
+#include "Db.Error.h"
 #include "Json.Text.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
@@ -65,10 +66,11 @@ bool IsWholeNumber(const boost::json::value& AValue) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// A CPF the insert may store: text without control characters, or a number (stored as its text).
-// Null clears the field, as for every other member.
+// A CPF the insert may store: text without control characters, or a whole number (stored as its
+// digits). A number with a fraction or an exponent, or beyond 64 bits, would be stored in the
+// parser's rewriting ("1.5E0"), not as sent. Null clears the field, as for every other member.
 bool IsCPFValue(const boost::json::value& AValue) {
-  if (AValue.is_number() || AValue.is_null()) return true;
+  if (AValue.is_int64() || AValue.is_uint64() || AValue.is_null()) return true;
   if (!AValue.is_string()) return false;
   const std::string_view text = AValue.get_string();
   std::size_t pos = 0;
@@ -105,19 +107,33 @@ void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   if (TResponseHandler::New(AResponse)->IsValid(*scope.EnvelopePtr())) SendNoContent(AResponse);
 }
 
-// Removes the authorization in a transaction of its own: 204, also when there was none.
+// Runs the delete in a transaction of its own. Removals of one row that arrive together (a double
+// click, a retrying proxy) wait for each other; the first removes the row, and the others meet its
+// removal as an update conflict, after which a new transaction finds no row and removes nothing.
+void RemoveRow(TRequestScope& AScope, platform::TQuery& ADelete) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      platform::TTransaction transaction(AScope.Connection(), platform::TIsolation::Snapshot);
+      ADelete.ExecSQL();
+      transaction.Commit();
+      return;
+    } catch (const platform::EDatabaseError& e) {
+      if (!e.UpdateConflict || attempt == 2) throw;
+    }
+  }
+}
+
+// Removes the authorization: 204, also when there was none.
 void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
             TDataSources& ASources) {
   TRequestScope scope(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   if (CabeNaTabela(cpf)) {  // else no such row to remove
-    platform::TTransaction transaction(scope.Connection());
     platform::TQuery& query = scope.Query(kDelete);
     for (const auto& [name, path] :
          {std::pair{"CODIF", "codif"}, {"CODIF_SOCIO", "codif_socio"}, {"CPF", "cpf"}})
       query.SetParam(name, ARequest.PathParams.at(path), ftString);
-    query.ExecSQL();
-    transaction.Commit();
+    RemoveRow(scope, query);
   }
   SendNoContent(AResponse);
 }

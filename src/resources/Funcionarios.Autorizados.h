@@ -26,8 +26,8 @@ const TQueryDesign& CadastrosDesign();
 // Loads ABody into a new authorization of ACadastros (the query of CadastrosDesign) and stores it
 // with AStore (InsertFromJson). A company or partner code that is not a whole number, which the
 // insert would otherwise store as 0, is refused with a message; so is a CPF that is neither text
-// nor a number (the insert would store the JSON text of an object, array or boolean) or that holds
-// a control character.
+// nor a whole number (the insert would store the JSON text of an object, array or boolean, or a
+// rewriting of a number with a fraction or an exponent) or that holds a control character.
 void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
                       IResponse& AEnvelope, const TInsertStore& AStore = StoreRecord);
 

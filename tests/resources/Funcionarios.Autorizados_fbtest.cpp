@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -161,6 +163,13 @@ TEST_F(AutorizadosRoutes, InsertStoresOneRowOrAnswersWhyNot) {
        "[" + kBadCPF + "]", "", ""},
       {"cpf a boolean", R"({"CPF": true, "codif": 20, "codif_socio": 101})", kJson, 400,
        "[" + kBadCPF + "]", "", ""},
+      {"cpf with decimals", R"({"codif": 20, "codif_socio": 101, "cpf": 1.5})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf with an exponent", R"({"codif": 20, "codif_socio": 101, "cpf": 1e3})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
+      {"cpf beyond a 64-bit number",
+       R"({"codif": 20, "codif_socio": 101, "cpf": 99999999999999999999})", kJson, 400,
+       "[" + kBadCPF + "]", "", ""},
       {"cpf with a NUL", R"({"codif": 20, "codif_socio": 101, "cpf": "123\u00004"})", kJson, 400,
        "[" + kBadCPF + "]", "", ""},
       {"cpf with a line break", R"({"codif": 20, "codif_socio": 101, "cpf": "123\n4"})", kJson, 400,
@@ -245,6 +254,40 @@ TEST_F(AutorizadosRoutes, DeleteRemovesTheRowWithTheThreeValuesAsStored) {
     EXPECT_EQ(Count(), rows - (c.Removed ? 1 : 0)) << c.Name;
     Bed().Exec(2044, "delete from DESFOR_AUT_APP where " + kRow);
   }
+}
+
+// A double click or a retrying proxy: simultaneous removals of one row all succeed, as a removal
+// of a row that is already gone does, and touch nothing else.
+TEST_F(AutorizadosRoutes, SimultaneousDeletesOfOneRowAllAnswerNoContent) {
+  constexpr int kCallers = 8;
+  constexpr int kRounds = 10;
+  const std::string kRow = "CODIF = 20 and CODIF_SOCIO = 102 and CPF = '44433322211'";
+  const std::string kTarget = std::string(kRoute) + "/20/102/44433322211" + kYear;
+  const std::int64_t others = Count();
+  for (int round = 0; round < kRounds; ++round) {
+    Bed().Exec(2044,
+               "insert into DESFOR_AUT_APP (CODIF, CODIF_SOCIO, CPF) values (20, 102, "
+               "'44433322211')");
+    std::barrier start(kCallers);
+    std::vector<TAnswer> answers(kCallers);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+      callers.emplace_back([&, i] {
+        start.arrive_and_wait();
+        answers[i] = Fixture->Send("DELETE", kTarget);
+      });
+    for (auto& caller : callers) caller.join();
+    for (const TAnswer& answer : answers) {
+      EXPECT_EQ(answer.Status, 204) << "round " << round << ": " << answer.Body;
+      EXPECT_EQ(answer.Body, "") << "round " << round;
+    }
+    EXPECT_EQ(Count(kRow), 0) << "round " << round;
+    EXPECT_EQ(Count(), others) << "round " << round;
+  }
+  for (const char* kept : {"CODIF = 10 and CODIF_SOCIO = 101 and CPF = '11122233344'",
+                           "CODIF = 20 and CODIF_SOCIO = 102 and CPF = '55566677788'",
+                           "CODIF = 10 and CODIF_SOCIO = 999 and CPF = '99988877766'"})
+    EXPECT_EQ(Count(kept), 1) << kept;
 }
 
 TEST_F(AutorizadosRoutes, ConnectionErrors) {

@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
@@ -19,6 +20,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vorn::test {
@@ -60,6 +62,13 @@ struct TAuthStandIn::TImpl {
   std::string LoginKey = "login-key";
   std::string AccessToken = "access-token";
   std::map<std::string, std::function<TStandInAnswer(const TStandInRequest&)>> Routes;
+  struct TStreamed {
+    int Status = 200;
+    std::uint64_t Bytes = 0;
+    bool Chunked = false;
+  };
+  std::map<std::string, TStreamed> Streamed;
+  std::uint64_t StreamedSent = 0;
   std::vector<TStandInRequest> Received;
   int Accepted = 0;
 
@@ -97,6 +106,11 @@ struct TAuthStandIn::TImpl {
         http::request<http::string_body> request;
         co_await http::async_read(*ASocket, buffer, request, asio::use_awaitable);
         TStandInRequest seen = Record(request);
+        if (const auto streamed = StreamedFor(seen.Path)) {
+          co_await Stream(*ASocket, *streamed, request.version(), request.keep_alive());
+          if (!request.keep_alive()) break;
+          continue;
+        }
         TStandInAnswer answer = AnswerFor(seen);
         if (answer.DelayMs > 0) {
           asio::steady_timer timer(Io, std::chrono::milliseconds(answer.DelayMs));
@@ -119,6 +133,42 @@ struct TAuthStandIn::TImpl {
     }
     boost::system::error_code ignored;
     ASocket->close(ignored);
+  }
+
+  std::optional<TStreamed> StreamedFor(const std::string& APath) const {
+    std::lock_guard guard(Lock);
+    const auto it = Streamed.find(APath);
+    if (it == Streamed.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The header, then the body in pieces of one buffer that is written again and again.
+  asio::awaitable<void> Stream(tcp::socket& ASocket, const TStreamed& AAnswer, unsigned AVersion,
+                               bool AKeepAlive) {
+    http::response<http::empty_body> header{static_cast<http::status>(AAnswer.Status), AVersion};
+    header.set(http::field::content_type, "text/plain");
+    if (AAnswer.Chunked)
+      header.chunked(true);
+    else
+      header.content_length(AAnswer.Bytes);
+    header.keep_alive(AKeepAlive);
+    http::response_serializer<http::empty_body> serializer{header};
+    co_await http::async_write_header(ASocket, serializer, asio::use_awaitable);
+    static const std::string piece(64 * 1024, 'x');
+    for (std::uint64_t left = AAnswer.Bytes; left > 0;) {
+      const std::size_t size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+      const auto bytes = asio::buffer(piece.data(), size);
+      if (AAnswer.Chunked)
+        co_await asio::async_write(ASocket, http::make_chunk(bytes), asio::use_awaitable);
+      else
+        co_await asio::async_write(ASocket, bytes, asio::use_awaitable);
+      left -= size;
+      std::lock_guard guard(Lock);
+      StreamedSent += size;
+    }
+    if (AAnswer.Chunked)
+      co_await asio::async_write(ASocket, http::make_chunk_last(), asio::use_awaitable);
   }
 
   TStandInRequest Record(const http::request<http::string_body>& ARequest) {
@@ -252,6 +302,17 @@ void TAuthStandIn::Route(std::string APath,
                          std::function<TStandInAnswer(const TStandInRequest&)> AHandler) {
   std::lock_guard guard(FImpl->Lock);
   FImpl->Routes[std::move(APath)] = std::move(AHandler);
+}
+
+void TAuthStandIn::RouteStreamed(std::string APath, int AStatus, std::uint64_t ABytes,
+                                 bool AChunked) {
+  std::lock_guard guard(FImpl->Lock);
+  FImpl->Streamed[std::move(APath)] = {AStatus, ABytes, AChunked};
+}
+
+std::uint64_t TAuthStandIn::StreamedBytesSent() const {
+  std::lock_guard guard(FImpl->Lock);
+  return FImpl->StreamedSent;
 }
 
 void TAuthStandIn::Down() {

@@ -9,6 +9,7 @@
 
 #include "Http.Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,12 @@ class TAuthStandIn {
   void SetLogin(std::string AKey, std::string AAccessToken);
   // An answer for another path (exact match of the path part, any method).
   void Route(std::string APath, std::function<TStandInAnswer(const TStandInRequest&)> AHandler);
+  // From now on APath (any path, "/api/auth/authorize" too) answers AStatus with a body of ABytes
+  // bytes, sent with a Content-Length or chunked, and written piece by piece as the client takes
+  // them: the stand-in never holds such a body whole, and counts what it got to send.
+  void RouteStreamed(std::string APath, int AStatus, std::uint64_t ABytes, bool AChunked);
+  // Body bytes of streamed answers that the sockets have taken so far.
+  std::uint64_t StreamedBytesSent() const;
 
   // Down closes the listener and every open connection: calls are refused until Up.
   void Down();

@@ -358,6 +358,10 @@ void TDbConnectionManager::Shutdown() {
   for (const auto& name : names) Remove(name);
 }
 
+void TDbConnectionManager::ShutdownClientLibrary() {
+  if (const auto client = FImpl->Client.Loaded()) client->Shutdown();
+}
+
 void TDbConnectionManager::CancelRunning() {
   for (const auto& pool : FImpl->Pools()) pool->CancelBorrowed();
 }
@@ -520,10 +524,11 @@ bool TDbConnection::Connected() const {
   return FImpl->Physical != nullptr;
 }
 
-void TDbConnection::StartTransaction() {
+void TDbConnection::StartTransaction(TIsolation AIsolation) {
   Open();
   if (FImpl->Transaction) throw EDatabaseError("A transaction is already active");
-  FImpl->Retrying([&] { FImpl->Transaction = FImpl->Require().StartTransaction(false); });
+  FImpl->Retrying(
+      [&] { FImpl->Transaction = FImpl->Require().StartTransaction(false, AIsolation); });
 }
 
 void TDbConnection::Commit() {
@@ -551,8 +556,9 @@ bool TDbConnection::InTransaction() const {
   return static_cast<bool>(FImpl->Transaction);
 }
 
-TTransaction::TTransaction(TDbConnection& AConnection) : FConnection(AConnection) {
-  FConnection.StartTransaction();
+TTransaction::TTransaction(TDbConnection& AConnection, TIsolation AIsolation)
+    : FConnection(AConnection) {
+  FConnection.StartTransaction(AIsolation);
 }
 
 TTransaction::~TTransaction() {

@@ -30,6 +30,17 @@ struct TConnectionDefinition {
 
 class TFbClient;
 
+// What a write transaction sees of the changes of concurrent ones.
+enum class TIsolation {
+  // Each statement sees what is committed when it starts.
+  ReadCommitted,
+  // The transaction sees the database as it was at its start. A row that a concurrent
+  // transaction changed or removed and committed meanwhile fails the statement that changes it
+  // with an update conflict (EDatabaseError::UpdateConflict); read committed, Firebird 3 reports
+  // a row removed meanwhile only in words ("cannot update erased record").
+  Snapshot,
+};
+
 // A registry of definitions, one pool per definition, and the Firebird client library its
 // connections go through, loaded at the first connection. Its owner makes it, starts it (the thread
 // that closes expired idle connections) and destroys it, after the connections borrowed from it
@@ -69,6 +80,10 @@ class TDbConnectionManager {
   // Removes every definition: idle connections close now, borrowed ones when they come back. The
   // host runs it at unload, while the client library is whole.
   void Shutdown();
+  // The process's last step with the databases, after Shutdown and once nothing is borrowed:
+  // shuts the client library down (TFbClient::Shutdown) when a connection ever loaded it. No
+  // connection can be opened afterwards, through this manager or another one sharing the library.
+  void ShutdownClientLibrary();
   // Cancels the operation running on every borrowed connection (a stop that cannot wait longer):
   // each caller gets an EDatabaseError, the connection stays usable.
   void CancelRunning();
@@ -121,7 +136,7 @@ class TDbConnection {
   void Close();
   bool Connected() const;
 
-  void StartTransaction();  // read-write, read committed
+  void StartTransaction(TIsolation AIsolation = TIsolation::ReadCommitted);  // read-write
   void Commit();
   void Rollback();
   bool InTransaction() const;
@@ -137,7 +152,8 @@ class TDbConnection {
 // Commit ran. A rollback that fails in the destructor leaves the attachment to the pool to drop.
 class TTransaction {
  public:
-  explicit TTransaction(TDbConnection& AConnection);
+  explicit TTransaction(TDbConnection& AConnection,
+                        TIsolation AIsolation = TIsolation::ReadCommitted);
   ~TTransaction();
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;

@@ -19,6 +19,9 @@ class EDatabaseError : public std::runtime_error {
   int SqlCode;
   bool ConnectionBroken;       // the attachment is unusable: the pool drops it
   bool FileNotOpened = false;  // the server could not open the database file
+  // A concurrent transaction changed or removed a row the statement changes and committed: the
+  // same work in a new transaction sees that outcome.
+  bool UpdateConflict = false;
 };
 
 }  // namespace vorn::platform

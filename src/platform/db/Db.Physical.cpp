@@ -68,15 +68,15 @@ TPhysicalConnection::TPhysicalConnection(std::shared_ptr<const TFbClient> AClien
   LastUsed = std::chrono::steady_clock::now();
 }
 
+// Each object ends with its own call (free, rollback, detach), on a connection the server dropped
+// too: there the call fails at once and the client library clears what it holds of the object. An
+// object only released stays behind in the library, and its shutdown later locks a mutex that is
+// gone ("pthread_mutex_lock failed" in the Firebird log).
 TPhysicalConnection::~TPhysicalConnection() {
   FCacheIndex.clear();
   FCache.clear();
-  // An attachment with a transaction left open does not detach.
-  if (Broken && FReadTransaction) FReadTransaction.Release()->release();
   FReadTransaction.Reset();
-  if (Broken && FAttachment) {
-    FAttachment.Release()->release();  // nothing to say goodbye to
-  }
+  FAttachment.Reset();
 }
 
 bool TPhysicalConnection::Alive() {
@@ -91,10 +91,14 @@ bool TPhysicalConnection::Alive() {
   }
 }
 
-TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly) {
+TFbHandle<ITransaction> TPhysicalConnection::StartTransaction(bool AReadOnly,
+                                                              TIsolation AIsolation) {
   std::vector<unsigned char> tpb{
-      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write),
-      isc_tpb_read_committed, isc_tpb_rec_version};
+      isc_tpb_version3, static_cast<unsigned char>(AReadOnly ? isc_tpb_read : isc_tpb_write)};
+  if (!AReadOnly && AIsolation == TIsolation::Snapshot)
+    tpb.push_back(isc_tpb_concurrency);
+  else
+    tpb.insert(tpb.end(), {isc_tpb_read_committed, isc_tpb_rec_version});
   if (AReadOnly) {
     tpb.push_back(isc_tpb_nowait);
   } else {

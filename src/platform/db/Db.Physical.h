@@ -55,7 +55,9 @@ class TPhysicalConnection {
 
   bool Alive();  // a cheap round trip to the server
   // A transaction on this attachment; when its rollback fails, the connection is marked Broken.
-  TFbHandle<Firebird::ITransaction> StartTransaction(bool AReadOnly);
+  // A read-only one is read committed.
+  TFbHandle<Firebird::ITransaction> StartTransaction(
+      bool AReadOnly, TIsolation AIsolation = TIsolation::ReadCommitted);
   // Read-only and read committed, shared by the reads outside an explicit transaction of every
   // user of this attachment in turn, started at the first read: a borrowing costs no round trip
   // to start or end it. Firebird starts such transactions pre-committed (they hold back neither

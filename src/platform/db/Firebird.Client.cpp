@@ -69,6 +69,17 @@ TFbClient::~TFbClient() {
   FProvider->release();
 }
 
+void TFbClient::Shutdown() const {
+  std::call_once(FShutdown, [this] {
+    try {
+      TFbStatus status(*this);
+      FProvider->shutdown(&status, 0, fb_shutrsn_app_stopped);
+    } catch (const EDatabaseError&) {
+      // What the library could not end ends with the process.
+    }
+  });
+}
+
 int TFbClient::SqlCode(const intptr_t* AErrors) const {
   return FSqlCode ? static_cast<int>(FSqlCode(AErrors)) : 0;
 }
@@ -81,6 +92,11 @@ void TFbClientLoader::UseLibrary(const std::string& APath) {
 std::shared_ptr<const TFbClient> TFbClientLoader::Client() {
   std::lock_guard lock(FLock);
   if (!FClient) FClient = std::make_shared<const TFbClient>(ClientLibraryFile(FChosen));
+  return FClient;
+}
+
+std::shared_ptr<const TFbClient> TFbClientLoader::Loaded() {
+  std::lock_guard lock(FLock);
   return FClient;
 }
 
@@ -106,6 +122,8 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
   long code = 0;
   bool broken = false;
   bool notOpened = false;
+  bool conflict = false;
+  bool stillHeld = false;  // the other transaction has not finished: waited in vain, or no wait
   // The vector is a list of (argument kind, value) pairs; strings of kind isc_arg_cstring carry
   // a length first.
   for (const intptr_t* p = errors; *p != isc_arg_end;) {
@@ -114,11 +132,14 @@ EDatabaseError ErrorFromStatus(const TFbClient& AClient, IStatus* AStatus) {
       if (code == 0) code = static_cast<long>(p[1]);
       broken = broken || IsBrokenCode(p[1]);
       notOpened = notOpened || p[1] == isc_io_open_err;
+      conflict = conflict || p[1] == isc_update_conflict;
+      stillHeld = stillHeld || p[1] == isc_lock_timeout || p[1] == isc_lock_conflict;
     }
     p += kind == isc_arg_cstring ? 3 : 2;
   }
   EDatabaseError error(message, code, AClient.SqlCode(errors), broken);
   error.FileNotOpened = notOpened;
+  error.UpdateConflict = conflict && !stillHeld;
   return error;
 }
 

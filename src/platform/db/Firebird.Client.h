@@ -34,6 +34,10 @@ class TFbClient {
   Firebird::IUtil* Util() const { return FUtil; }
   const std::string& LibraryPath() const { return FLibraryPath; }
   int SqlCode(const intptr_t* AErrors) const;
+  // Ends the library's work in this process (fb_shutdown) while the process is whole, not in the
+  // library's own handler at exit, which runs once other parts of the process are gone. Nothing
+  // goes through the library afterwards; runs once, later calls do nothing.
+  void Shutdown() const;
 
  private:
   std::string FLibraryPath;
@@ -41,6 +45,7 @@ class TFbClient {
   Firebird::IProvider* FProvider = nullptr;
   Firebird::IUtil* FUtil = nullptr;
   long (*FSqlCode)(const intptr_t*) = nullptr;
+  mutable std::once_flag FShutdown;
 };
 
 // Loads a client on first use from the file chosen before that (ClientLibraryFile); later calls
@@ -50,6 +55,8 @@ class TFbClientLoader {
   // Only effective before the first Client().
   void UseLibrary(const std::string& APath);
   std::shared_ptr<const TFbClient> Client();
+  // The client when one was loaded, else nullptr.
+  std::shared_ptr<const TFbClient> Loaded();
 
  private:
   std::mutex FLock;

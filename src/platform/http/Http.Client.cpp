@@ -53,15 +53,28 @@ std::string_view TrimLineEnd(std::string_view ALine) {
   return ALine;
 }
 
+// The answer as it arrives, and whether its body went beyond kMaxAnswerBodyBytes.
+struct TTransfer {
+  THttpClientResponse Response;
+  bool TooLarge = false;
+};
+
+// Taking fewer bytes than given stops the transfer.
 size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  static_cast<THttpClientResponse*>(AUser)->Body.append(AData, ASize * ACount);
-  return ASize * ACount;
+  auto* transfer = static_cast<TTransfer*>(AUser);
+  const size_t size = ASize * ACount;
+  if (size > kMaxAnswerBodyBytes - transfer->Response.Body.size()) {
+    transfer->TooLarge = true;
+    return 0;
+  }
+  transfer->Response.Body.append(AData, size);
+  return size;
 }
 
 // Every response of the exchange (interim 1xx, redirects, the final one) starts with its status
 // line; the last one seen belongs to the answer that is returned.
 size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* response = static_cast<THttpClientResponse*>(AUser);
+  auto* response = &static_cast<TTransfer*>(AUser)->Response;
   std::string_view line(AData, ASize * ACount);
   if (line.starts_with("HTTP/")) {
     response->StatusLine = std::string(TrimLineEnd(line));
@@ -82,11 +95,24 @@ void SetOption(CURL* AHandle, CURLoption AOption, T AValue) {
     throw EHttpClientError(curl_easy_strerror(rc), 0);
 }
 
+// Named as curl names the peer in its own failures.
+EHttpClientError TooLargeError(CURL* AHandle) {
+  const char* ip = nullptr;
+  long port = 0;
+  curl_easy_getinfo(AHandle, CURLINFO_PRIMARY_IP, &ip);
+  curl_easy_getinfo(AHandle, CURLINFO_PRIMARY_PORT, &port);
+  return EHttpClientError("The answer from " + std::string(ip ? ip : "") + " port " +
+                              std::to_string(port) + " has a body longer than " +
+                              std::to_string(kMaxAnswerBodyBytes) + " bytes",
+                          0);
+}
+
 }  // namespace
 
 THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   CURL* h = ThreadHandle();
-  THttpClientResponse response;
+  TTransfer transfer;
+  THttpClientResponse& response = transfer.Response;
   char errorText[CURL_ERROR_SIZE] = {};
 
   TCurlSlist headers;
@@ -111,9 +137,11 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
   SetOption(h, CURLOPT_HTTPHEADER, headers.List);
   SetOption(h, CURLOPT_ERRORBUFFER, errorText);
   SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  SetOption(h, CURLOPT_WRITEDATA, static_cast<void*>(&response));
+  SetOption(h, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
   SetOption(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  SetOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&response));
+  SetOption(h, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  // A declared length beyond the bound fails before the body is read.
+  SetOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBodyBytes));
 
   const std::string& method = ARequest.Method;
   bool sendsBody =
@@ -130,6 +158,7 @@ THttpClientResponse THttpClient::Send(const THttpClientRequest& ARequest) {
 
   CURLcode rc = curl_easy_perform(h);
   SetOption(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));  // errorText goes out of scope
+  if (transfer.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) throw TooLargeError(h);
   if (rc != CURLE_OK) {
     EHttpClientError error(errorText[0] ? errorText : curl_easy_strerror(rc), 0);
     error.TimedOut = rc == CURLE_OPERATION_TIMEDOUT;

@@ -4,14 +4,19 @@
 // with EHttpClientError when no answer arrives or when the final status lies outside 200-299;
 // for such a status the message is the status line exactly as the server sent it
 // ("HTTP/1.1 401 Unauthorized"). A header name or value holding CR, LF or NUL fails the call
-// before anything is sent.
+// before anything is sent. An answer's body is read up to kMaxAnswerBodyBytes: a longer one fails
+// the call as no answer does, whatever its status, and is not read any further.
 
 #include "Http.Types.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
 namespace vorn::platform {
+
+// Far more than the answers of the services the system calls ever hold; a call never keeps more.
+inline constexpr std::size_t kMaxAnswerBodyBytes = 256 * 1024;
 
 struct THttpClientRequest {
   std::string Method = "GET";
@@ -31,7 +36,7 @@ struct THttpClientResponse {
 
 class EHttpClientError : public std::runtime_error {
  public:
-  // AStatus is 0 when no answer arrived (connection refused, time-out, ...).
+  // AStatus is 0 when no answer arrived (connection refused, time-out, a body beyond the bound).
   EHttpClientError(const std::string& AMessage, int AStatus)
       : std::runtime_error(AMessage), Status(AStatus) {}
   int Status;

@@ -366,6 +366,43 @@ TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConn
   EXPECT_EQ(Manager().Stats(kName).Opened, 1);
 }
 
+// A snapshot transaction that changes a row which a concurrent transaction changed or removed, and
+// committed, after the snapshot began fails with a typed update conflict; a new transaction then
+// sees the outcome.
+TEST_F(TPoolTest, ASnapshotChangingARowChangedSinceItBeganMeetsAnUpdateConflict) {
+  const struct {
+    const char* Name;
+    const char* Concurrent;
+    long Removed;  // by the delete of the new transaction
+  } cases[] = {
+      {"removed meanwhile", "delete from DESFOR where CODIF = 78", 0},
+      {"changed meanwhile", "update DESFOR set NOME = 'OUTRO' where CODIF = 78", 1},
+  };
+  TQuery remove;
+  remove.Connection(&Connection).SQL({"delete from DESFOR where CODIF = 78"});
+  for (const auto& c : cases) {
+    Bed->Exec(kYear, "insert into DESFOR (CODIF, NOME) values (78, 'UM')");
+    Connection.StartTransaction(TIsolation::Snapshot);
+    Bed->Exec(kYear, c.Concurrent);
+    try {
+      remove.ExecSQL();
+      ADD_FAILURE() << c.Name << ": no conflict";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.UpdateConflict) << c.Name << ": " << e.what();
+      EXPECT_FALSE(e.ConnectionBroken) << c.Name;
+    }
+    Connection.Rollback();
+    TTransaction fresh(Connection, TIsolation::Snapshot);
+    remove.ExecSQL();
+    EXPECT_EQ(remove.RowsAffected(), c.Removed) << c.Name;
+    fresh.Commit();
+    EXPECT_EQ(
+        std::get<std::int64_t>(Bed->Scalar(kYear, "select count(*) from DESFOR where CODIF = 78")),
+        0)
+        << c.Name;
+  }
+}
+
 TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
   Define({{"POOL_MaximumItems", "1"}});
   Manager().SetAcquireTimeoutMs(300);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 namespace vorn::test {
@@ -152,6 +153,51 @@ TEST_F(HttpClientTest, NoAnswerFailsWithStatusZero) {
   FServer.Up();
   FServer.Route("/slow", [](const TStandInRequest&) { return Plain(200, "back"); });
   EXPECT_EQ(THttpClient::Get(Url("/slow")).Body, "back");
+}
+
+// A body is kept up to the bound; a longer one fails the call as no answer does, whatever its
+// status and however it is framed, and is not read to its end: the server gets to send no more
+// than the socket buffers take beyond the bound.
+TEST_F(HttpClientTest, AnswerBodiesBeyondTheBoundFailAsNoAnswerAndAreNotReadToTheEnd) {
+  constexpr std::uint64_t kHuge = 256u << 20;
+  constexpr std::uint64_t kBuffered = 64u << 20;  // loopback socket buffers, generously
+  const struct {
+    int Status;
+    std::uint64_t Bytes;
+    bool Chunked;
+    bool Kept;
+  } cases[] = {
+      {200, kMaxAnswerBodyBytes, false, true},
+      {200, kMaxAnswerBodyBytes, true, true},
+      {200, kMaxAnswerBodyBytes + 1, false, false},
+      {200, kMaxAnswerBodyBytes + 1, true, false},
+      {401, kHuge, false, false},
+      {401, kHuge, true, false},
+      {200, kHuge, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Status) + ", " + std::to_string(c.Bytes) + " bytes" +
+                 (c.Chunked ? ", chunked" : ""));
+    FServer.RouteStreamed("/big", c.Status, c.Bytes, c.Chunked);
+    const std::uint64_t sentBefore = FServer.StreamedBytesSent();
+    try {
+      const auto answer = THttpClient::Get(Url("/big"));
+      EXPECT_TRUE(c.Kept);
+      EXPECT_EQ(answer.Body.size(), c.Bytes);
+    } catch (const EHttpClientError& e) {
+      EXPECT_FALSE(c.Kept) << e.what();
+      EXPECT_EQ(e.Status, 0);
+      EXPECT_FALSE(e.TimedOut);
+      EXPECT_EQ(std::string(e.what()), "The answer from 127.0.0.1 port " +
+                                           std::to_string(FServer.Port()) +
+                                           " has a body longer than 262144 bytes");
+    }
+    EXPECT_LT(FServer.StreamedBytesSent() - sentBefore,
+              c.Bytes > kBuffered ? kBuffered : c.Bytes + 1);
+  }
+  // The connection a refused answer cost is replaced.
+  FServer.Route("/small", [](const TStandInRequest&) { return Plain(200, "small"); });
+  EXPECT_EQ(THttpClient::Get(Url("/small")).Body, "small");
 }
 
 TEST_F(HttpClientTest, CallsFromOneThreadReuseOneConnection) {
