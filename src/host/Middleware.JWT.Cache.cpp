@@ -3,6 +3,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vorn {
