@@ -21,6 +21,12 @@ void TAuthMetrics::Write(platform::TMetricsText& AText) const {
                static_cast<double>(Unreachable.Value()));
   AText.Sample("vorn_auth_failures_total", {{"kind", "timeout"}},
                static_cast<double>(TimedOut.Value()));
+  AText.Family("vorn_auth_cache_hits_total", "counter",
+               "Tokens taken as confirmed from the confirmation cache, without a call.");
+  AText.Sample("vorn_auth_cache_hits_total", static_cast<double>(CacheHits.Value()));
+  AText.Family("vorn_auth_cache_misses_total", "counter",
+               "Tokens the confirmation cache did not hold, confirmed by a call.");
+  AText.Sample("vorn_auth_cache_misses_total", static_cast<double>(CacheMisses.Value()));
 }
 
 TTokenConfirmation MeasuredConfirmation(std::shared_ptr<TAuthMetrics> AMetrics,

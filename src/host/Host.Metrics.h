@@ -23,6 +23,9 @@ struct TAuthMetrics {
   platform::TCounter Refused;      // answered, but not with 204: the token was not confirmed
   platform::TCounter Unreachable;  // no answer: connection refused, name unknown, ...
   platform::TCounter TimedOut;     // no answer within the call's time-out
+  // With the confirmation cache on: requests it let pass without a call, and those it did not.
+  platform::TCounter CacheHits;
+  platform::TCounter CacheMisses;
   void Write(platform::TMetricsText& AText) const;
 };
 

@@ -30,7 +30,8 @@ struct TStartupModules {
   // Dataset serializer configuration (member names in lower case).
   std::function<void()> ConfigureSerializer;
   // Access-token middleware from the authentication address, the public paths, the system
-  // identifier and the call that confirms a token (counted for the metrics); appended fifth.
+  // identifier and the call that confirms a token (counted for the metrics, and behind the host's
+  // confirmation cache when "segundosCacheToken" turns it on); appended fifth.
   std::function<platform::TMiddleware(const std::string& AAuthUrl,
                                       const std::vector<std::string>& APublicPaths, int ASystemId,
                                       TTokenConfirmation AConfirmation)>

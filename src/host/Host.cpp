@@ -4,11 +4,27 @@
 #include "Db.Connection.h"
 #include "Host.Chain.h"
 #include "Host.OpenAPI.h"
+#include "Settings.Auth.h"
 #include "Settings.Paths.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace vorn {
+namespace {
+
+// The call that confirms tokens, timed and counted, behind the host's confirmation cache when
+// the settings turn it on.
+TTokenConfirmation TokenConfirmation(THost& AHost) {
+  TTokenConfirmation confirmation =
+      MeasuredConfirmation(AHost.Metrics->Auth, &platform::THttpClient::Send);
+  const TAuthSettings settings = TAuthSettings::From(AHost.Sources->ReadSettings());
+  if (settings.CacheSeconds.count() == 0) return confirmation;
+  AHost.Confirmations = std::make_shared<TConfirmationCache>(settings.CacheSeconds);
+  return CachedConfirmation(AHost.Confirmations, AHost.Metrics->Auth, std::move(confirmation));
+}
+
+}  // namespace
 
 THost::~THost() {
   Unload();
@@ -45,10 +61,8 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
                                              router.ComposePath(std::string(kDocsPath) + "/:file"),
                                              router.ComposePath(kMetricsPath)};
   platform::TMiddleware jwt =
-      AModules.Jwt
-          ? AModules.Jwt(authUrl, publicPaths, kSystemId,
-                         MeasuredConfirmation(host->Metrics->Auth, &platform::THttpClient::Send))
-          : nullptr;
+      AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId, TokenConfirmation(*host))
+                   : nullptr;
 
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});

@@ -9,6 +9,7 @@
 #include "Http.AccessLog.h"
 #include "Http.Router.h"
 #include "Http.Server.h"
+#include "Middleware.JWT.Cache.h"
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,9 @@ class THost {
   std::shared_ptr<const TServiceStatus> Status = std::make_shared<const TServiceStatus>();
   // What the server, the token confirmations and the notifier count, for the metrics route.
   std::shared_ptr<TServiceMetrics> Metrics = std::make_shared<TServiceMetrics>();
+  // The token confirmations the authentication service gave, remembered for the seconds of
+  // "segundosCacheToken"; null when that is 0 and every request is confirmed.
+  std::shared_ptr<TConfirmationCache> Confirmations;
   // Keeps the notifier running until Unload.
   std::shared_ptr<void> Notifier;
   // The HTTP server, when the listen step made one; it serves Router.

@@ -152,6 +152,28 @@ bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpR
   return false;
 }
 
+// The decoded text of the token's middle part: the authorization text less its first six
+// characters ("bearer"), split on "."; nullopt unless it has exactly three parts.
+std::optional<std::string> PayloadText(std::string_view AAuthorization) {
+  std::string_view token = AAuthorization.size() > 6 ? AAuthorization.substr(6) : "";
+  size_t firstDot = token.find('.');
+  if (firstDot == std::string_view::npos) return std::nullopt;
+  size_t secondDot = token.find('.', firstDot + 1);
+  if (secondDot == std::string_view::npos ||
+      token.find('.', secondDot + 1) != std::string_view::npos)
+    return std::nullopt;
+
+  std::string part(token.substr(firstDot + 1, secondDot - firstDot - 1));
+  for (char& c : part) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  // decoded_size assumes padding; an unpadded tail decodes to up to two more bytes.
+  std::string text(boost::beast::detail::base64::decoded_size(part.size()) + 2, '\0');
+  auto [written, read] =
+      boost::beast::detail::base64::decode(text.data(), part.data(), part.size());
+  (void)read;
+  text.resize(written);
+  return text;
+}
+
 // Drops the request's payload when the rest of the chain returns or raises.
 struct TSessionScope {
   THttpRequest& Request;
@@ -189,28 +211,33 @@ bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APubli
 }
 
 std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization) {
-  std::string_view token = AAuthorization.size() > 6 ? AAuthorization.substr(6) : "";
-  size_t firstDot = token.find('.');
-  if (firstDot == std::string_view::npos) return nullptr;
-  size_t secondDot = token.find('.', firstDot + 1);
-  if (secondDot == std::string_view::npos ||
-      token.find('.', secondDot + 1) != std::string_view::npos)
-    return nullptr;
-
-  std::string part(token.substr(firstDot + 1, secondDot - firstDot - 1));
-  for (char& c : part) c = c == '-' ? '+' : c == '_' ? '/' : c;
-  // decoded_size assumes padding; an unpadded tail decodes to up to two more bytes.
-  std::string text(boost::beast::detail::base64::decoded_size(part.size()) + 2, '\0');
-  auto [written, read] =
-      boost::beast::detail::base64::decode(text.data(), part.data(), part.size());
-  (void)read;
-  text.resize(written);
-
+  const std::optional<std::string> text = PayloadText(AAuthorization);
+  if (!text) return nullptr;
   boost::system::error_code ec;
-  boost::json::value payload = boost::json::parse(text, ec);
+  boost::json::value payload = boost::json::parse(*text, ec);
   if (ec) return nullptr;
   if (!payload.is_object()) throw std::runtime_error("The token payload is not a JSON object");
   return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
+}
+
+std::optional<std::chrono::system_clock::time_point> Expiry(std::string_view AAuthorization) {
+  using std::chrono::system_clock;
+  const std::optional<std::string> text = PayloadText(AAuthorization);
+  if (!text) return std::nullopt;
+  boost::system::error_code ec;
+  const boost::json::value payload = boost::json::parse(*text, ec);
+  const boost::json::value* exp =
+      ec || !payload.is_object() ? nullptr : payload.get_object().if_contains("exp");
+  if (!exp) return std::nullopt;
+  if (!exp->is_number()) return system_clock::time_point::min();
+  const double seconds = exp->to_number<double>();
+  // Half the clock's range, beyond which its count would overflow; any window ends long before.
+  const double farFuture =
+      std::chrono::duration<double>(system_clock::time_point::max().time_since_epoch()).count() / 2;
+  if (seconds > farFuture) return std::nullopt;
+  if (!(seconds > 0)) return system_clock::time_point::min();
+  return system_clock::time_point(
+      std::chrono::duration_cast<system_clock::duration>(std::chrono::duration<double>(seconds)));
 }
 
 }  // namespace jwt

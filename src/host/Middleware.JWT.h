@@ -9,8 +9,10 @@
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,11 @@ bool IsPublicPath(std::string_view APath, const std::vector<std::string>& APubli
 // token does not have three parts or its payload is not JSON; raises when it is JSON that is not
 // an object.
 std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAuthorization);
+
+// The time in the payload's "exp" (seconds since 1970, as a JSON number); nullopt when the payload
+// has none or cannot be decoded. An "exp" that is no number gives the earliest time there is, so a
+// caller bounding anything by it keeps nothing.
+std::optional<std::chrono::system_clock::time_point> Expiry(std::string_view AAuthorization);
 
 }  // namespace jwt
 }  // namespace vorn
