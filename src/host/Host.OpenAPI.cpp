@@ -116,6 +116,15 @@ json::object Parameters(const json::object& AExamples) {
   for (const char* name : {"fields", "commands", "sort", "x-generate-filter-description",
                            "x-find-data-type", "ignore-pagination"})
     parameters[name].as_object()["allowEmptyValue"] = true;
+  parameters["If-None-Match"] = {
+      {"name", "If-None-Match"},
+      {"in", "header"},
+      {"required", false},
+      {"description",
+       "ETags of answers the client holds (a list, or \"*\"; \"W/\" prefixes are ignored): when "
+       "one is the current answer's, the answer is 304 without a body. A malformed value is "
+       "ignored."},
+      {"schema", TextSchema()}};
   return parameters;
 }
 
@@ -148,6 +157,16 @@ json::object Components(json::object AParameters) {
   busy["headers"] = {{"Retry-After",
                       {{"description", "Seconds to wait before trying again"},
                        {"schema", {{"type", "integer"}}}}}};
+  json::object notModified{
+      {"description",
+       "Not modified: the If-None-Match of the request names the answer's current ETag"},
+      {"headers",
+       {{"ETag",
+         {{"description", "The tag the request named: the identity answer's, or the gzipped one's"},
+          {"required", true},
+          {"schema", TextSchema()}}},
+        {"Vary",
+         {{"description", "As the 200 answer would carry it"}, {"schema", TextSchema()}}}}}};
   json::object security{{"bearer",
                          {{"type", "http"},
                           {"scheme", "bearer"},
@@ -168,8 +187,16 @@ json::object Components(json::object AParameters) {
           {"description", "The messages of a write that was not stored"},
           {"items", std::move(message)}}}}},
       {"parameters", std::move(AParameters)},
+      {"headers",
+       {{"ETag",
+         {{"description",
+           "The strong tag of this answer's body; a gzipped answer's has \"-gzip\" before its "
+           "closing quote. Given in If-None-Match, it is answered 304 while it holds. Absent "
+           "when the body is streamed (a list of more than about 64 KiB, a log file)."},
+          {"schema", TextSchema()}}}}},
       {"responses",
-       {{"TokenMissing",
+       {{"NotModified", std::move(notModified)},
+        {"TokenMissing",
          ErrorResponse("No token: neither an Authorization header nor a \"_token\" cookie",
                        "Token not found")},
         {"PayloadTooLarge", ErrorResponse("A request body over 1 MiB (the connection is closed)",
@@ -332,6 +359,18 @@ std::string Joined(const std::vector<std::string>& AItems) {
   return text;
 }
 
+// A GET's 200 answer sent whole carries the tag of its body, and a request naming that tag in
+// If-None-Match is answered 304 in its place.
+void AddConditionalAnswers(TOperationParts& AParts) {
+  json::value* ok = AParts.Responses.if_contains("200");
+  if (!ok) return;
+  json::value& headers = ok->as_object()["headers"];
+  if (!headers.is_object()) headers = json::object{};
+  headers.as_object()["ETag"] = Ref("headers", "ETag");
+  if (!AParts.Responses.contains("304")) AParts.Responses["304"] = Ref("responses", "NotModified");
+  AParts.Parameters.push_back(Ref("parameters", "If-None-Match"));
+}
+
 // The answers every route shares: refusals and failures of the transport and the token
 // middleware, the transport's limits and its full queue.
 void AddSharedAnswers(TOperationParts& AParts, bool AToken, bool AReadsBody) {
@@ -486,6 +525,7 @@ json::object Operation(const platform::TRouteEntry& ARoute, std::string_view APr
   }
   const bool token = !jwt::IsPublicPath(ARoute.Pattern, APublicPaths);
   if (!token) operation["security"] = json::array{};
+  if (ARoute.Method == "GET") AddConditionalAnswers(parts);
   const bool readsBody = ARoute.Method == "POST";  // the JSON body middleware reads it
   AddSharedAnswers(parts, token, readsBody);
   if (!parts.Parameters.empty()) operation["parameters"] = std::move(parts.Parameters);

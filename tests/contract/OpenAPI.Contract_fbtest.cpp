@@ -384,6 +384,33 @@ TEST_F(Contract, EveryResourceRouteAnswersItsDeclaredFailures) {
   EXPECT_GT(resources, 15);
 }
 
+// A client revalidating what it holds: the ETag of a 200 named in If-None-Match is answered 304
+// with that tag, on a resource route and a public one; a refused token still gets its 500. (Prism
+// asks the service for gzip whatever the client sends, so both come back as the gzip variant.)
+TEST_F(Contract, AConditionalGetIsAnsweredNotModifiedAsDeclared) {
+  const std::string token = "Authorization: Bearer " + Token(R"({"user":"contrato"})") + "\r\n";
+  const struct {
+    std::string Target, Headers;
+  } cases[] = {
+      {std::string(kPrefix) + "/abastecimentos/987.654.321-00?exercicio=2026", token},
+      {std::string(kPrefix) + "/openapi.json", ""},
+  };
+  for (const auto& c : cases) {
+    const TChecked first = Send({"GET", c.Target, "", c.Headers}, 200);
+    const std::string tag = first.Answer.Header("ETag");
+    ASSERT_FALSE(tag.empty()) << c.Target;
+    const TChecked again =
+        Send({"GET", c.Target, "", c.Headers + "If-None-Match: \"other\", " + tag + "\r\n"}, 304);
+    EXPECT_EQ(again.Answer.Header("ETag"), tag) << c.Target;
+    EXPECT_EQ(again.Answer.Body, "") << c.Target;
+  }
+  const std::string target = cases[0].Target;
+  const std::string tag = Send({"GET", target, "", token}, 200).Answer.Header("ETag");
+  Env->Auth.Refuse();
+  Send({"GET", target, "", token + "If-None-Match: " + tag + "\r\n"}, 500);
+  Env->Auth.Confirm();
+}
+
 // The routes of the host, the answers of the writes that have no example, and the log files.
 TEST_F(Contract, HostRoutesAndWritesAnswerAsDeclared) {
   const std::string year = "?exercicio=2026";

@@ -1,5 +1,6 @@
 #include "Http.Compression.h"
 
+#include "Http.Conditional.h"
 #include "Text.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -71,11 +72,35 @@ void AddVary(THttpResponse& AResponse) {
     AResponse.SetHeader("Vary", vary + ", Accept-Encoding");
 }
 
-std::string AcceptEncoding(const THttpRequest& ARequest) {
+// The request's fields of that name, their values joined by ",".
+std::string JoinedHeader(const THttpRequest& ARequest, std::string_view AName) {
   std::string joined;
   for (const auto& [name, value] : ARequest.Headers)
-    if (SameText(name, "Accept-Encoding")) joined += (joined.empty() ? "" : ",") + value;
+    if (SameText(name, AName)) joined += (joined.empty() ? "" : ",") + value;
   return joined;
+}
+
+// A route's 200 answer to a GET (or HEAD) held whole, in its identity encoding, not tagged by the
+// route itself. A middleware's own answer (the token check passing on what the authentication
+// service said) is not the route's and is never revalidated.
+bool TakesBodyTag(const THttpRequest& ARequest, const THttpResponse& AResponse) {
+  return AResponse.Status == 200 && (ARequest.Method == "GET" || ARequest.Method == "HEAD") &&
+         !AResponse.ChainStopped && !AResponse.BodyStream && !AResponse.BodyFile &&
+         !AResponse.HasHeader("ETag") && !AResponse.HasHeader("Content-Encoding");
+}
+
+// Tags the answer by its body and, when the request's If-None-Match names that tag, answers 304
+// in its place, with the Vary its 200 would carry; as a route revalidating a file does, it sees
+// the gzip tags of If-None-Match as their identity tags.
+void Revalidate(const THttpRequest& ARequest, THttpResponse& AResponse) {
+  const std::string tag = BodyTag(AResponse.Body);
+  AResponse.SetHeader("ETag", tag);
+  if (!IfNoneMatchHolds(JoinedHeader(ARequest, "If-None-Match"), tag)) return;
+  if (WorthCompressing(AResponse)) AddVary(AResponse);
+  AResponse.Status = 304;
+  AResponse.Body.clear();
+  AResponse.ContentType.clear();
+  AResponse.JsonContent = false;
 }
 
 // The file's bytes a piece at a time, for a file answer that is compressed as it goes.
@@ -216,13 +241,14 @@ std::string GzipTag(std::string_view ATag) {
 
 TMiddleware CompressAnswers(int ALevel) {
   return [ALevel](THttpRequest& ARequest, THttpResponse& AResponse, const TNext& ANext) {
-    const bool gzip = AcceptsGzip(AcceptEncoding(ARequest));
+    const bool gzip = AcceptsGzip(JoinedHeader(ARequest, "Accept-Encoding"));
     const std::string revalidated = ARequest.Header("If-None-Match");
     if (gzip)
       for (auto& [name, value] : ARequest.Headers)
         if (SameText(name, "If-None-Match"))
           boost::algorithm::replace_all(value, std::string(kTagSuffix) + '"', "\"");
     ANext();
+    if (TakesBodyTag(ARequest, AResponse)) Revalidate(ARequest, AResponse);
     const std::string tag = AResponse.Header("ETag");
     if (AResponse.Status == 304 && gzip && !tag.empty() &&
         revalidated.find(GzipTag(tag)) != std::string::npos) {

@@ -1,6 +1,7 @@
 #pragma once
 // Compressed answers: what a request's Accept-Encoding allows, a gzip encoder that compresses a
-// body whole or a piece at a time, and the middleware that encodes answers on their way back.
+// body whole or a piece at a time, and the middleware that encodes answers on their way back (and
+// tags them, answering 304 to a client that holds one already).
 
 #include "Http.Types.h"
 
@@ -60,6 +61,11 @@ std::string GzipTag(std::string_view ATag);
 // encoded answer's ETag is GzipTag's; the gzip tags of the request's If-None-Match are handed on
 // as their identity tags, so routes compare the tags they know. Placed inside the access logger,
 // which then records the bytes sent.
+// Before encoding, a 200 answer to GET or HEAD held whole (neither streamed nor a file) that no
+// route tagged gets BodyTag's tag of its identity body; when the request's If-None-Match names it
+// (IfNoneMatchHolds), the answer becomes a 304 with that tag and the Vary its 200 would carry, no
+// body and no length. This happens on the way back, once the middlewares inside (the token check)
+// and the route have answered, so a refused request never learns that a tag still holds.
 TMiddleware CompressAnswers(int ALevel = kGzipLevel);
 
 }  // namespace vorn::platform

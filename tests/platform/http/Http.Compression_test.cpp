@@ -5,6 +5,7 @@
 #include "Http.Compression.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
+#include "ListRows.h"
 #include "LoopbackClient.h"
 #include "LoopbackServer.h"
 
@@ -59,15 +60,6 @@ TEST(AcceptEncoding, GzipGoesWhenItsQValueAllowsItAndIdentityIsNotPreferred) {
       {"gzip;q=abc, *", true},
   };
   for (const auto& c : cases) EXPECT_EQ(AcceptsGzip(c.Header), c.Gzip) << c.Header;
-}
-
-// A JSON-like text of ABytes that compresses well, as list answers do.
-std::string Rows(std::size_t ABytes) {
-  std::string text = "[";
-  for (int i = 0; text.size() < ABytes; ++i)
-    text += "{\"id\":" + std::to_string(i) + ",\"nome\":\"POSTO CENTRAL\",\"qtd\":12.5},";
-  text.resize(ABytes - 1);
-  return text + "]";
 }
 
 // The pieces of a streamed body, produced one a call.
