@@ -49,6 +49,35 @@ json::object ErrorResponse(std::string_view ADescription, std::string_view AText
   return {{"description", ADescription}, {"content", std::move(content)}};
 }
 
+// The id a request may bring, and that every answer carries (see Http.RequestId.h).
+json::object RequestIdHeader() {
+  return {{"description",
+           "The request's id: its own X-Request-Id when that was kept, else a new one (32 "
+           "lowercase hexadecimal digits)"},
+          {"required", true},
+          {"schema", {{"type", "string"}, {"pattern", "^[A-Za-z0-9._:-]{1,128}$"}}}};
+}
+
+json::object HeaderParameter(const char* AName, std::string ADescription) {
+  return {{"name", AName},
+          {"in", "header"},
+          {"required", false},
+          {"description", std::move(ADescription)},
+          {"schema", TextSchema()}};
+}
+
+// Each of AResponses declares the X-Request-Id it carries; a reference to a shared answer
+// declares it where that answer is.
+void DeclareRequestId(json::object& AResponses) {
+  for (auto& [status, response] : AResponses) {
+    json::object& object = response.as_object();
+    if (object.contains("$ref")) continue;
+    json::value& headers = object["headers"];
+    if (!headers.is_object()) headers = json::object{};
+    headers.as_object()["X-Request-Id"] = Ref("headers", "RequestId");
+  }
+}
+
 json::object QueryParameter(const char* AName, json::object ASchema, std::string ADescription) {
   return {{"name", AName},
           {"in", "query"},
@@ -125,6 +154,16 @@ json::object Parameters(const json::object& AExamples) {
        "one is the current answer's, the answer is 304 without a body. A malformed value is "
        "ignored."},
       {"schema", TextSchema()}};
+  parameters["RequestId"] = HeaderParameter(
+      "X-Request-Id",
+      "The caller's id of the request, kept when it is 1 to 128 characters of A-Z, a-z, 0-9, "
+      "\".\", \"_\", \":\" and \"-\", else replaced by a new one. The answer sends it back, the "
+      "authentication call made for the request passes it on, and the service's log lines about "
+      "the request end with it.");
+  parameters["traceparent"] = HeaderParameter(
+      "traceparent",
+      "W3C trace context, passed on unchanged to the authentication call made for the request "
+      "when it is a well-formed version-00 one, else ignored.");
   return parameters;
 }
 
@@ -528,7 +567,10 @@ json::object Operation(const platform::TRouteEntry& ARoute, std::string_view APr
   if (ARoute.Method == "GET") AddConditionalAnswers(parts);
   const bool readsBody = ARoute.Method == "POST";  // the JSON body middleware reads it
   AddSharedAnswers(parts, token, readsBody);
-  if (!parts.Parameters.empty()) operation["parameters"] = std::move(parts.Parameters);
+  DeclareRequestId(parts.Responses);
+  parts.Parameters.push_back(Ref("parameters", "RequestId"));
+  parts.Parameters.push_back(Ref("parameters", "traceparent"));
+  operation["parameters"] = std::move(parts.Parameters);
   if (!parts.RequestBody.empty()) operation["requestBody"] = std::move(parts.RequestBody);
   operation["responses"] = Sorted(parts.Responses);
   AddExamples(AExamples, AParameters, ARoute.Method + " " + APath, operation);
@@ -557,7 +599,7 @@ constexpr const char* kDescription =
     "Authorization header, or the \"_token\" cookie) except ping, ready and openapi.json. Beside "
     "the operations: a path no route has answers 404 and a method its path does not have 405, "
     "both as the plain text \"Not Found\" and \"Method Not Allowed\"; OPTIONS on any path answers "
-    "204 with the cross-origin headers.";
+    "204 with the cross-origin headers. Every answer, those too, carries X-Request-Id.";
 
 }  // namespace
 
@@ -575,6 +617,9 @@ std::string OpenApiDocument(const platform::TRouter& ARouter,
     item.as_object()[platform::Lower(route.Method)] = std::move(operation);
   }
   json::array tags = Tags(paths);
+  json::object components = Components(std::move(parameters));
+  components["headers"].as_object()["RequestId"] = RequestIdHeader();
+  DeclareRequestId(components["responses"].as_object());
   json::object document{
       {"openapi", "3.1.0"},
       {"info",
@@ -588,7 +633,7 @@ std::string OpenApiDocument(const platform::TRouter& ARouter,
           "which passes /api/vorn/ on unchanged (deploy/nginx)"}}}},
       {"tags", std::move(tags)},
       {"paths", std::move(paths)},
-      {"components", Components(std::move(parameters))},
+      {"components", std::move(components)},
       {"security",
        {json::object{{"bearer", json::array{}}}, json::object{{"cookie", json::array{}}}}}};
   return json::serialize(document);

@@ -2,6 +2,7 @@
 
 #include "Host.Check.h"
 #include "Host.OpenAPI.h"
+#include "Http.RequestId.h"
 
 #include <spdlog/spdlog.h>
 
@@ -13,12 +14,14 @@ void RegisterReadyRoute(platform::TRouter& ARouter, const std::string& APath,
                         const std::string& AAuthUrl, TDataSources& ASources) {
   ARouter
       .Get(APath,
-           [AAuthUrl, &ASources](platform::THttpRequest&, platform::THttpResponse& AResponse) {
+           [AAuthUrl, &ASources](platform::THttpRequest& ARequest,
+                                 platform::THttpResponse& AResponse) {
              bool ready = true;
              for (const auto& result : RunChecks(ASources, {AAuthUrl, ""})) {
                if (result.Ok()) continue;
                ready = false;
-               spdlog::warn("Not ready: {}", CheckLine(result));
+               spdlog::warn("Not ready: {}{}", CheckLine(result),
+                            platform::RequestTag(ARequest.RequestId));
              }
              AResponse.Status = ready ? 200 : 503;
              AResponse.SendJson(boost::json::object{{"ready", ready}});

@@ -1,5 +1,6 @@
 #include "Middleware.JWT.h"
 
+#include "Http.RequestId.h"
 #include "Request.Context.h"
 #include "Text.h"
 
@@ -128,8 +129,8 @@ bool HasControlCharacter(std::string_view AText) {
 }
 
 // Has the authentication service confirm the token: true on 204; otherwise answers the request
-// and gives false. When no answer arrives, the client's message names the service's host and
-// port: that goes to the log only.
+// and gives false. The call carries the request's id and trace context. When no answer arrives,
+// the client's message names the service's host and port: that goes to the log only.
 bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpResponse& AResponse,
              const std::string& AAuthorization, const TTokenConfirmation& AConfirmation) {
   platform::THttpClientRequest call;
@@ -137,11 +138,14 @@ bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpR
              "authorize?validar-chave=" + (ARequest.Method == "GET" ? "N" : "S") +
              "&id-system=" + std::to_string(ASettings.SystemId);
   call.Headers = {{"Authorization", AAuthorization}};
+  platform::AddTraceHeaders(ARequest, call.Headers);
   platform::THttpClientResponse answer;
   try {
     answer = AConfirmation(call);
   } catch (const platform::EHttpClientError& e) {
-    if (e.Status == 0) spdlog::error("Token confirmation at {} failed: {}", call.Url, e.what());
+    if (e.Status == 0)
+      spdlog::error("Token confirmation at {} failed: {}{}", call.Url, e.what(),
+                    platform::RequestTag(ARequest.RequestId));
     AnswerError(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "Notificacao.Fluxo.h"
 
 #include "Http.Client.h"
+#include "Http.RequestId.h"
 #include "Json.Text.h"
 #include "Notificacao.Tramite.h"
 #include "Text.h"
@@ -21,6 +22,7 @@ struct ECallFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// No request is behind the notifier's calls: each carries an id of its own.
 platform::THttpClientResponse Call(const char* AMethod, std::string AUrl,
                                    platform::THeaderList AHeaders, const THttpLimits& ALimits,
                                    std::string ABody = "") {
@@ -28,6 +30,7 @@ platform::THttpClientResponse Call(const char* AMethod, std::string AUrl,
   request.Method = AMethod;
   request.Url = std::move(AUrl);
   request.Headers = std::move(AHeaders);
+  request.Headers.emplace_back(std::string(platform::kRequestIdHeader), platform::NewRequestId());
   request.Body = std::move(ABody);
   request.ConnectTimeoutMs = ALimits.ConnectTimeoutMs;
   request.TimeoutMs = ALimits.TimeoutMs;

@@ -287,6 +287,36 @@ TEST_F(OpenApiDocument, EveryOperationNamesEveryStatusItAnswers) {
   EXPECT_EQ(Document.at("servers").at(0).at("url"), "/");
 }
 
+// Every answer declares the X-Request-Id it carries, itself or in the shared answer it refers to,
+// and every operation takes the caller's id and trace context as header parameters.
+TEST_F(OpenApiDocument, EveryAnswerDeclaresTheRequestIdItCarries) {
+  const json::object& components = Document.at("components").as_object();
+  const auto declares = [&](const json::value& AResponse) {
+    const json::value* response = &AResponse;
+    if (const auto* ref = AResponse.as_object().if_contains("$ref")) {
+      const std::string_view target = ref->as_string();
+      response = &components.at("responses").at(target.substr(target.rfind('/') + 1));
+    }
+    const auto* headers = response->as_object().if_contains("headers");
+    return headers && headers->as_object().contains("X-Request-Id");
+  };
+  const json::value idParameter{{"$ref", "#/components/parameters/RequestId"}},
+      traceParameter{{"$ref", "#/components/parameters/traceparent"}};
+  for (const auto& [path, item] : Document.at("paths").as_object())
+    for (const auto& [method, value] : item.as_object()) {
+      const std::string what = std::string(method) + " " + std::string(path);
+      for (const auto& response : value.at("responses").as_object())
+        EXPECT_TRUE(declares(response.value())) << what << " " << response.key();
+      const json::array& parameters = value.at("parameters").as_array();
+      EXPECT_NE(std::find(parameters.begin(), parameters.end(), idParameter), parameters.end())
+          << what;
+      EXPECT_NE(std::find(parameters.begin(), parameters.end(), traceParameter), parameters.end())
+          << what;
+    }
+  EXPECT_EQ(components.at("headers").at("RequestId").at("required"), true);
+  EXPECT_EQ(components.at("parameters").at("RequestId").at("in"), "header");
+}
+
 TEST(OpenApiSchemas, FieldTypesBecomeJsonSchemaTypes) {
   struct TCase {
     platform::TFieldType Type;

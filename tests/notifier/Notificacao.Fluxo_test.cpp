@@ -107,6 +107,10 @@ TEST_F(NotificacaoFluxo, ProcessLookupReadsArchivedFlagAndId) {
   EXPECT_EQ(sent[0].Method, "GET");
   EXPECT_EQ(sent[0].Path, "/api/fluxo/tipos/fluxos/9/fluxos/0012/2024");
   EXPECT_EQ(sent[0].Header("Authorization"), "bearer t");
+  // No request is behind them: each call has an id of its own.
+  EXPECT_EQ(sent[0].Header("X-Request-Id").size(), 32u);
+  EXPECT_EQ(sent[1].Header("X-Request-Id").size(), 32u);
+  EXPECT_NE(sent[0].Header("X-Request-Id"), sent[1].Header("X-Request-Id"));
 }
 
 TEST_F(NotificacaoFluxo, ProcessLookupFailuresSayWhy) {

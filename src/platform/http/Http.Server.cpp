@@ -1,5 +1,6 @@
 #include "Http.Server.h"
 
+#include "Http.RequestId.h"
 #include "Http.Router.h"
 #include "Text.h"
 
@@ -299,26 +300,34 @@ struct TChunk {
 };
 
 // An answer of the transport itself (limits, malformed requests, a full queue, a handler that
-// raised): {"error": AText} as JSON, like the application's error answers.
-THttpResponse HostError(int AStatus, std::string_view AText) {
+// raised): {"error": AText} as JSON, like the application's error answers, with the request's id.
+THttpResponse HostError(int AStatus, std::string_view AText, std::string_view ARequestId) {
   THttpResponse response;
   response.Status = AStatus;
   response.ContentType = "application/json; charset=UTF-8";
   response.Body = boost::json::serialize(boost::json::object{{"error", AText}});
+  response.SetHeader(kRequestIdHeader, ARequestId);
   return response;
+}
+
+// The id of the request of AHead: its own X-Request-Id when that is a valid one, else a new one.
+std::string RequestIdOf(const http::request_header<>& AHead) {
+  const auto given = AHead[beast::string_view(kRequestIdHeader.data(), kRequestIdHeader.size())];
+  return RequestIdFor(Trim(std::string_view(given.data(), given.size())));
 }
 
 // A streamed answer for a client that cannot take chunks: the rest of the body produced here;
 // when that fails, a plain error answer instead.
-void WholeBody(THttpResponse& AResponse) {
+void WholeBody(THttpResponse& AResponse, std::string_view ARequestId) {
   try {
     while (AResponse.BodyStream->Fill(AResponse.Body)) {
     }
     AResponse.BodyStream->Sent(AResponse.Body.size());
     AResponse.BodyStream.reset();
   } catch (const std::exception& e) {
-    spdlog::error("HTTP server: a streamed answer broke off: {}", e.what());
-    AResponse = HostError(500, "Internal Server Error");
+    spdlog::error("HTTP server: a streamed answer broke off: {}{}", e.what(),
+                  RequestTag(ARequestId));
+    AResponse = HostError(500, "Internal Server Error", ARequestId);
   }
 }
 
@@ -478,8 +487,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (AError) return Unreadable(AError);
     const auto& head = FParser->get();
     if (const int fault = FramingFault(*FParser))
-      return Refuse(HostError(fault, fault == 501 ? "Not Implemented" : "Bad Request"), 11, false,
-                    Clock::now(), {}, head.method() == http::verb::head);
+      return Refuse(
+          HostError(fault, fault == 501 ? "Not Implemented" : "Bad Request", RequestIdOf(head)), 11,
+          false, Clock::now(), {}, head.method() == http::verb::head);
     if (FParser->is_done()) return OnRead({});
     FSectionLeft = FServer.Options.HeaderLimit - std::min(AHeadBytes, FServer.Options.HeaderLimit);
     FHeadFields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
@@ -500,16 +510,20 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   // A request that cannot be read whole: one beyond a limit or malformed is answered, and the
   // connection closed; any other failure (closed, reset, timed out, cancelled by Stop) closes it.
+  // The refusal carries the request's own id when the parser got as far as its X-Request-Id (a
+  // field it took is whole), else a new one.
   void Unreadable(beast::error_code AError) {
     const auto start = Clock::now();
     const bool head = FParser->is_header_done() && FParser->get().method() == http::verb::head;
-    if (AError == http::error::body_limit)
-      return Refuse(HostError(413, "Payload Too Large"), 11, false, start, {}, head);
+    const auto refuse = [&](int AStatus, std::string_view AText) {
+      Refuse(HostError(AStatus, AText, RequestIdOf(FParser->get())), 11, false, start, {}, head);
+    };
+    if (AError == http::error::body_limit) return refuse(413, "Payload Too Large");
     if (AError == http::error::header_limit || AError == http::error::buffer_overflow)
-      return Refuse(HostError(431, "Request Header Fields Too Large"), 11, false, start, {}, head);
+      return refuse(431, "Request Header Fields Too Large");
     if (AError.category() == http::make_error_code(http::error::bad_target).category() &&
         AError != http::error::end_of_stream && AError != http::error::partial_message)
-      return Refuse(HostError(400, "Bad Request"), 11, false, start, {}, head);
+      return refuse(400, "Bad Request");
     Close();
   }
 
@@ -539,8 +553,10 @@ class TSession : public std::enable_shared_from_this<TSession> {
     const bool head = message.method() == http::verb::head;
     auto request = std::make_shared<THttpRequest>();
     request->ClientIp = FClientIp;
+    request->RequestId = RequestIdOf(message);
     if (const std::string fault = ToRequest(message, *request); !fault.empty())
-      return Refuse(HostError(400, fault), version, false, start, request->Method, head);
+      return Refuse(HostError(400, fault, request->RequestId), version, false, start,
+                    request->Method, head);
 
     FBusy = true;
     auto* metrics = FServer.Options.Metrics.get();
@@ -550,8 +566,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
       try {
         response = self->FServer.Handler(*request);
       } catch (...) {  // a handler that raises must not take the worker thread down
-        response = HostError(500, "Internal Server Error");
+        response = HostError(500, "Internal Server Error", request->RequestId);
       }
+      response.SetHeader(kRequestIdHeader, request->RequestId);
       if (head) {
         count->Finish(response.Status);
         return self->AnswerHead(std::move(response), version, keepAlive);
@@ -561,9 +578,9 @@ class TSession : public std::enable_shared_from_this<TSession> {
           response.BodyStream.reset();
         } else if (version >= 11) {
           count->Status = response.Status;
-          return self->Stream(response, version, keepAlive);
+          return self->Stream(response, version, keepAlive, request->RequestId);
         } else {
-          WholeBody(response);
+          WholeBody(response, request->RequestId);
         }
       }
       count->Finish(response.Status);
@@ -578,7 +595,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     if (!FServer.Pool->TryPost(std::move(job))) {
       count->Drop();
       if (metrics) metrics->Refused.Add();
-      auto busy = HostError(503, "Service Unavailable");
+      auto busy = HostError(503, "Service Unavailable", request->RequestId);
       busy.SetHeader("Retry-After", std::to_string(FServer.Options.RetryAfterSeconds));
       Refuse(std::move(busy), version, keepAlive, start, request->Method, head);
     }
@@ -717,7 +734,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // and the next ones what the body stream produces, each produced while the one before is being
   // written. When the stream raises or a write fails, the stream goes at once (and with it what it
   // reads from) and the connection is closed without the last chunk.
-  void Stream(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive) {
+  void Stream(THttpResponse& AResponse, unsigned AVersion, bool AKeepAlive,
+              std::string_view ARequestId) {
     std::shared_ptr<IBodyStream> body = std::move(AResponse.BodyStream);
     const bool keepAlive = AKeepAlive && !FServer.Stopping;
     FChunks[0].Data = std::move(AResponse.Body);
@@ -739,7 +757,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       TChunk& chunk = FChunks[current];
       if (more) {
         chunk.Data.clear();
-        if (!FillChunk(*body, chunk.Data, more)) return BreakOff(body, true);
+        if (!FillChunk(*body, chunk.Data, more, ARequestId)) return BreakOff(body, true);
       }
       if (!WaitWritten()) return BreakOff(body, false);
       TChunk& written = FChunks[current ^ 1];
@@ -758,14 +776,16 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
 
   // False, the error logged, when the stream raises.
-  static bool FillChunk(IBodyStream& ABody, std::string& AData, bool& AMore) {
+  static bool FillChunk(IBodyStream& ABody, std::string& AData, bool& AMore,
+                        std::string_view ARequestId) {
     try {
       AMore = ABody.Fill(AData);
       return true;
     } catch (const std::exception& e) {
-      spdlog::error("HTTP server: a streamed answer broke off: {}", e.what());
+      spdlog::error("HTTP server: a streamed answer broke off: {}{}", e.what(),
+                    RequestTag(ARequestId));
     } catch (...) {
-      spdlog::error("HTTP server: a streamed answer broke off");
+      spdlog::error("HTTP server: a streamed answer broke off{}", RequestTag(ARequestId));
     }
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP/1.1 transport: accepts connections on a couple of I/O threads, reads requests with
 // size limits and time-outs, and runs each request on a fixed pool of worker threads so that
-// blocking work in handlers never stalls socket I/O. Beast stays inside Http.Server.cpp.
+// blocking work in handlers never stalls socket I/O. Every answer, its own refusals included,
+// carries the request's X-Request-Id (Http.RequestId.h). Beast stays inside Http.Server.cpp.
 
 #include "Http.Metrics.h"
 #include "Http.Types.h"

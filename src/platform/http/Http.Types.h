@@ -31,6 +31,10 @@ struct THttpRequest {
   std::string Body;
 
   // Filled by the pipeline.
+  // Given by the transport before the handler runs (see Http.RequestId.h): what the answer's
+  // X-Request-Id, the calls made for the request and its log lines carry. Empty when no transport
+  // ran the request.
+  std::string RequestId;
   // The route the path and method match, as an index into the router's Routes(); -1 when none.
   // Set before the middlewares run.
   int Route = -1;

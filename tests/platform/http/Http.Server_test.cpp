@@ -763,10 +763,13 @@ class AnswerKinds : public ::testing::Test {
     std::filesystem::remove(FFile);
   }
 
+  // With an id of its own, which every answer sends back, so that two answers can be compared
+  // whole.
   std::string Exchange(const std::string& AMethod, const std::string& APath,
                        const std::string& AHeaders) const {
-    return SendWholeThenRead(FServer->Port(), AMethod + " " + APath + " HTTP/1.1\r\n" + AHeaders +
-                                                  "Connection: close\r\n\r\n")
+    return SendWholeThenRead(FServer->Port(),
+                             AMethod + " " + APath + " HTTP/1.1\r\n" + AHeaders +
+                                 "X-Request-Id: kinds\r\nConnection: close\r\n\r\n")
         .Received;
   }
 
