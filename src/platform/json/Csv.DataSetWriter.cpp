@@ -3,6 +3,15 @@
 #include <limits>
 
 namespace vorn::platform {
+namespace {
+
+bool NeedsQuotes(std::string_view AText) {
+  for (char c : AText)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+}  // namespace
 
 TCsvRowWriter::TCsvRowWriter(IRowSource& ASource) : FSource(&ASource) {}
 
@@ -33,9 +42,14 @@ bool TCsvRowWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {
       if (!field.Visible) continue;
       if (!first) AOut += ',';
       first = false;
-      FField.clear();
-      AppendPlainValue(FField, field, source.Value(i));
-      AppendCsvField(AOut, FField);
+      // Written in place, and quoted afterwards in the rare case that it needs it.
+      const std::size_t start = AOut.size();
+      AppendPlainValue(AOut, field, source.Value(i));
+      if (NeedsQuotes(std::string_view(AOut).substr(start))) {
+        FField.assign(AOut, start);
+        AOut.resize(start);
+        AppendCsvField(AOut, FField);
+      }
     }
     AOut += "\r\n";
   }
@@ -48,7 +62,7 @@ void ToCsv(IRowSource& ASource, std::string& AOut) {
 }
 
 void AppendCsvField(std::string& AOut, std::string_view AText) {
-  if (AText.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!NeedsQuotes(AText)) {
     AOut.append(AText);
     return;
   }

@@ -32,7 +32,7 @@ class TCsvRowWriter {
  private:
   std::unique_ptr<IRowSource> FOwnSource;  // the rows of a query the writer was made from
   IRowSource* FSource;
-  std::string FField;  // one value's text before it is quoted, kept for its capacity
+  std::string FField;  // a value that needs quotes, kept for its capacity
 };
 
 // Every row of ASource from the current one, after the header row.
