@@ -89,7 +89,8 @@ platform::THandler RouteHandler(const TResource& AResource, const TResourceRoute
 
 // The handler of a route behind the check of the request's Accept, made before the database is
 // reached: lists and pages answer JSON or CSV, every other route JSON. A CSV answer comes as a
-// file named after the route and the year.
+// file named after the route and the year, and tells caches that it was chosen by Accept (the JSON
+// answer stays as it always was).
 platform::THandler Negotiated(const TResourceRoute& ARoute, platform::THandler AHandler) {
   const bool list = ARoute.Kind == TAnswerKind::List || ARoute.Kind == TAnswerKind::Page;
   return [&ARoute, list, AHandler = std::move(AHandler)](platform::THttpRequest& ARequest,
@@ -103,6 +104,7 @@ platform::THandler Negotiated(const TResourceRoute& ARoute, platform::THandler A
     std::string exercicio;
     for (const auto& [name, value] : ARequest.QueryParams)
       if (name == "exercicio") exercicio = value;
+    AResponse.SetHeader("Vary", "Accept");
     AResponse.SetHeader("Content-Disposition",
                         "attachment; filename=\"" + CsvFileName(ARoute.Path, exercicio) + "\"");
   };

@@ -105,6 +105,7 @@ TEST_F(CsvLists, APageAnswersItsRowsAsCsvWithItsCountAndFileNameStreamedAndGzipp
                 "attachment; filename=\"abastecimentos-2047.csv\"")
           << c.Target;
       EXPECT_EQ(csv.Header("X-Total-Count"), "900") << c.Target;
+      EXPECT_EQ(csv.Header("Vary"), "Accept, Accept-Encoding") << c.Target;
       EXPECT_EQ(csv.Header("Transfer-Encoding") == "chunked", c.Chunked) << c.Target;
       EXPECT_EQ(csv.Body, CsvOfJsonRows(rows)) << c.Target << " " << accept;
 

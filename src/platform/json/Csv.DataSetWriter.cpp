@@ -36,6 +36,7 @@ bool TCsvRowWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {
   }
   for (; !source.Eof(); source.Next()) {
     if (AOut.size() >= AUntil) return false;
+    const std::size_t row = AOut.size();
     bool first = true;
     for (int i = 0; i < count; ++i) {
       const TFieldDef& field = source.Field(i);
@@ -51,6 +52,8 @@ bool TCsvRowWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {
         AppendCsvField(AOut, FField);
       }
     }
+    // A row of one empty field is written "", not as an empty line that readers skip.
+    if (AOut.size() == row) AOut += "\"\"";
     AOut += "\r\n";
   }
   return true;

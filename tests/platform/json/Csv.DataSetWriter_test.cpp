@@ -76,9 +76,10 @@ TEST(CsvDataSetWriter, HeaderRowHoldsTheVisibleMemberNamesAndAnEmptyListOnlyIt) 
   EXPECT_EQ(Csv(rows), "id,valorpago,dt_emp\r\n7,10.5,\r\n8,,2024-01-31\r\n");
   TRows empty("qry", {Def("ID", ftInteger), Def("NOME", ftString)});
   EXPECT_EQ(Csv(empty), "id,nome\r\n");
-  // A one-field list is a table of one column like any other (its JSON holds bare values).
+  // A one-field list is a table of one column like any other (its JSON holds bare values); its
+  // empty field is quoted, so that the row is not a blank line.
   TRows single("qry", {Def("NOME", ftString)}, {{std::string("A")}, {TValue{}}});
-  EXPECT_EQ(Csv(single), "nome\r\nA\r\n\r\n");
+  EXPECT_EQ(Csv(single), "nome\r\nA\r\n\"\"\r\n");
 }
 
 TEST(CsvDataSetWriter, PiecesAndSeveralSourcesMakeOneTable) {
