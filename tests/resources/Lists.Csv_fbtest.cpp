@@ -144,8 +144,9 @@ TEST_F(CsvLists, WhatARouteCannotAnswerIsRefusedBeforeTheDatabaseIsReached) {
     const TAnswer answer =
         Fixture->Send("GET", "/api/vorn/abastecimentos/" + c.Target, "", {{"Accept", c.Accept}});
     EXPECT_EQ(answer.Status, c.Status) << c.Target << " " << c.Accept << ": " << answer.Body;
-    if (c.Status == 406)
+    if (c.Status == 406) {
       EXPECT_EQ(platform::JsonText(answer.Json.at("error")), "Not Acceptable") << c.Target;
+    }
   }
 }
 
