@@ -107,7 +107,7 @@ int Run(int argc, char** argv) {
       .Get("/whole/:n", [](platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
         TRequestScope scope(ARequest, kBenchResource.Designs, test::TestSources());
         // No owner: built whole.
-        SendList(AResponse,
+        SendList(ARequest, AResponse,
                  scope.Open(kBenchRows, TextBindings({{"N", ARequest.PathParams.at("n")}})));
       });
   RegisterResource(router, kBenchResource, test::TestSources());

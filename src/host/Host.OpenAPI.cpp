@@ -309,6 +309,30 @@ json::object JsonResponse(std::string_view ADescription, json::value ASchema) {
   return {{"description", ADescription}, {"content", JsonContent(std::move(ASchema))}};
 }
 
+json::object Header(std::string_view ADescription, json::object ASchema) {
+  return {{"description", ADescription}, {"schema", std::move(ASchema)}};
+}
+
+// A list's 200 answer, also as CSV for a request whose Accept prefers text/csv: a header row of
+// the member names, then one row a record, named as a file of the route and the year.
+json::object ListResponse(std::string ADescription, json::value ASchema, bool APage) {
+  json::object response =
+      JsonResponse(ADescription +
+                       "; as CSV (RFC 4180, UTF-8: a header row of the member names, then one row "
+                       "a record) when Accept prefers text/csv to application/json",
+                   std::move(ASchema));
+  response["content"].as_object()["text/csv"] = {{"schema", TextSchema()}};
+  json::object headers{
+      {"Content-Disposition",
+       Header("CSV only: attachment; filename=\"<the route's literal segments>-<exercicio>.csv\"",
+              TextSchema())}};
+  if (APage)
+    headers["X-Total-Count"] =
+        Header("CSV only: the count of the whole list", {{"type", "integer"}, {"minimum", 0}});
+  response["headers"] = std::move(headers);
+  return response;
+}
+
 // Query parameters, request body, answers and failures of a resource route.
 void DescribeAnswer(const TRouteAnswer& AAnswer, TOperationParts& AParts) {
   AParts.Parameters.push_back(Ref("parameters", "exercicio"));
@@ -321,7 +345,7 @@ void DescribeAnswer(const TRouteAnswer& AAnswer, TOperationParts& AParts) {
       AParts.Parameters.push_back(Ref("parameters", name));
   switch (AAnswer.Kind) {
     case TAnswerKind::List:
-      AParts.Responses["200"] = JsonResponse("The rows, as an array", AnswerSchema(AAnswer));
+      AParts.Responses["200"] = ListResponse("The rows, as an array", AnswerSchema(AAnswer), false);
       break;
     case TAnswerKind::Object:
       AParts.Responses["200"] = JsonResponse("The record", AnswerSchema(AAnswer));
@@ -330,8 +354,8 @@ void DescribeAnswer(const TRouteAnswer& AAnswer, TOperationParts& AParts) {
           {"content", JsonContent(Ref("schemas", "Error"))}};
       break;
     case TAnswerKind::Page:
-      AParts.Responses["200"] = JsonResponse("One page of the rows and the count of the whole list",
-                                             AnswerSchema(AAnswer));
+      AParts.Responses["200"] = ListResponse("One page of the rows and the count of the whole list",
+                                             AnswerSchema(AAnswer), true);
       break;
     case TAnswerKind::Json:
       AParts.Responses["200"] = JsonResponse("The answer", AnswerSchema(AAnswer));
@@ -352,6 +376,19 @@ void DescribeAnswer(const TRouteAnswer& AAnswer, TOperationParts& AParts) {
       AParts.Responses["204"] = {{"description", "Done"}};
       break;
   }
+  // Checked before the database is reached.
+  const bool list = AAnswer.Kind == TAnswerKind::List || AAnswer.Kind == TAnswerKind::Page;
+  const std::string types = list ? "application/json or text/csv" : "application/json";
+  const std::string refused =
+      "Refused: an Accept that takes " +
+      std::string(list ? "neither application/json nor text/csv" : "no application/json") +
+      " ({\"error\": \"Not Acceptable\"})";
+  json::object notAcceptable = JsonContent(Ref("schemas", "Error"));
+  notAcceptable[kJson].as_object()["examples"] = {
+      {"answer",
+       {{"summary", "An Accept the route cannot answer"},
+        {"value", {{"error", "Not Acceptable"}, {"hint", "The route answers " + types}}}}}};
+  AParts.Responses["406"] = {{"description", refused}, {"content", std::move(notAcceptable)}};
   if (AAnswer.ListParams)
     AParts.Refusals.push_back("a malformed fields, commands, sort or paging entry");
   AParts.Failures.insert(

@@ -203,7 +203,7 @@ void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& A
       .HandlerParamsCommands();
   total.Open();
   const TPage page{pesquisa, std::get<std::int64_t>(total.Value(0))};
-  SendPage(AResponse, page, std::move(scope));
+  SendPage(ARequest, AResponse, page, std::move(scope));
 }
 
 const TResource kResource{"Abastecimentos",

@@ -106,7 +106,7 @@ void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& ARespon
   TQuerys querys{&scope->Open(kEmpresasSocio, CPFForms(cpf)),
                  &scope->Open(kEmpresasProprias, CPFForms(cpf))};
   if (CabeNaTabela(cpf)) querys.push_back(&scope->Open(kEmpresasFuncionario, CPFAsSent(cpf)));
-  SendList(AResponse, querys, std::move(scope));
+  SendList(ARequest, AResponse, querys, std::move(scope));
 }
 
 const TResource kResource{

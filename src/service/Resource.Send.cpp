@@ -1,5 +1,7 @@
 #include "Resource.Send.h"
 
+#include "Csv.DataSetWriter.h"
+#include "Http.Accept.h"
 #include "Json.DataSetWriter.h"
 
 #include <boost/json/parse.hpp>
@@ -17,9 +19,30 @@ namespace {
 // chunk of the streamed body.
 constexpr std::size_t kPiece = 64 * 1024;
 
-// A list answer's body written as its rows are read: AOpen, the elements of each query in turn
-// (one array), AClose. It holds AOwner, the scope whose connection reads the rows, until the
-// last row is written or the answer breaks off.
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kCsv = "text/csv";
+
+platform::EHttpError NotAcceptable(const std::string& ATypes) {
+  platform::EHttpError error(406, "Not Acceptable");
+  error.Hint = "The route answers " + ATypes;
+  return error;
+}
+
+// A name for a file: characters other than ASCII letters, digits, ".", "_" and "-" dropped.
+std::string FileNamePart(std::string_view AText) {
+  std::string name;
+  for (char c : AText)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+        c == '_' || c == '-')
+      name += c;
+  return name;
+}
+
+// A list answer's body written as its rows are read: AOpen, the rows of each query in turn (one
+// JSON array's elements with TJsonElementWriter, one table's rows with TCsvRowWriter), AClose. It
+// holds AOwner, the scope whose connection reads the rows, until the last row is written or the
+// answer breaks off.
+template <class TRowWriter>
 class TListBody final : public platform::IBodyStream {
  public:
   TListBody(std::shared_ptr<void> AOwner, std::vector<platform::TQuery*> AQuerys, std::string AOpen,
@@ -36,7 +59,7 @@ class TListBody final : public platform::IBodyStream {
       FOpened = true;
     }
     for (; FIndex < FQuerys.size(); ++FIndex, FWriter.reset()) {
-      if (!FWriter) FWriter = std::make_unique<platform::TJsonElementWriter>(*FQuerys[FIndex]);
+      if (!FWriter) FWriter = std::make_unique<TRowWriter>(*FQuerys[FIndex]);
       if (!FWriter->Write(ABuffer, until, FFirst)) return true;
     }
     ABuffer += FClose;
@@ -47,7 +70,7 @@ class TListBody final : public platform::IBodyStream {
   std::shared_ptr<void> FOwner;  // first member: the queries' scope goes last
   std::vector<platform::TQuery*> FQuerys;
   std::string FOpen, FClose;
-  std::unique_ptr<platform::TJsonElementWriter> FWriter;
+  std::unique_ptr<TRowWriter> FWriter;
   std::size_t FIndex = 0;
   bool FOpened = false;
   bool FFirst = true;
@@ -56,25 +79,63 @@ class TListBody final : public platform::IBodyStream {
 // Writes the first piece of the list here, so that errors opening it or reading its first rows
 // answer as usual. A list that fits in it is sent whole; a longer one streams the rest from a
 // body that takes AOwner, or, without an owner to keep its queries alive, is written whole here.
-void SendRows(platform::THttpResponse& AResponse, std::vector<platform::TQuery*> AQuerys,
-              std::string AOpen, std::string AClose, std::shared_ptr<void> AOwner) {
+// A CSV list is the table of its rows, without AOpen and AClose.
+void SendRows(TListFormat AFormat, platform::THttpResponse& AResponse,
+              std::vector<platform::TQuery*> AQuerys, std::string AOpen, std::string AClose,
+              std::shared_ptr<void> AOwner) {
   const bool owned = AOwner != nullptr;
-  auto body = std::make_shared<TListBody>(std::move(AOwner), std::move(AQuerys), std::move(AOpen),
-                                          std::move(AClose));
+  std::shared_ptr<platform::IBodyStream> body;
+  const bool csv = AFormat == TListFormat::Csv;
+  if (csv)
+    body = std::make_shared<TListBody<platform::TCsvRowWriter>>(std::move(AOwner),
+                                                                std::move(AQuerys), "", "");
+  else
+    body = std::make_shared<TListBody<platform::TJsonElementWriter>>(
+        std::move(AOwner), std::move(AQuerys), std::move(AOpen), std::move(AClose));
   std::string text;
   bool more = body->Fill(text);
   if (more && !owned)
     while (body->Fill(text)) {
     }
-  AResponse.SendJson(std::move(text));
+  if (csv) {
+    AResponse.Send(std::move(text));
+    AResponse.ContentType = kCsvContentType;
+  } else {
+    AResponse.SendJson(std::move(text));
+  }
   if (more && owned) AResponse.BodyStream = std::move(body);
 }
 
 }  // namespace
 
-void SendList(platform::THttpResponse& AResponse, platform::TQuery& AQuery,
-              std::shared_ptr<void> AOwner) {
-  SendRows(AResponse, {&AQuery}, "[", "]", std::move(AOwner));
+TListFormat ListFormat(const platform::THttpRequest& ARequest) {
+  const auto chosen = platform::PreferredMediaType(ARequest, {kJson, kCsv});
+  if (!chosen) throw NotAcceptable("application/json or text/csv");
+  return *chosen == 0 ? TListFormat::Json : TListFormat::Csv;
+}
+
+std::string CsvFileName(std::string_view ARoutePath, std::string_view AExercicio) {
+  std::string name;
+  for (std::string_view rest = ARoutePath; !rest.empty();) {
+    const auto slash = rest.find('/');
+    const std::string_view segment = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (segment.empty() || segment.starts_with(':')) continue;
+    const std::string part = FileNamePart(segment);
+    if (!part.empty()) name += (name.empty() ? "" : "-") + part;
+  }
+  if (const std::string year = FileNamePart(AExercicio); !year.empty())
+    name += (name.empty() ? "" : "-") + year;
+  return (name.empty() ? "list" : name) + ".csv";
+}
+
+void RequireJson(const platform::THttpRequest& ARequest) {
+  if (!platform::PreferredMediaType(ARequest, {kJson})) throw NotAcceptable("application/json");
+}
+
+void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              platform::TQuery& AQuery, std::shared_ptr<void> AOwner) {
+  SendRows(ListFormat(ARequest), AResponse, {&AQuery}, "[", "]", std::move(AOwner));
 }
 
 void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery) {
@@ -84,16 +145,19 @@ void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery) {
   AResponse.SendJson(std::move(body));
 }
 
-void SendList(platform::THttpResponse& AResponse, const std::vector<platform::TQuery*>& AQuerys,
-              std::shared_ptr<void> AOwner) {
+void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              const std::vector<platform::TQuery*>& AQuerys, std::shared_ptr<void> AOwner) {
   // The queries' elements joined into one array.
-  SendRows(AResponse, AQuerys, "[", "]", std::move(AOwner));
+  SendRows(ListFormat(ARequest), AResponse, AQuerys, "[", "]", std::move(AOwner));
 }
 
-void SendPage(platform::THttpResponse& AResponse, const TPage& APage,
-              std::shared_ptr<void> AOwner) {
-  SendRows(AResponse, {&APage.Data}, "{\"data\":[",
+void SendPage(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              const TPage& APage, std::shared_ptr<void> AOwner) {
+  const TListFormat format = ListFormat(ARequest);
+  SendRows(format, AResponse, {&APage.Data}, "{\"data\":[",
            "],\"records\":" + std::to_string(APage.Records) + "}", std::move(AOwner));
+  if (format == TListFormat::Csv)
+    AResponse.SetHeader("X-Total-Count", std::to_string(APage.Records));
 }
 
 void SendNoContent(platform::THttpResponse& AResponse) {

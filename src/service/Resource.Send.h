@@ -12,15 +12,32 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
 
-// Every row of AQuery as a JSON array.
-void SendList(platform::THttpResponse& AResponse, platform::TQuery& AQuery,
-              std::shared_ptr<void> AOwner = nullptr);
-// The rows of several queries, one query after the other, as one JSON array.
-void SendList(platform::THttpResponse& AResponse, const std::vector<platform::TQuery*>& AQuerys,
+// What a list answers in, by the request's Accept (PreferredMediaType): JSON, or CSV
+// (Csv.DataSetWriter) when the request takes text/csv better than application/json.
+enum class TListFormat { Json, Csv };
+inline constexpr std::string_view kCsvContentType = "text/csv; charset=utf-8";
+// The list format of ARequest; 406 "Not Acceptable" when it takes neither.
+TListFormat ListFormat(const platform::THttpRequest& ARequest);
+// 406 "Not Acceptable" unless ARequest takes JSON: the answer of every route that is no list.
+void RequireJson(const platform::THttpRequest& ARequest);
+// The file name of a CSV list: the literal segments of the route's path and the fiscal year, each
+// kept to ASCII letters, digits, ".", "_" and "-", joined by "-":
+// ("/empenhos/:pkemp/liquidacoes/:numliq/itens", "2026") -> "empenhos-liquidacoes-itens-2026.csv".
+std::string CsvFileName(std::string_view ARoutePath, std::string_view AExercicio);
+
+// Every row of AQuery as a JSON array, or as CSV.
+void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              platform::TQuery& AQuery, std::shared_ptr<void> AOwner = nullptr);
+// The rows of several queries, one query after the other, as one JSON array, or as one CSV table
+// (the header row of the first).
+void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              const std::vector<platform::TQuery*>& AQuerys,
               std::shared_ptr<void> AOwner = nullptr);
 // The current row of AQuery, its details' rows nested, as a JSON object; 404 "Registro não
 // encontrado!" when the query has no row.
@@ -31,9 +48,10 @@ struct TPage {
   platform::TQuery& Data;
   std::int64_t Records;
 };
-// {"data": the rows of the page, "records": the count of the whole list}.
-void SendPage(platform::THttpResponse& AResponse, const TPage& APage,
-              std::shared_ptr<void> AOwner = nullptr);
+// {"data": the rows of the page, "records": the count of the whole list}; as CSV the rows of the
+// page, the count in the header "X-Total-Count".
+void SendPage(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
+              const TPage& APage, std::shared_ptr<void> AOwner = nullptr);
 // Status 204 without body.
 void SendNoContent(platform::THttpResponse& AResponse);
 

@@ -83,7 +83,30 @@ platform::THandler RouteHandler(const TResource& AResource, const TResourceRoute
     if (ARoute.Kind == TAnswerKind::Object)
       SendObject(AResponse, query);
     else
-      SendList(AResponse, query, std::move(scope));
+      SendList(ARequest, AResponse, query, std::move(scope));
+  };
+}
+
+// The handler of a route behind the check of the request's Accept, made before the database is
+// reached: lists and pages answer JSON or CSV, every other route JSON. A CSV answer comes as a
+// file named after the route and the year, and tells caches that it was chosen by Accept (the JSON
+// answer stays as it always was).
+platform::THandler Negotiated(const TResourceRoute& ARoute, platform::THandler AHandler) {
+  const bool list = ARoute.Kind == TAnswerKind::List || ARoute.Kind == TAnswerKind::Page;
+  return [&ARoute, list, AHandler = std::move(AHandler)](platform::THttpRequest& ARequest,
+                                                         platform::THttpResponse& AResponse) {
+    if (list)
+      ListFormat(ARequest);
+    else
+      RequireJson(ARequest);
+    AHandler(ARequest, AResponse);
+    if (AResponse.ContentType != kCsvContentType) return;
+    std::string exercicio;
+    for (const auto& [name, value] : ARequest.QueryParams)
+      if (name == "exercicio") exercicio = value;
+    AResponse.SetHeader("Vary", "Accept");
+    AResponse.SetHeader("Content-Disposition",
+                        "attachment; filename=\"" + CsvFileName(ARoute.Path, exercicio) + "\"");
   };
 }
 
@@ -110,7 +133,9 @@ void RegisterResource(platform::TRouter& ARouter, const TResource& AResource,
   CheckMasters(AResource);
   for (const TResourceRoute& route : AResource.Routes) {
     Check(AResource, route);
-    ARouter.AddRoute(route.Method, route.Path, RouteHandler(AResource, route, ASources))
+    ARouter
+        .AddRoute(route.Method, route.Path,
+                  Negotiated(route, RouteHandler(AResource, route, ASources)))
         .Describe(AnswerOf(AResource, route));
   }
 }

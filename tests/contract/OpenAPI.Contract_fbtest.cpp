@@ -411,6 +411,36 @@ TEST_F(Contract, AConditionalGetIsAnsweredNotModifiedAsDeclared) {
   Env->Auth.Confirm();
 }
 
+// A list and a page as CSV, as their 200 answers declare it, and a route that answers no list
+// refusing a request that takes CSV alone.
+TEST_F(Contract, ListsAnswerCsvWhenAcceptPrefersItAndOtherRoutesRefuseIt) {
+  const std::string auth = "Authorization: Bearer " + Token(R"({"user":"contrato"})") + "\r\n";
+  const std::string csv = auth + "Accept: text/csv\r\n";
+  const std::string year = "?exercicio=2026";
+  const struct {
+    std::string Path;
+    int Status;
+    const char* Header;  // a header the answer carries
+  } cases[] = {
+      {"/empenhos", 200, "Content-Disposition"},
+      {"/abastecimentos/987.654.321-00", 200, "X-Total-Count"},
+      {"/empenhos/1", 406, nullptr},
+      {"/abastecimentos/motorista/98765432100/validar", 406, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string target = std::string(kPrefix) + c.Path + year;
+    const TChecked checked = Send({"GET", target, "", csv}, c.Status);
+    if (c.Status == 406) {
+      const auto [key, operation] = OperationOf("GET", target);
+      ASSERT_NE(operation, nullptr) << target;
+      ExpectExample(checked, *operation, 406, "answer", key);
+      continue;
+    }
+    EXPECT_EQ(checked.Answer.Header("Content-Type"), "text/csv; charset=utf-8") << target;
+    EXPECT_NE(checked.Answer.Header(c.Header), "") << target;
+  }
+}
+
 // The routes of the host, the answers of the writes that have no example, and the log files.
 TEST_F(Contract, HostRoutesAndWritesAnswerAsDeclared) {
   const std::string year = "?exercicio=2026";

@@ -77,7 +77,7 @@ void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
   auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs, ASources);
   platform::TQuery& rows =
       scope->Open(kStreamRows, TextBindings({{"LAST", ARequest.PathParams.at("last")}}));
-  SendPage(AResponse, {rows, 7}, std::move(scope));
+  SendPage(ARequest, AResponse, {rows, 7}, std::move(scope));
 }
 
 class StreamedLists : public ::testing::Test {

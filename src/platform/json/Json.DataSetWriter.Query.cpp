@@ -35,13 +35,16 @@ class TQueryRows final : public IRowSource {
 
 }  // namespace
 
+std::unique_ptr<IRowSource> RowsOf(TQuery& AQuery) {
+  return std::make_unique<TQueryRows>(AQuery);
+}
+
 void ToJsonArray(TQuery& AQuery, std::string& AOut) {
   TQueryRows rows(AQuery);
   ToJsonArray(static_cast<IRowSource&>(rows), AOut);
 }
 
-TJsonElementWriter::TJsonElementWriter(TQuery& AQuery)
-    : TJsonElementWriter(std::make_unique<TQueryRows>(AQuery)) {}
+TJsonElementWriter::TJsonElementWriter(TQuery& AQuery) : TJsonElementWriter(RowsOf(AQuery)) {}
 
 void ToJsonObject(TQuery& AQuery, std::string& AOut) {
   TQueryRows rows(AQuery);

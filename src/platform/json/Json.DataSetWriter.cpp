@@ -107,22 +107,18 @@ void AppendInteger(std::string& AOut, T AValue) {
 
 void AppendHex(std::string& AOut, std::string_view AData) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  AOut += '"';
   for (unsigned char byte : AData) {
     AOut += kDigits[byte >> 4];
     AOut += kDigits[byte & 0x0F];
   }
-  AOut += '"';
 }
 
 void AppendBase64(std::string& AOut, std::string_view AData) {
   namespace base64 = boost::beast::detail::base64;
-  AOut += '"';
   const auto start = AOut.size();
   AOut.resize(start + base64::encoded_size(AData.size()));
   const auto written = base64::encode(AOut.data() + start, AData.data(), AData.size());
   AOut.resize(start + written);
-  AOut += '"';
 }
 
 // Dates, times and date-times as one date-time: a date at midnight, a time on the zero date.
@@ -133,11 +129,15 @@ std::optional<TDateTime> StampOf(const TValue& AValue) {
   return std::nullopt;
 }
 
+// How a value's text is framed: as a JSON value (strings quoted and escaped), or plain, the
+// characters alone (what a JSON reader gets from the value).
+enum class EFrame { Json, Plain };
+
 template <typename TWrite>
-void Quoted(std::string& AOut, TWrite AWrite) {
-  AOut += '"';
+void Quoted(std::string& AOut, EFrame AFrame, TWrite AWrite) {
+  if (AFrame == EFrame::Json) AOut += '"';
   AWrite();
-  AOut += '"';
+  if (AFrame == EFrame::Json) AOut += '"';
 }
 
 const std::string* BytesOf(const TValue& AValue) {
@@ -145,25 +145,50 @@ const std::string* BytesOf(const TValue& AValue) {
   return std::get_if<std::string>(&AValue);
 }
 
-void AppendValue(std::string& AOut, const TFieldDef& AField, const TValue& AValue, EForm AForm) {
+std::size_t Utf8SequenceLength(std::string_view AText);
+
+void AppendText(std::string& AOut, std::string_view AText, EFrame AFrame) {
+  if (AFrame == EFrame::Json) return AppendJsonString(AOut, AText);
+  // As a JSON string has it: a byte that is no UTF-8 becomes U+FFFD.
+  while (!AText.empty()) {
+    std::size_t run = 0;
+    while (run < AText.size() && static_cast<unsigned char>(AText[run]) < 0x80) ++run;
+    const std::size_t length = run > 0 ? run : Utf8SequenceLength(AText);
+    if (length == 0) {
+      AOut += "\xEF\xBF\xBD";
+      AText.remove_prefix(1);
+    } else {
+      AOut.append(AText.substr(0, length));
+      AText.remove_prefix(length);
+    }
+  }
+}
+
+void AppendNumber(std::string& AOut, double AValue, EFrame AFrame) {
+  if (AFrame == EFrame::Plain && !std::isfinite(AValue)) return;  // JSON's null
+  AppendJsonNumber(AOut, AValue);
+}
+
+void AppendValue(std::string& AOut, const TFieldDef& AField, const TValue& AValue, EForm AForm,
+                 EFrame AFrame = EFrame::Json) {
   switch (AForm) {
     case EForm::Text:
-      if (auto* text = std::get_if<std::string>(&AValue)) return AppendJsonString(AOut, *text);
+      if (auto* text = std::get_if<std::string>(&AValue)) return AppendText(AOut, *text, AFrame);
       if (auto* integer = std::get_if<std::int32_t>(&AValue))
-        return Quoted(AOut, [&] { AppendInteger(AOut, *integer); });
+        return Quoted(AOut, AFrame, [&] { AppendInteger(AOut, *integer); });
       if (auto* big = std::get_if<std::int64_t>(&AValue))
-        return Quoted(AOut, [&] { AppendInteger(AOut, *big); });
+        return Quoted(AOut, AFrame, [&] { AppendInteger(AOut, *big); });
       break;
     case EForm::Integer:
       if (auto* integer = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *integer);
       if (auto* big = std::get_if<std::int64_t>(&AValue)) return AppendInteger(AOut, *big);
-      if (auto* real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *real);
+      if (auto* real = std::get_if<double>(&AValue)) return AppendNumber(AOut, *real, AFrame);
       break;
     case EForm::Float:
-      if (auto* real = std::get_if<double>(&AValue)) return AppendJsonNumber(AOut, *real);
+      if (auto* real = std::get_if<double>(&AValue)) return AppendNumber(AOut, *real, AFrame);
       if (auto* integer = std::get_if<std::int32_t>(&AValue)) return AppendInteger(AOut, *integer);
       if (auto* big = std::get_if<std::int64_t>(&AValue))
-        return AppendJsonNumber(AOut, double(*big));
+        return AppendNumber(AOut, double(*big), AFrame);
       break;
     case EForm::Boolean:
       if (auto* flag = std::get_if<bool>(&AValue)) {
@@ -172,19 +197,24 @@ void AppendValue(std::string& AOut, const TFieldDef& AField, const TValue& AValu
       }
       break;
     case EForm::Date:
-      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDate(AOut, stamp->Date); });
+      if (auto stamp = StampOf(AValue))
+        return Quoted(AOut, AFrame, [&] { AppendDate(AOut, stamp->Date); });
       break;
     case EForm::Time:
-      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendTime(AOut, stamp->Time); });
+      if (auto stamp = StampOf(AValue))
+        return Quoted(AOut, AFrame, [&] { AppendTime(AOut, stamp->Time); });
       break;
     case EForm::DateTime:
-      if (auto stamp = StampOf(AValue)) return Quoted(AOut, [&] { AppendDateTime(AOut, *stamp); });
+      if (auto stamp = StampOf(AValue))
+        return Quoted(AOut, AFrame, [&] { AppendDateTime(AOut, *stamp); });
       break;
     case EForm::Hex:
-      if (auto* data = BytesOf(AValue)) return AppendHex(AOut, *data);
+      if (auto* data = BytesOf(AValue))
+        return Quoted(AOut, AFrame, [&] { AppendHex(AOut, *data); });
       break;
     case EForm::Base64:
-      if (auto* data = BytesOf(AValue)) return AppendBase64(AOut, *data);
+      if (auto* data = BytesOf(AValue))
+        return Quoted(AOut, AFrame, [&] { AppendBase64(AOut, *data); });
       break;
     case EForm::None:
       ThrowNoType(AField);
@@ -494,6 +524,11 @@ void AppendDateTime(std::string& AOut, const TDateTime& AValue) {
   AOut += 'T';
   AppendTime(AOut, AValue.Time);
   AOut += 'Z';
+}
+
+void AppendPlainValue(std::string& AOut, const TFieldDef& AField, const TValue& AValue) {
+  if (!IsNull(AValue))
+    AppendValue(AOut, AField, AValue, RecordForm(AField.DataType), EFrame::Plain);
 }
 
 void ToJsonArray(IRowSource& ASource, std::string& AOut) {

@@ -33,6 +33,9 @@ class IRowSource {
   virtual IRowSource& Detail(int AIndex) = 0;
 };
 
+// The rows of AQuery and its details as a row source; AQuery outlives it.
+std::unique_ptr<IRowSource> RowsOf(TQuery& AQuery);
+
 void ToJsonArray(IRowSource& ASource, std::string& AOut);
 void ToJsonObject(IRowSource& ASource, std::string& AOut);
 void ToJsonArray(TQuery& AQuery, std::string& AOut);
@@ -71,5 +74,8 @@ void AppendJsonNumber(std::string& AOut, double AValue);           // shortest r
 void AppendDate(std::string& AOut, const TDate& ADate);            // YYYY-MM-DD
 void AppendTime(std::string& AOut, const TTime& ATime);            // hh:nn:ss.zzz
 void AppendDateTime(std::string& AOut, const TDateTime& AValue);   // YYYY-MM-DDThh:nn:ss.zzzZ
+// A record's value as the text a JSON reader gets from its member: a string's characters (valid
+// UTF-8), numbers, true or false, dates and times in their forms above; nothing for null.
+void AppendPlainValue(std::string& AOut, const TFieldDef& AField, const TValue& AValue);
 
 }  // namespace vorn::platform

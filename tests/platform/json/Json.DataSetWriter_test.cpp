@@ -1,4 +1,5 @@
 #include "Json.DataSetWriter.h"
+#include "RowsInMemory.h"
 
 #include <gtest/gtest.h>
 #include <boost/json.hpp>
@@ -15,62 +16,7 @@ namespace vorn::test {
 namespace {
 
 using namespace vorn::platform;
-
 using enum TFieldType;
-using TRow = std::vector<TValue>;
-
-TFieldDef Def(std::string AName, TFieldType AType, bool AVisible = true) {
-  TFieldDef field;
-  field.Name = std::move(AName);
-  field.DataType = AType;
-  field.Visible = AVisible;
-  return field;
-}
-
-// A result held in memory. A detail shows the rows given for the master's current row; moving
-// the master refreshes its details, as the query layer does.
-class TRows final : public IRowSource {
- public:
-  TRows(std::string AName, std::vector<TFieldDef> AFields, std::vector<TRow> ARows = {})
-      : FName(std::move(AName)), FFields(std::move(AFields)), FRows(std::move(ARows)) {}
-
-  // Rows of this detail for each master row, in master order.
-  TRows& PerMasterRow(std::vector<std::vector<TRow>> ARows) {
-    FPerMaster = std::move(ARows);
-    Show(0);
-    return *this;
-  }
-  TRows& AddDetail(TRows& ADetail) {
-    FDetails.push_back(&ADetail);
-    return *this;
-  }
-
-  std::string_view Name() const override { return FName; }
-  int FieldCount() const override { return static_cast<int>(FFields.size()); }
-  const TFieldDef& Field(int AIndex) const override { return FFields.at(AIndex); }
-  const TValue& Value(int AIndex) const override { return FRows.at(FPos).at(AIndex); }
-  bool Eof() const override { return FPos >= FRows.size(); }
-  void Next() override {
-    ++FPos;
-    for (TRows* detail : FDetails) detail->Show(FPos);
-  }
-  int DetailCount() const override { return static_cast<int>(FDetails.size()); }
-  IRowSource& Detail(int AIndex) override { return *FDetails.at(AIndex); }
-
- private:
-  void Show(std::size_t AMasterRow) {
-    FRows = AMasterRow < FPerMaster.size() ? FPerMaster[AMasterRow] : std::vector<TRow>{};
-    FPos = 0;
-    for (TRows* detail : FDetails) detail->Show(0);
-  }
-
-  std::string FName;
-  std::vector<TFieldDef> FFields;
-  std::vector<TRow> FRows;
-  std::vector<std::vector<TRow>> FPerMaster;
-  std::vector<TRows*> FDetails;
-  std::size_t FPos = 0;
-};
 
 std::string Array(IRowSource& ASource) {
   std::string out;
