@@ -164,7 +164,8 @@ vorn_place_server() {
 # The demo bed in DIR: a private Firebird on FB_PORT with the demo databases of the current fiscal
 # year (made again when a schema or demo file changed since), the stand-in authentication service
 # on AUTH_PORT, and DIR/files/setup.json naming both and ORIGINS (a JSON array) as the allowed
-# browser origins. Everything it starts stops when the script ends.
+# browser origins, and VORN_DEMO_TOKEN_CACHE (default 0) as the seconds a confirmed token is kept.
+# Everything it starts stops when the script ends.
 vorn_demo_bed() {
   local dir=$1 fb_port=$2 auth_port=$3 origins=${4:-[]} year password
   year=$(date +%Y)
@@ -198,6 +199,7 @@ vorn_demo_bed() {
   "urlBase": "http://127.0.0.1:$auth_port/",
   "urlBaseExterna": "http://127.0.0.1:$auth_port/",
   "integraEmpenhoFlow": false,
+  "segundosCacheToken": ${VORN_DEMO_TOKEN_CACHE:-0},
   "origensPermitidas": $origins
 }
 JSON
