@@ -69,6 +69,7 @@ struct TAuthStandIn::TImpl {
   };
   std::map<std::string, TStreamed> Streamed;
   std::uint64_t StreamedSent = 0;
+  int StreamsRunning = 0;  // streamed answers still being written
   std::vector<TStandInRequest> Received;
   int Accepted = 0;
 
@@ -99,6 +100,19 @@ struct TAuthStandIn::TImpl {
     }
   }
 
+  // Counts a streamed answer from its first byte until its writing ends, however it ends.
+  struct TRunningStream {
+    TImpl& Impl;
+    explicit TRunningStream(TImpl& AImpl) : Impl(AImpl) {
+      std::lock_guard guard(Impl.Lock);
+      ++Impl.StreamsRunning;
+    }
+    ~TRunningStream() {
+      std::lock_guard guard(Impl.Lock);
+      --Impl.StreamsRunning;
+    }
+  };
+
   asio::awaitable<void> Serve(std::shared_ptr<tcp::socket> ASocket) {
     try {
       boost::beast::flat_buffer buffer;
@@ -107,6 +121,7 @@ struct TAuthStandIn::TImpl {
         co_await http::async_read(*ASocket, buffer, request, asio::use_awaitable);
         TStandInRequest seen = Record(request);
         if (const auto streamed = StreamedFor(seen.Path)) {
+          TRunningStream running(*this);
           co_await Stream(*ASocket, *streamed, request.version(), request.keep_alive());
           if (!request.keep_alive()) break;
           continue;
@@ -313,6 +328,18 @@ void TAuthStandIn::RouteStreamed(std::string APath, int AStatus, std::uint64_t A
 std::uint64_t TAuthStandIn::StreamedBytesSent() const {
   std::lock_guard guard(FImpl->Lock);
   return FImpl->StreamedSent;
+}
+
+bool TAuthStandIn::StreamsFinished(std::chrono::milliseconds AWithin) const {
+  const auto until = std::chrono::steady_clock::now() + AWithin;
+  for (;;) {
+    {
+      std::lock_guard guard(FImpl->Lock);
+      if (FImpl->StreamsRunning == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void TAuthStandIn::Down() {

@@ -9,6 +9,7 @@
 
 #include "Http.Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,9 @@ class TAuthStandIn {
   void RouteStreamed(std::string APath, int AStatus, std::uint64_t ABytes, bool AChunked);
   // Body bytes of streamed answers that the sockets have taken so far.
   std::uint64_t StreamedBytesSent() const;
+  // Waits, at most AWithin, until no streamed answer is being written any more (a client that
+  // stopped reading ends its writing with an error): false if one still is.
+  bool StreamsFinished(std::chrono::milliseconds AWithin) const;
 
   // Down closes the listener and every open connection: calls are refused until Up.
   void Down();

@@ -179,6 +179,8 @@ TEST_F(HttpClientTest, AnswerBodiesBeyondTheBoundFailAsNoAnswerAndAreNotReadToTh
     SCOPED_TRACE(std::to_string(c.Status) + ", " + std::to_string(c.Bytes) + " bytes" +
                  (c.Chunked ? ", chunked" : ""));
     FServer.RouteStreamed("/big", c.Status, c.Bytes, c.Chunked);
+    // What the answer before still writes into its closed connection is not this case's.
+    ASSERT_TRUE(FServer.StreamsFinished(std::chrono::seconds(60)));
     const std::uint64_t sentBefore = FServer.StreamedBytesSent();
     try {
       const auto answer = THttpClient::Get(Url("/big"));
