@@ -15,7 +15,7 @@
 #   SCALING_WRK_THREADS  wrk threads (default 4, fewer when there are fewer connections)
 #   SCALING_DETAIL_ID    the commitment of the detail route (default 5: three liquidations, two
 #                        payments and one open instalment in the demo rows)
-# The defaults take about 8 minutes (80 points of 5 s, plus building and the bed).
+# The defaults take about 7 minutes on 15 cores (78 points of 5 s, plus building and the bed).
 set -euo pipefail
 source "$(dirname "$0")/scaling-bed.sh"
 seconds=${SCALING_SECONDS:-4}
