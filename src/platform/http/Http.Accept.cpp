@@ -46,19 +46,23 @@ std::optional<int> QValue(std::string_view AText) {
   return value <= 1000 ? std::optional<int>(value) : std::nullopt;
 }
 
+TWeightedElement NextWeightedElement(std::string_view& ARest) {
+  std::string_view element = TakeElement(ARest, ',');
+  TWeightedElement weighted{TakeElement(element, ';'), 1000};
+  while (!element.empty()) {
+    std::string_view parameter = TakeElement(element, ';');
+    if (SameText(TakeElement(parameter, '='), "q")) weighted.Q = QValue(Trim(parameter));
+  }
+  return weighted;
+}
+
 std::optional<std::size_t> PreferredMediaType(std::string_view AAccept,
                                               const std::vector<std::string_view>& AOffered) {
   // For each offered type: the specificity of the best range naming it so far, and its q-value.
   std::vector<std::pair<int, int>> best(AOffered.size(), {0, 0});
   bool anyElement = false;
   for (std::string_view rest = AAccept; !rest.empty();) {
-    std::string_view element = TakeElement(rest, ',');
-    const std::string_view range = TakeElement(element, ';');
-    std::optional<int> q = 1000;
-    while (!element.empty()) {
-      std::string_view parameter = TakeElement(element, ';');
-      if (SameText(TakeElement(parameter, '='), "q")) q = QValue(Trim(parameter));
-    }
+    const auto [range, q] = NextWeightedElement(rest);
     if (!q || !IsMediaRange(range)) continue;
     anyElement = true;
     for (std::size_t i = 0; i < AOffered.size(); ++i) {

@@ -28,4 +28,13 @@ std::optional<std::size_t> PreferredMediaType(const THttpRequest& ARequest,
 // "-1", "", "abc").
 std::optional<int> QValue(std::string_view AText);
 
+// One element of an Accept-style list ("gzip;q=0.5", "text/csv; q=1"): its name, trimmed, and its
+// q-value (1000 when it has none, nullopt when malformed).
+struct TWeightedElement {
+  std::string_view Name;
+  std::optional<int> Q;
+};
+// The next element of ARest, moving ARest past it.
+TWeightedElement NextWeightedElement(std::string_view& ARest);
+
 }  // namespace vorn::platform

@@ -1,5 +1,6 @@
 #include "Http.Compression.h"
 
+#include "Http.Accept.h"
 #include "Http.Conditional.h"
 #include "Text.h"
 
@@ -19,30 +20,6 @@ namespace {
 constexpr std::string_view kTagSuffix = "-gzip";
 // How much of a file is read and compressed at a time.
 constexpr std::size_t kFilePiece = 64 * 1024;
-
-// A q-value in thousandths: "0", "0.5", "1", "1.000"; nullopt for anything else ("2", "0.1234",
-// "-1", "", "abc").
-std::optional<int> QValue(std::string_view AText) {
-  if (AText.empty() || (AText[0] != '0' && AText[0] != '1')) return std::nullopt;
-  int value = (AText[0] - '0') * 1000;
-  if (AText.size() == 1) return value;
-  if (AText[1] != '.' || AText.size() > 5) return std::nullopt;
-  int scale = 100;
-  for (char c : AText.substr(2)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value += (c - '0') * scale;
-    scale /= 10;
-  }
-  return value <= 1000 ? std::optional<int>(value) : std::nullopt;
-}
-
-// The next element of a list separated by ASeparator, trimmed, moving ARest past it.
-std::string_view NextElement(std::string_view& ARest, char ASeparator) {
-  const auto at = ARest.find(ASeparator);
-  const std::string_view element = Trim(ARest.substr(0, at));
-  ARest = at == std::string_view::npos ? std::string_view() : ARest.substr(at + 1);
-  return element;
-}
 
 bool Bodyless(int AStatus) {
   return AStatus == 204 || AStatus == 304 || AStatus < 200;
@@ -169,14 +146,7 @@ void Encode(THttpResponse& AResponse, int ALevel) {
 bool AcceptsGzip(std::string_view AAcceptEncoding) {
   std::optional<int> gzip, identity, any;
   for (std::string_view rest = AAcceptEncoding; !rest.empty();) {
-    std::string_view element = NextElement(rest, ',');
-    const std::string_view coding = NextElement(element, ';');
-    std::optional<int> q = 1000;
-    while (!element.empty()) {
-      std::string_view parameter = NextElement(element, ';');
-      const std::string_view name = NextElement(parameter, '=');
-      if (SameText(name, "q")) q = QValue(Trim(parameter));
-    }
+    const auto [coding, q] = NextWeightedElement(rest);
     if (!q) continue;
     if (SameText(coding, "gzip") || SameText(coding, "x-gzip"))
       gzip = std::max(gzip.value_or(0), *q);
