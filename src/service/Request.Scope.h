@@ -23,13 +23,8 @@ namespace vorn {
 
 using TQuerys = std::vector<platform::TQuery*>;
 
-// A statement parameter, the value bound to it and the type it is bound as.
-struct TBinding {
-  std::string Name;
-  platform::TValue Value;
-  platform::TFieldType Type = platform::TFieldType::ftString;
-};
-using TBindings = std::vector<TBinding>;
+using platform::TBinding;
+using platform::TBindings;
 // Parameter name and the text bound to it.
 using TParamTexts = std::vector<std::pair<std::string, std::string>>;
 

@@ -3,6 +3,7 @@
 // master-detail links and a cached insert. Everything but Open/ExecSQL/ApplyUpdates is in memory,
 // so statement text, macros, parameters and fields can be prepared and inspected without a server.
 
+#include "Db.Statement.h"
 #include "Db.Types.h"
 
 #include <memory>
@@ -33,18 +34,6 @@ struct TFetchOptions {
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsInsert };
-
-// Where generated conditions and sort items join a statement's text, as its author declares it
-// (the text is never searched for it). The generator that adds the first condition or sort item
-// records that the statement now has one.
-struct TStatementSlots {
-  // The statement's conditions continue: a generated condition follows with "and". Otherwise the
-  // first one opens "where".
-  bool ConditionsFollowWithAnd = false;
-  // The statement ends in an ordering: a sort item follows with ",". Otherwise the first one
-  // opens "order by".
-  bool OrderFollowsWithComma = false;
-};
 
 class TQuery {
  public:

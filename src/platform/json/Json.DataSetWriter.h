@@ -17,6 +17,7 @@
 namespace vorn::platform {
 
 class TQuery;
+class TCursor;
 
 // What the writer reads: a forward-only result positioned on its current row, with the detail
 // results linked to it (each showing the rows of the current master row).
@@ -35,6 +36,8 @@ class IRowSource {
 
 // The rows of AQuery and its details as a row source; AQuery outlives it.
 std::unique_ptr<IRowSource> RowsOf(TQuery& AQuery);
+// The rows of ACursor and its details as a row source; ACursor outlives it.
+std::unique_ptr<IRowSource> RowsOf(TCursor& ACursor);
 
 void ToJsonArray(IRowSource& ASource, std::string& AOut);
 void ToJsonObject(IRowSource& ASource, std::string& AOut);
