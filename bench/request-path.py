@@ -14,8 +14,18 @@ which names up to N callers.
 Usage: request-path.py [--list] LABEL DUMP...
 """
 import collections
+import importlib.util
+import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the tree
+# Function names without their parameter and template lists, as bench/scaling-profile.sh prints them.
+_locks = importlib.util.spec_from_file_location(
+    "callgrind_locks", os.path.join(os.path.dirname(os.path.abspath(__file__)), "callgrind-locks.py"))
+short = importlib.util.module_from_spec(_locks)
+_locks.loader.exec_module(short)
+short = short.short
 
 SOURCE = re.compile(r"/src/([^/]+(?:/[^/]+)*)$")
 REQUEST_THREAD = re.compile(r"^platform/http/")
@@ -107,7 +117,7 @@ def main():
 
     direct = collections.Counter()   # (caller file, callee file) -> calls, for cross-file pairs
     via = collections.Counter()
-    pairs_direct, pairs_via = set(), set()
+    pairs_direct, pairs_via = collections.Counter(), collections.Counter()
     for d in dumps:
         for caller_ctx, code_file, callee_ctx, count in d.calls:
             chain = callee_ctx.split("'")
@@ -133,10 +143,10 @@ def main():
             pair = (caller, chain[0])
             if through_library:
                 via[key] += count
-                pairs_via.add((key, pair))
+                pairs_via[(key, pair)] += count
             else:
                 direct[key] += count
-                pairs_direct.add((key, pair))
+                pairs_direct[(key, pair)] += count
 
     def between(counter, pairs, a, b):
         keys = [k for k in counter if folder_of(k[0]) == a and folder_of(k[1]) == b]
@@ -173,6 +183,10 @@ def main():
         for key in sorted(set(direct) | set(via)):
             extra = f" + {via[key]} through library code" if via[key] else ""
             print(f"    {key[0]} -> {key[1]}: {direct[key]}{extra}")
+        print("  calls between query/ and platform/db/ (calls):")
+        for (key, (caller, callee)), count in sorted((pairs_direct + pairs_via).items()):
+            if {folder_of(key[0]), folder_of(key[1])} == {"query", "platform/db"}:
+                print(f"    {short(caller)} -> {short(callee)}: {count}")
 
 
 if __name__ == "__main__":
