@@ -11,6 +11,10 @@ library code (std::function, a Boost handler, a standard algorithm) before it re
 project's code again is counted as made by the nearest project function in the callgrind context,
 which names up to N callers.
 
+Files are every file below src/ whose code ran: a header counts when code inlined from it ran, and
+the ".cpp" column counts the source files alone. The binary needs its debug information (the
+RelWithDebInfo build).
+
 Usage: request-path.py [--list] LABEL DUMP...
 """
 import collections
