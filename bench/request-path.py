@@ -53,6 +53,8 @@ class Dump:
         self.function_file = {}       # function name -> project file or None
         self.ran_functions = set()    # project functions with cost or called
         self.calls = []               # (caller context, caller code file, callee context, count)
+        self.instructions = 0         # executed instructions (Ir), all code
+        self.own_instructions = 0     # of them in code of the project's files
         fl = fi = fn = None
         callee_file = callee = None
         after_calls = None
@@ -87,6 +89,8 @@ class Dump:
                         parts = line.split()
                         if len(parts) > 1 and any(p != "0" for p in parts[1:]):
                             name = project_file(fi)
+                            self.instructions += int(parts[1])
+                            self.own_instructions += int(parts[1]) if name else 0
                             if name:
                                 self.ran_files.add(name)
                             if project_file(fl):
@@ -160,7 +164,9 @@ def main():
     fn_by_folder = collections.Counter(folder_of(function_file[f]) for f in functions
                                        if f in function_file)
     print(f"{label}")
-    print(f"  threads on the request path: {len(dumps)} of {len(paths)}")
+    print(f"  threads on the request path: {len(dumps)} of {len(paths)}; instructions executed "
+          f"{sum(d.instructions for d in dumps):,}, in the project's own code "
+          f"{sum(d.own_instructions for d in dumps):,}")
     headers = collections.Counter(folder_of(f) for f in files if not f.endswith(".cpp"))
     print(f"  {'folder':<16} {'files':>5} {'.cpp':>5} {'other':>5} {'functions':>9}")
     for folder in sorted(by_folder):
