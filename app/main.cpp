@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
           });
       AHost.Server->Start();
     };
-    host = vorn::StartHost(vorn::ServiceModules(), start);
+    host = vorn::StartHost(start);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vorn-server: start-up failed: %s\n", e.what());
     return 1;

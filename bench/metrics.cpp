@@ -4,7 +4,7 @@
 // bench/routes.sh prints (about 170 µs on the cheapest route).
 
 #include "Data.Sources.h"
-#include "Host.Startup.h"
+#include "Host.h"
 #include "Http.Metrics.h"
 #include "Measure.h"
 
@@ -17,7 +17,7 @@ int main() {
   TDataSources sources("/nonexistent/setup.json");  // read by no handler here
   platform::TRouter router;
   router.SetPrefix("/api/vorn");
-  for (const auto& registry : ServiceModules().Routes) registry(router, sources);
+  RegisterRoutes(router, sources);
   platform::THttpMetrics metrics(router.Routes());
   constexpr int kRounds = 2'000'000;
   std::printf("%zu routes\n", router.Routes().size());

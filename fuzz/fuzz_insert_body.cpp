@@ -12,9 +12,9 @@
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Json.Text.h"
+#include "Message.Envelope.h"
 #include "Resource.Insert.h"
 #include "Resource.Send.h"
-#include "Server.Response.Handler.h"
 #include "Text.h"
 
 #include <charconv>
@@ -67,13 +67,13 @@ void Insert(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   CadastrosDesign().ApplyTo(cadastros);
   OpenWithoutRows(cadastros);
   bool stored = false;
-  const IResponse::TPtr envelope = TResponse::New();
-  AppendAutorizado(cadastros, body, *envelope, [&](platform::TQuery& AQuery) {
+  TMessageEnvelope envelope;
+  AppendAutorizado(cadastros, body, envelope, [&](platform::TQuery& AQuery) {
     if (AQuery.State() == platform::TDataSetState::dsInsert) AQuery.Post();
     CheckStored(AQuery, body);
     stored = true;
   });
-  if (TResponseHandler::New(AResponse)->IsValid(*envelope)) {
+  if (!SendMessages(AResponse, envelope)) {
     if (!stored) Fault("a write answered without storing");
     SendNoContent(AResponse);
   }

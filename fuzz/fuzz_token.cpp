@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 #include "Middleware.JWT.h"
-#include "Request.Context.h"
+#include "Token.Cookie.h"
 
 #include <exception>
 

@@ -18,7 +18,7 @@ fi
 shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_query_params fuzz_list_binding fuzz_token fuzz_settings fuzz_context fuzz_insert_body
+targets=(fuzz_query_params fuzz_list_binding fuzz_token fuzz_settings fuzz_insert_body
   fuzz_cpf_forms fuzz_path_params)
 [ $# -gt 0 ] && targets=("$@")
 

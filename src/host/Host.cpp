@@ -1,9 +1,18 @@
 #include "Host.h"
 
 #include "Base.URL.h"
+#include "Connection.ClientLibrary.h"
 #include "Db.Connection.h"
 #include "Host.Chain.h"
+#include "Host.Connection.Test.h"
+#include "Host.Docs.h"
+#include "Host.Log.h"
 #include "Host.OpenAPI.h"
+#include "Host.Ping.h"
+#include "Host.Ready.h"
+#include "Middleware.CORS.h"
+#include "Middleware.JWT.h"
+#include "Resources.Modules.h"
 #include "Settings.Auth.h"
 #include "Settings.Paths.h"
 
@@ -24,7 +33,35 @@ TTokenConfirmation TokenConfirmation(THost& AHost) {
   return CachedConfirmation(AHost.Confirmations, AHost.Metrics->Auth, std::move(confirmation));
 }
 
+// Started with the host's metrics; it catches its own failures.
+std::unique_ptr<TNotificacaoEmpenhoLiquidado> StartNotifier(THost& AHost) {
+  TNotifierOptions options;
+  options.Metrics = AHost.Metrics->Notifier;
+  auto notifier =
+      std::make_unique<TNotificacaoEmpenhoLiquidado>(*AHost.Sources, std::move(options));
+  notifier->Start();
+  return notifier;
+}
+
 }  // namespace
+
+void RegisterRoutes(platform::TRouter& ARouter, TDataSources& ASources) {
+  const auto& resources = ResourceModules();
+  const auto refills = resources.end() - 1;
+  for (auto module = resources.begin(); module != refills; ++module)
+    RegisterResource(ARouter, **module, ASources);
+  RegisterConnectionTest(ARouter, ASources);
+  RegisterResource(ARouter, **refills, ASources);
+}
+
+std::vector<std::string> PublicPaths(const platform::TRouter& ARouter) {
+  return {ARouter.ComposePath("/ping"),
+          ARouter.ComposePath("/ready"),
+          ARouter.ComposePath(kOpenApiPath),
+          ARouter.ComposePath(kDocsPath),
+          ARouter.ComposePath(std::string(kDocsPath) + "/:file"),
+          ARouter.ComposePath(kMetricsPath)};
+}
 
 THost::~THost() {
   Unload();
@@ -36,52 +73,40 @@ void THost::Unload() {
   if (Server) Server->Stop();
   Notifier.reset();
   Status.reset();
-  for (const auto& step : UnloadSteps) step();
   // After the modules, which may still use connections; before the client library's teardown.
   Sources->Pools.Shutdown();
   AccessLog->Close();
 }
 
-std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOptions& AOptions) {
+std::unique_ptr<THost> StartHost(const THostOptions& AOptions) {
   auto host = std::make_unique<THost>(AOptions.SettingsFile.empty() ? DefaultSettingsFile()
                                                                     : AOptions.SettingsFile);
   TDataSources& sources = *host->Sources;
   sources.Pools.Start();
-  host->UnloadSteps = AModules.UnloadSteps;
   auto& router = host->Router;
 
-  platform::TMiddleware cors = AModules.Cors ? AModules.Cors(sources) : nullptr;
-  if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
+  // Built first: it reads its origins from the settings.
+  platform::TMiddleware cors = CORSFromSettings(sources.SettingsFile);
   router.SetPrefix(kRoutePrefix);
   std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
-  const std::vector<std::string> publicPaths{router.ComposePath("/ping"),
-                                             router.ComposePath("/ready"),
-                                             router.ComposePath(kOpenApiPath),
-                                             router.ComposePath(kDocsPath),
-                                             router.ComposePath(std::string(kDocsPath) + "/:file"),
-                                             router.ComposePath(kMetricsPath)};
-  platform::TMiddleware jwt =
-      AModules.Jwt ? AModules.Jwt(authUrl, publicPaths, kSystemId, TokenConfirmation(*host))
-                   : nullptr;
-
+  const std::vector<std::string> publicPaths = PublicPaths(router);
+  platform::TMiddleware jwt = JWT(authUrl, publicPaths, kSystemId, TokenConfirmation(*host));
   UseGlobalChain(router,
                  {.AccessLog = host->AccessLog, .Cors = std::move(cors), .Jwt = std::move(jwt)});
 
-  for (const auto& registry : AModules.Routes) registry(router, sources);
-  if (AModules.LogRoute) AModules.LogRoute(router, "log");
-  if (AModules.PingRoute) AModules.PingRoute(router, "ping", host->Status);
-  if (AModules.ReadyRoute) AModules.ReadyRoute(router, "/ready", authUrl, sources);
+  RegisterRoutes(router, sources);
+  RegisterLogRoute(router, "log");
+  RegisterPingRoute(router, "ping", host->Status);
+  RegisterReadyRoute(router, "/ready", authUrl, sources);
   RegisterOpenApi(router, kOpenApiPath, publicPaths);
-  if (AModules.DocsRoute) AModules.DocsRoute(router, kDocsPath);
+  RegisterDocsRoute(router, kDocsPath);
   RegisterMetricsRoute(router, kMetricsPath, *host->Metrics, sources.Pools);
   // Every route is known now: the server counts answers by them.
   host->Metrics->Http = std::make_shared<platform::THttpMetrics>(router.Routes());
 
   // Released when start-up ends, whether the remaining steps succeed or raise.
-  std::shared_ptr<void> driver =
-      AModules.DriverConfiguration ? AModules.DriverConfiguration(sources) : nullptr;
-  if (AModules.StartNotifier)
-    host->Notifier = AModules.StartNotifier(sources, host->Metrics->Notifier);
+  const TDriverLinkConfiguration driver(sources.Pools);
+  if (AOptions.StartNotifier) host->Notifier = StartNotifier(*host);
   std::string folder =
       AOptions.LogFolder.empty() ? ApplicationFolder() + "logs" : AOptions.LogFolder;
   std::string name = AOptions.ExecutableName.empty()

@@ -1,8 +1,8 @@
 #include "Middleware.JWT.h"
 
 #include "Http.RequestId.h"
-#include "Request.Context.h"
 #include "Text.h"
+#include "Token.Cookie.h"
 
 #include <spdlog/spdlog.h>
 #include <boost/beast/core/detail/base64.hpp>

@@ -4,11 +4,11 @@
 
 #include "Db.Error.h"
 #include "Json.Text.h"
+#include "Message.Envelope.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
-#include "Server.Response.Handler.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -103,8 +103,9 @@ void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
             TDataSources& ASources) {
   const boost::json::object body = BodyObject(ARequest);
   TRequestScope scope(ARequest, kDesigns, ASources);
-  AppendAutorizado(scope.Query(kCadastros), body, scope.Envelope());
-  if (TResponseHandler::New(AResponse)->IsValid(*scope.EnvelopePtr())) SendNoContent(AResponse);
+  TMessageEnvelope messages;
+  AppendAutorizado(scope.Query(kCadastros), body, messages);
+  if (!SendMessages(AResponse, messages)) SendNoContent(AResponse);
 }
 
 // Runs the delete in a transaction of its own. Removals of one row that arrive together (a double
@@ -169,7 +170,7 @@ const TResource kResource{
 }  // namespace
 
 void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
-                      IResponse& AEnvelope, const TInsertStore& AStore) {
+                      TMessageEnvelope& AEnvelope, const TInsertStore& AStore) {
   std::vector<std::string> notWholeNumbers;
   for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
     const boost::json::value* member = InsertMember(ABody, field);
@@ -177,7 +178,7 @@ void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& A
   }
   const boost::json::value* cpf = InsertMember(ABody, "CPF");
   const bool badCPF = cpf && !IsCPFValue(*cpf);
-  const auto check = [&](IResponse& AEnvelope) {
+  const auto check = [&](TMessageEnvelope& AEnvelope) {
     for (const std::string& field : notWholeNumbers)
       AEnvelope.Error("O campo " + field + " deve ser um número inteiro.", field);
     if (badCPF)

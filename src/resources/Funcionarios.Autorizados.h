@@ -2,9 +2,9 @@
 // What the other resources (and the insert's fuzz target) need of the authorized employees.
 
 #include "Db.Query.h"
+#include "Message.Envelope.h"
 #include "Resource.Design.h"
 #include "Resource.Insert.h"
-#include "Server.Response.h"
 
 #include <boost/json/object.hpp>
 
@@ -29,6 +29,6 @@ const TQueryDesign& CadastrosDesign();
 // nor a whole number (the insert would store the JSON text of an object, array or boolean, or a
 // rewriting of a number with a fraction or an exponent) or that holds a control character.
 void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
-                      IResponse& AEnvelope, const TInsertStore& AStore = StoreRecord);
+                      TMessageEnvelope& AEnvelope, const TInsertStore& AStore = StoreRecord);
 
 }  // namespace vorn

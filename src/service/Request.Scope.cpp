@@ -59,12 +59,11 @@ platform::TQuery& TDesignedQuerys::Query(const TQueryDesign& ADesign) {
 
 TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
                              TDataSources& ASources)
-    : FContext(TServiceBaseContext::New(ARequest)),
+    : FQueryParams(QueryParamsOf(ARequest)),
       FQuerys(FConnection, ADesigns),
-      FParamsHandler(TParamsHandler::New()),
-      FEnvelope(TResponse::New()) {
+      FParamsHandler(TParamsHandler::New()) {
   FParamsHandler->Sources(ASources);
-  ConnectToYear(ASources, FConnection, FContext->QueryParams());
+  ConnectToYear(ASources, FConnection, FQueryParams);
 }
 
 platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {

@@ -1,6 +1,6 @@
 #pragma once
-// What one request works with: its context, the connection to the fiscal year it names, its list
-// parameters, the queries of the designs it uses and the message envelope of a write. Made by the
+// What one request works with: its query parameters, the connection to the fiscal year they
+// name, its list parameters and the queries of the designs it uses. Made by the
 // route's handler and kept, by a long list's body, until the last row is written; everything in
 // it goes with it, the connection back to its pool last.
 
@@ -8,10 +8,9 @@
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "Http.Types.h"
-#include "Request.Context.h"
 #include "Request.Params.h"
+#include "Request.QueryParams.h"
 #include "Resource.Design.h"
-#include "Server.Response.h"
 
 #include <map>
 #include <memory>
@@ -50,19 +49,15 @@ class TDesignedQuerys {
 
 class TRequestScope {
  public:
-  // Reads the request context, then connects to the year its "exercicio" names (ConnectToYear),
+  // Reads the query parameters, then connects to the year their "exercicio" names (ConnectToYear),
   // borrowing from ASources, where the dictionary database is found too. ADesigns are the
   // resource's designs: where the details of a design are found.
   TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns, TDataSources& ASources);
   TRequestScope(const TRequestScope&) = delete;
   TRequestScope& operator=(const TRequestScope&) = delete;
 
-  const IServiceBaseContext& Context() const { return *FContext; }
-  const TQueryParams& QueryParams() const { return FContext->QueryParams(); }
+  const TQueryParams& QueryParams() const { return FQueryParams; }
   platform::TDbConnection& Connection() { return FConnection; }
-  // The messages of a write; a write that adds any answers 400 with them.
-  IResponse& Envelope() { return *FEnvelope; }
-  IResponse::TPtr EnvelopePtr() const { return FEnvelope; }
   // The list parameter handler of this request (fields, commands, sort, paging).
   IParamsHandler& ParamsHandler() { return *FParamsHandler; }
 
@@ -75,11 +70,10 @@ class TRequestScope {
   platform::TQuery& Open(const TQueryDesign& ADesign, const TBindings& ABindings);
 
  private:
-  std::shared_ptr<IServiceBaseContext> FContext;
+  TQueryParams FQueryParams;
   platform::TDbConnection FConnection;
   TDesignedQuerys FQuerys;  // after the connection: the queries go first
   IParamsHandlerPtr FParamsHandler;
-  IResponse::TPtr FEnvelope;
 };
 
 // The designs of ADesigns whose master is ADesign, in their order.

@@ -139,7 +139,7 @@ void StoreRecord(TQuery& AQuery) {
   if (AQuery.PendingUpdates() > 0) AQuery.ApplyUpdates();
 }
 
-void InsertFromJson(TQuery& AQuery, const boost::json::object& AJSON, IResponse& AEnvelope,
+void InsertFromJson(TQuery& AQuery, const boost::json::object& AJSON, TMessageEnvelope& AEnvelope,
                     const TInsertCheck& ACheck, const TInsertStore& AStore) {
   if (!AQuery.Active()) {
     AQuery.AddLine(TDataSetUtils::GetEmptySQL(AQuery));

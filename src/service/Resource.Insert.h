@@ -3,7 +3,7 @@
 // query (and its details' members into rows of the details), stored in one transaction.
 
 #include "Db.Query.h"
-#include "Server.Response.h"
+#include "Message.Envelope.h"
 
 #include <boost/json/object.hpp>
 
@@ -13,7 +13,7 @@
 namespace vorn {
 
 // Checks the loaded record before it is stored; messages it adds to the envelope stop the insert.
-using TInsertCheck = std::function<void(IResponse& AEnvelope)>;
+using TInsertCheck = std::function<void(TMessageEnvelope& AEnvelope)>;
 // Writes the loaded record (and its details' rows) to the database: StoreRecord, or a stand-in
 // that checks the record where no database is at hand.
 using TInsertStore = std::function<void(platform::TQuery& AQuery)>;
@@ -32,7 +32,7 @@ const boost::json::value* InsertMember(const boost::json::object& AJSON, const s
 // do not raise: they become messages of AEnvelope, and nothing is stored. A required value
 // missing raises before the database is asked.
 void InsertFromJson(platform::TQuery& AQuery, const boost::json::object& AJSON,
-                    IResponse& AEnvelope, const TInsertCheck& ACheck = {},
+                    TMessageEnvelope& AEnvelope, const TInsertCheck& ACheck = {},
                     const TInsertStore& AStore = StoreRecord);
 
 }  // namespace vorn

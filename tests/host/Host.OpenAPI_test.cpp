@@ -54,10 +54,9 @@ struct OpenApiDocument : ::testing::Test {
     THostOptions options;
     options.LogFolder = (Settings.Folder() / "logs").string();
     options.Listen = [](THost&) {};
-    auto modules = ServiceModules();
-    modules.StartNotifier = nullptr;
+    options.StartNotifier = false;
     options.SettingsFile = TestSources().SettingsFile;
-    Host = StartHost(modules, options);
+    Host = StartHost(options);
     Answer = Send("GET", "/api/vorn/openapi.json");  // no token: the document is public
     ASSERT_EQ(Answer.Status, 200) << Answer.Body;
     Document = json::parse(Answer.Body).as_object();

@@ -35,10 +35,9 @@ TEST(HostReady, AnswersReadyOnlyWhileEverythingItNeedsAnswers) {
   THostOptions options;
   options.LogFolder = (fs::path(bed.Folder()) / "logs").string();
   options.Listen = [](THost&) {};
-  auto modules = ServiceModules();
-  modules.StartNotifier = nullptr;
+  options.StartNotifier = false;
   options.SettingsFile = TestSources().SettingsFile;
-  auto host = StartHost(modules, options);
+  auto host = StartHost(options);
 
   const std::string nobody = "1";  // a port no Firebird listens on
   const struct {

@@ -1,15 +1,17 @@
-// Start-up with the service's cross-origin and token middlewares (the token confirmed by a
-// stand-in) and small stand-ins of the other modules that record when they run.
+// Start-up as the service runs it, with the token confirmed by a stand-in of the authentication
+// service: the middleware chain, the route table, the diagnostics and what the settings decide.
 #include "Host.h"
-#include "ConfirmationStandIn.h"
-#include "Middleware.CORS.h"
-#include "Middleware.JWT.h"
+#include "AuthStandIn.h"
 #include "TempSettings.h"
 #include "TestSources.h"
+#include "TestTokens.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/value_to.hpp>
+
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -21,79 +23,6 @@ using platform::THttpResponse;
 
 constexpr const char* kOrigin = "http://app.local";
 
-struct StartupFixture : ::testing::Test {
-  std::vector<std::string> Steps;
-  std::vector<std::string> PublicPaths;
-  int SystemId = 0;
-  std::shared_ptr<const TServiceStatus> PingStatus;
-  TConfirmationStandIn Auth;
-  TTempSettings Settings{R"({"urlBase": "http://auth.local:8301/quorvale"})"};
-  std::filesystem::path LogFolder = Settings.Folder() / "logs";
-
-  TStartupModules Modules() {
-    TStartupModules m;
-    m.Cors = [this](TDataSources&) {
-      Steps.push_back("cors");
-      return CORS({kOrigin});
-    };
-    m.ConfigureSerializer = [this] { Steps.push_back("serializer"); };
-    m.Jwt = [this](const std::string& AUrl, const std::vector<std::string>& APublic, int AId,
-                   TTokenConfirmation) {
-      Steps.push_back("jwt");
-      PublicPaths = APublic;
-      SystemId = AId;
-      return JWT(AUrl, APublic, AId, Auth.Confirmation());
-    };
-    for (const char* name : {"contas", "contratos", "empenhos"})
-      m.Routes.push_back([this, name](platform::TRouter& ARouter, TDataSources&) {
-        Steps.push_back(name);
-        ARouter.Get(std::string("/") + name,
-                    [](THttpRequest&, THttpResponse& AResponse) { AResponse.SendJson("[]"); });
-      });
-    m.Routes.push_back([](platform::TRouter& ARouter, TDataSources&) {
-      ARouter.Get("/funcionarios/autorizados", [](THttpRequest&, THttpResponse&) {});
-      ARouter.Delete("/funcionarios/autorizados/:codif/:codif_socio/:cpf",
-                     [](THttpRequest&, THttpResponse& AResponse) { AResponse.Status = 204; });
-    });
-    auto generic = [this](platform::TRouter& ARouter, const std::string& AName) {
-      Steps.push_back("generic " + AName);
-      ARouter.Get(AName, [](THttpRequest&, THttpResponse& AResponse) {
-        AResponse.SendJson(R"({"serverStatus":"ok"})");
-      });
-    };
-    m.LogRoute = generic;
-    m.PingRoute = [this, generic](platform::TRouter& ARouter, const std::string& AName,
-                                  std::shared_ptr<const TServiceStatus> AStatus) {
-      PingStatus = std::move(AStatus);
-      generic(ARouter, AName);
-    };
-    m.DriverConfiguration = [this](TDataSources&) -> std::shared_ptr<void> {
-      Steps.push_back("driver");
-      return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("driver released"); });
-    };
-    m.StartNotifier = [this](TDataSources&,
-                             std::shared_ptr<TNotifierMetrics>) -> std::shared_ptr<void> {
-      Steps.push_back("notifier");
-      return std::shared_ptr<void>(nullptr, [this](void*) { Steps.push_back("notifier stopped"); });
-    };
-    m.UnloadSteps = {[this] { Steps.push_back("unload token settings"); }};
-    return m;
-  }
-
-  std::unique_ptr<THost> Start(std::function<void(THost&)> AListen = nullptr) {
-    THostOptions options;
-    options.LogFolder = LogFolder.string();
-    options.ExecutableName = "vorn-server";
-    options.Listen = [this, AListen](THost& AHost) {
-      Steps.push_back("listen");
-      if (AListen) AListen(AHost);
-    };
-    options.SettingsFile = TestSources().SettingsFile;
-    return StartHost(Modules(), options);
-  }
-};
-
-// Every call comes from the allowed origin.
 THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
                    platform::THeaderList AHeaders = {}, std::string ABody = "") {
   THttpRequest request;
@@ -101,32 +30,87 @@ THttpResponse Call(THost& AHost, const char* AMethod, const char* APath,
   request.Path = APath;
   request.Version = "HTTP/1.1";
   request.Headers = std::move(AHeaders);
-  request.Headers.emplace_back("Origin", kOrigin);
   request.Body = std::move(ABody);
   return AHost.Router.Handle(request);
 }
 
-TEST_F(StartupFixture, StepsRunInOrderAndUnloadAfterwards) {
+// Start-up without a notifier at work on whatever database the settings name.
+THostOptions TestOptions(const std::filesystem::path& ALogFolder) {
+  THostOptions options;
+  options.LogFolder = ALogFolder.string();
+  options.ExecutableName = "vorn-server";
+  options.Listen = [](THost&) {};
+  options.StartNotifier = false;
+  options.SettingsFile = TestSources().SettingsFile;
+  return options;
+}
+
+struct StartupFixture : ::testing::Test {
+  TAuthStandIn Auth;
+  TTempSettings Settings{R"({"urlBase": ")" + Auth.BaseUrl() + R"(", "origensPermitidas": [")" +
+                         kOrigin + R"("]})"};
+
+  std::unique_ptr<THost> Start(std::function<void(THost&)> AListen = [](THost&) {}) {
+    THostOptions options = TestOptions(Settings.Folder() / "logs");
+    options.Listen = std::move(AListen);
+    return StartHost(options);
+  }
+
+  // Every call comes from the allowed origin.
+  static THttpResponse FromOrigin(THost& AHost, const char* AMethod, const char* APath,
+                                  platform::THeaderList AHeaders = {}, std::string ABody = "") {
+    AHeaders.emplace_back("Origin", kOrigin);
+    return Call(AHost, AMethod, APath, std::move(AHeaders), std::move(ABody));
+  }
+};
+
+TEST_F(StartupFixture, TokenAddressPublicPathsAndTheSharedStatus) {
   auto host = Start();
-  EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "jwt", "contas", "contratos",
-                                             "empenhos", "generic log", "generic ping", "driver",
-                                             "notifier", "listen", "driver released"}));
-  EXPECT_EQ(PublicPaths, (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready",
-                                                   "/api/vorn/openapi.json", "/api/vorn/docs",
-                                                   "/api/vorn/docs/:file", "/api/vorn/metrics"}));
-  EXPECT_EQ(SystemId, 7);
-  // The ping is given the status the host made.
-  ASSERT_NE(PingStatus, nullptr);
-  EXPECT_EQ(PingStatus, host->Status);
-  // The token middleware calls the address start-up computed from the settings.
+  EXPECT_EQ(
+      PublicPaths(host->Router),
+      (std::vector<std::string>{"/api/vorn/ping", "/api/vorn/ready", "/api/vorn/openapi.json",
+                                "/api/vorn/docs", "/api/vorn/docs/:file", "/api/vorn/metrics"}));
+  // The ping answers the status the host made.
+  const THttpResponse ping = Call(*host, "GET", "/api/vorn/ping");
+  EXPECT_EQ(boost::json::value_to<std::string>(boost::json::parse(ping.Body).at("serverStarted")),
+            host->Status->Started());
+  // The token middleware calls the address start-up computed from the settings, as system 7.
   EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", {{"Authorization", "Bearer ok"}}).Status, 404);
-  ASSERT_EQ(Auth.Calls().size(), 1u);
-  EXPECT_EQ(Auth.Calls()[0].Url,
-            "http://auth.local:8301/quorvale/api/auth/authorize?validar-chave=N&id-system=7");
-  Steps.clear();
-  host.reset();
-  EXPECT_EQ(Steps, (std::vector<std::string>{"notifier stopped", "unload token settings"}));
-  EXPECT_EQ(PingStatus.use_count(), 1);  // the host let go of the status
+  const auto calls = Auth.Requests("/api/auth/authorize");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Target, "/api/auth/authorize?validar-chave=N&id-system=7");
+}
+
+// The route table in its order: the resources', with the connection test in front of the fuel
+// refills.
+TEST_F(StartupFixture, RoutesInTheOrderOfTheRouteTable) {
+  auto host = Start();
+  std::vector<std::string> paths;
+  for (const auto& route : host->Router.Routes())
+    if (paths.empty() || paths.back() != route.Pattern) paths.push_back(route.Pattern);
+  const std::vector<std::string> table{
+      "/api/vorn/contas/correntes/:empresa",
+      "/api/vorn/contratos",
+      "/api/vorn/contratos/itens",
+      "/api/vorn/empenhos",
+      "/api/vorn/empenhos/:id",
+      "/api/vorn/empenhos/:pkemp/liquidacoes/:numliq/itens",
+      "/api/vorn/empenhos/:pkemp/liquidacoes/:numliq/notas",
+      "/api/vorn/fichas/receitas/:empresa",
+      "/api/vorn/fornecedores/:cpf/validar",
+      "/api/vorn/fornecedores/:cpf/empresas",
+      "/api/vorn/funcionarios/autorizados",
+      "/api/vorn/funcionarios/autorizados/:codif/:codif_socio/:cpf",
+      "/api/vorn/pedidos",
+      "/api/vorn/pedidos/:id/itens",
+      "/api/vorn/web/params",
+      "/api/vorn/test/connection",
+      "/api/vorn/abastecimentos/motorista/:cpf/validar",
+      "/api/vorn/abastecimentos/:cpf",
+      "/api/vorn/log",
+      "/api/vorn/ping"};
+  ASSERT_GE(paths.size(), table.size());
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + table.size()), table);
 }
 
 TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
@@ -138,11 +122,11 @@ TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
     platform::THeaderList Headers;
     std::string Body;
     int Status;
-    const char* Answer;
+    const char* Answer;  // nullptr: any
     bool Cors;
   } cases[] = {
       {"options anywhere", "OPTIONS", "/x/y", {}, "", 204, "", true},
-      {"public ping", "GET", "/api/vorn/ping", {}, "", 200, R"({"serverStatus":"ok"})", true},
+      {"public ping", "GET", "/api/vorn/ping", {}, "", 200, nullptr, true},
       {"log needs a token",
        "GET",
        "/api/vorn/log",
@@ -185,15 +169,17 @@ TEST_F(StartupFixture, ChainOrderDecidesWhoAnswers) {
        false},
   };
   for (auto& c : cases) {
-    THttpResponse answer = Call(*host, c.Method, c.Path, c.Headers, c.Body);
+    THttpResponse answer = FromOrigin(*host, c.Method, c.Path, c.Headers, c.Body);
     EXPECT_EQ(answer.Status, c.Status) << c.Name;
-    EXPECT_EQ(answer.Body, c.Answer) << c.Name;
+    if (c.Answer) {
+      EXPECT_EQ(answer.Body, c.Answer) << c.Name;
+    }
     EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), c.Cors ? kOrigin : "") << c.Name;
   }
-  THttpResponse json = Call(*host, "GET", "/api/vorn/empenhos", {{"Authorization", "Bearer ok"}});
+  THttpResponse json = FromOrigin(*host, "GET", "/api/vorn/log", {{"Authorization", "Bearer ok"}});
   EXPECT_EQ(json.ContentType, "application/json; charset=UTF-8");
   // Only the requests with a token to a path that is not public reached the confirmation.
-  EXPECT_EQ(Auth.Calls().size(), 3u);
+  EXPECT_EQ(Auth.Requests("/api/auth/authorize").size(), 3u);
 }
 
 TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
@@ -204,16 +190,63 @@ TEST_F(StartupFixture, MissingSettingsFileFailsStartUpWithItsPath) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), Settings.Path().string() + " not found");
   }
-  // A failed start-up unloads: the modules' unload steps run; no notifier was started.
-  EXPECT_EQ(Steps, (std::vector<std::string>{"cors", "serializer", "unload token settings"}));
 }
 
-TEST_F(StartupFixture, ListenFailureStillReleasesTheDriverAndUnloads) {
-  EXPECT_THROW(Start([](THost&) { throw std::runtime_error("address in use"); }),
-               std::runtime_error);
-  EXPECT_EQ(std::vector<std::string>(Steps.end() - 4, Steps.end()),
-            (std::vector<std::string>{"listen", "driver released", "notifier stopped",
-                                      "unload token settings"}));
+TEST_F(StartupFixture, ListenFailureFailsStartUp) {
+  try {
+    Start([](THost&) { throw std::runtime_error("address in use"); });
+    FAIL() << "started";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "address in use");
+  }
+}
+
+TEST_F(StartupFixture, StartUpWiresTokenCrossOriginAndDiagnostics) {
+  auto host = Start();
+
+  EXPECT_EQ(Call(*host, "GET", "/api/vorn/ping").Status, 200);
+  // The reference page needs no token either (503 in a build without its files).
+  const int page = Call(*host, "GET", "/api/vorn/docs").Status;
+  EXPECT_TRUE(page == 200 || page == 503) << page;
+  auto refused = Call(*host, "GET", "/api/vorn/log", {{"Origin", "http://APP.local"}});
+  EXPECT_EQ(refused.Status, 401);
+  EXPECT_EQ(refused.Header("Access-Control-Allow-Origin"), "http://APP.local");
+  EXPECT_EQ(Call(*host, "OPTIONS", "/api/vorn/qualquer").Status, 204);
+
+  const platform::THeaderList token = {{"Authorization", "Bearer " + Token("{}")}};
+  EXPECT_EQ(Call(*host, "GET", "/api/vorn/log", token).Status, 200);
+  EXPECT_EQ(Call(*host, "GET", "/api/vorn/nada", token).Status, 404);
+  auto missing = Call(*host, "POST", "/api/vorn/test/connection", token);
+  EXPECT_EQ(boost::json::parse(missing.Body).at("error"), "Value 'server' not found");
+  EXPECT_EQ(Auth.Requests("/api/auth/authorize").size(), 3u);
+}
+
+// Each host keeps what its start-up read: a second host started in the same process with another
+// authentication service and other origins changes nothing for the first.
+TEST(Host, TwoHostsInOneProcessKeepTheirOwnSettings) {
+  TAuthStandIn firstAuth, secondAuth;
+  const auto logs =
+      std::filesystem::temp_directory_path() / ("vorn-two-hosts-" + std::to_string(::getpid()));
+  auto start = [&](TAuthStandIn& AAuth, const char* AOrigin) {
+    TTempSettings settings(R"({"urlBase": ")" + AAuth.BaseUrl() + R"(", "origensPermitidas": [")" +
+                           AOrigin + R"("]})");
+    return StartHost(TestOptions(logs));
+  };
+  auto first = start(firstAuth, "http://um.local");
+  auto second = start(secondAuth, "http://dois.local");
+
+  const platform::THeaderList token = {{"Authorization", "Bearer " + Token("{}")},
+                                       {"Origin", "http://um.local"}};
+  const auto answer = Call(*first, "GET", "/api/vorn/log", token);
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "http://um.local");
+  EXPECT_EQ(firstAuth.Requests("/api/auth/authorize").size(), 1u);
+  EXPECT_EQ(secondAuth.Requests("/api/auth/authorize").size(), 0u);
+  EXPECT_EQ(Call(*second, "GET", "/api/vorn/log", token).Header("Access-Control-Allow-Origin"), "");
+  EXPECT_EQ(secondAuth.Requests("/api/auth/authorize").size(), 1u);
+  first.reset();
+  second.reset();
+  std::filesystem::remove_all(logs);
 }
 
 }  // namespace

@@ -318,16 +318,12 @@ TEST(ConfirmationCache, StartUpTurnsItOnFromTheSettings) {
     std::string settings = R"({"urlBase": ")" + auth.BaseUrl() + R"(")";
     if (*c.Setting) settings += std::string(R"(, "segundosCacheToken": )") + c.Setting;
     TTempSettings file(settings + "}");
-    TStartupModules modules;
-    modules.Jwt = [](const std::string& AUrl, const std::vector<std::string>& APublic, int AId,
-                     TTokenConfirmation AConfirmation) {
-      return JWT(AUrl, APublic, AId, std::move(AConfirmation));
-    };
     THostOptions options;
     options.SettingsFile = file.Path().string();
     options.LogFolder = (file.Folder() / "logs").string();
     options.ExecutableName = "vorn-server";
-    auto host = StartHost(modules, options);
+    options.StartNotifier = false;
+    auto host = StartHost(options);
     EXPECT_EQ(host->Confirmations != nullptr, c.On);
     for (int i = 0; i < 3; ++i) {
       platform::THttpRequest request;

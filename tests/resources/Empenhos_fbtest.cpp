@@ -250,10 +250,9 @@ TEST_F(EmpenhosRoutes, TheServiceStackAsksForAConfirmedToken) {
   THostOptions options;
   options.LogFolder = logs.string();
   options.Listen = [](THost&) {};
-  auto modules = ServiceModules();
-  modules.StartNotifier = nullptr;  // no notifier at work on whatever database the settings name
+  options.StartNotifier = false;  // no notifier at work on whatever database the settings name
   options.SettingsFile = TestSources().SettingsFile;
-  auto host = StartHost(modules, options);
+  auto host = StartHost(options);
   platform::TServerOptions serverOptions;
   serverOptions.Address = "127.0.0.1";
   serverOptions.Port = 0;

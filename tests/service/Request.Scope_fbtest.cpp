@@ -41,9 +41,9 @@ class TTestService {
   explicit TTestService(platform::THttpRequest& ARequest)
       : FScope(ARequest, kDesigns, TestSources()) {}
 
-  IResponse::TPtr Append(const std::string& AJson) {
-    IResponse::TPtr envelope = TResponse::New();
-    InsertFromJson(qryCadastros(), boost::json::parse(AJson).as_object(), *envelope);
+  TMessageEnvelope Append(const std::string& AJson) {
+    TMessageEnvelope envelope;
+    InsertFromJson(qryCadastros(), boost::json::parse(AJson).as_object(), envelope);
     return envelope;
   }
   platform::TQuery& qryCadastros() { return FScope.Query(kCadastros); }
@@ -112,7 +112,7 @@ TEST_F(ServiceBase, GenericInsertStoresTheRecordAndLeavesGeneratedValuesAlone) {
   auto response = service->Append(
       R"({"PK_DESFOR_AUT_APP": 999, "codif": 100, "CODIF_SOCIO": "101", "cpf": "12345678901",
           "unknown": 1})");
-  EXPECT_TRUE(response->IsEmpty()) << response->ToString();
+  EXPECT_FALSE(response.HasMessages()) << response.ToString();
   EXPECT_EQ(Rows(), 1);
   // The identity column took its generated value, not the 999 of the body.
   EXPECT_NE(Bed->Scalar(kYear, "select PK_DESFOR_AUT_APP from DESFOR_AUT_APP"),
@@ -122,22 +122,22 @@ TEST_F(ServiceBase, GenericInsertStoresTheRecordAndLeavesGeneratedValuesAlone) {
   EXPECT_NE(text.find(" where  CODIF is null and CODIF_SOCIO is null and CPF is null"),
             std::string::npos)
       << text;
-  EXPECT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "2"})")->IsEmpty());
+  EXPECT_FALSE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "2"})").HasMessages());
   EXPECT_EQ(service->qryCadastros().Text(), text);
   EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(ServiceBase, GenericInsertReturnsTheDatabaseRefusalAsAMessage) {
   auto service = std::make_unique<TTestService>(Context("2042"));
-  ASSERT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "1"})")->IsEmpty());
+  ASSERT_FALSE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "1"})").HasMessages());
   auto duplicate = std::make_unique<TTestService>(Context("2042"))
                        ->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "1"})");
-  ASSERT_TRUE(duplicate->HasMessages());
-  EXPECT_NE(duplicate->ToString().find("UNQ_DESFOR_AUT_APP"), std::string::npos)
-      << duplicate->ToString();
+  ASSERT_TRUE(duplicate.HasMessages());
+  EXPECT_NE(duplicate.ToString().find("UNQ_DESFOR_AUT_APP"), std::string::npos)
+      << duplicate.ToString();
   auto badReference = std::make_unique<TTestService>(Context("2042"))
                           ->Append(R"({"codif": 555, "codif_socio": 101, "cpf": "9"})");
-  EXPECT_TRUE(badReference->HasMessages());
+  EXPECT_TRUE(badReference.HasMessages());
   EXPECT_EQ(Rows(), 1);
 }
 
@@ -161,9 +161,9 @@ TEST_F(ServiceBase, ACallersTransactionIsNeitherCommittedNorRolledBack) {
   auto service = std::make_unique<TTestService>(Context("2042"));
   auto& connection = service->GetConnection();
   connection.StartTransaction();
-  EXPECT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "7"})")->IsEmpty());
+  EXPECT_FALSE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "7"})").HasMessages());
   EXPECT_TRUE(connection.InTransaction());
-  EXPECT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "7"})")->HasMessages());
+  EXPECT_TRUE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "7"})").HasMessages());
   EXPECT_TRUE(connection.InTransaction());
   connection.Rollback();
   EXPECT_EQ(Rows(), 0);
