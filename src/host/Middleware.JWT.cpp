@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace vorn {
@@ -121,13 +120,6 @@ std::optional<std::string> AuthorizationOf(const THttpRequest& ARequest, std::st
   return "bearer " + token.value_or("");
 }
 
-// A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
-// header of the confirmation call it would add header lines or a second request.
-bool HasControlCharacter(std::string_view AText) {
-  return std::any_of(AText.begin(), AText.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-}
-
 // Has the authentication service confirm the token: true on 204; otherwise answers the request
 // and gives false. The call carries the request's id and trace context. When no answer arrives,
 // the client's message names the service's host and port: that goes to the log only.
@@ -194,7 +186,10 @@ void Handle(const TJWTSettings& ASettings, THttpRequest& ARequest, THttpResponse
 
   if (!isPublic) {
     if (Trim(*authorization).empty()) return AnswerError(AResponse, 401, "Token not found");
-    if (HasControlCharacter(*authorization)) return AnswerError(AResponse, 400, "Invalid Token");
+    // A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
+    // header of the confirmation call it would add header lines or a second request.
+    if (platform::HasAsciiControl(*authorization))
+      return AnswerError(AResponse, 400, "Invalid Token");
     if (!Confirm(ASettings, ARequest, AResponse, *authorization, AConfirmation)) return;
   }
 
@@ -220,7 +215,8 @@ std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAutho
   boost::system::error_code ec;
   boost::json::value payload = boost::json::parse(*text, ec);
   if (ec) return nullptr;
-  if (!payload.is_object()) throw std::runtime_error("The token payload is not a JSON object");
+  if (!payload.is_object())
+    throw platform::EHttpError::Internal("The token payload is not a JSON object");
   return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
 }
 
