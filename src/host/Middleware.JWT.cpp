@@ -95,10 +95,11 @@ struct TJWTSettings {
   int SystemId = 0;
 };
 
-// A refusal: {"error": AMessage} with AStatus. The middleware then returns without calling next.
-void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
-  AResponse.Status = AStatus;
-  AResponse.SendJson(boost::json::object{{"error", AMessage}});
+// A refusal: {"error": AMessage} with AStatus, as the exception middleware answers an error. The
+// middleware then returns without calling next.
+void Refuse(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
+  platform::AnswerError(AResponse, platform::EHttpError(AStatus, AMessage),
+                        platform::TErrorStage::Middleware);
 }
 
 // The Authorization header trimmed, else the text built from the "_token" cookie; empty when the
@@ -114,7 +115,7 @@ std::optional<std::string> AuthorizationOf(const THttpRequest& ARequest, std::st
   const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
   const std::optional<std::string> token = cookie->Key(key);
   if (!token && !APublic) {
-    AnswerError(AResponse, 400, "Invalid Token");
+    Refuse(AResponse, 400, "Invalid Token");
     return std::nullopt;
   }
   return "bearer " + token.value_or("");
@@ -138,7 +139,7 @@ bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpR
     if (e.Status == 0)
       spdlog::error("Token confirmation at {} failed: {}{}", call.Url, e.what(),
                     platform::RequestTag(ARequest.RequestId));
-    AnswerError(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
+    Refuse(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
     return false;
   }
   if (answer.Status == 204) return true;
@@ -185,11 +186,10 @@ void Handle(const TJWTSettings& ASettings, THttpRequest& ARequest, THttpResponse
   if (!authorization) return;
 
   if (!isPublic) {
-    if (Trim(*authorization).empty()) return AnswerError(AResponse, 401, "Token not found");
+    if (Trim(*authorization).empty()) return Refuse(AResponse, 401, "Token not found");
     // A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
     // header of the confirmation call it would add header lines or a second request.
-    if (platform::HasAsciiControl(*authorization))
-      return AnswerError(AResponse, 400, "Invalid Token");
+    if (platform::HasAsciiControl(*authorization)) return Refuse(AResponse, 400, "Invalid Token");
     if (!Confirm(ASettings, ARequest, AResponse, *authorization, AConfirmation)) return;
   }
 

@@ -30,6 +30,7 @@ bool PassingAcceptError(const beast::error_code& AError) {
 }
 
 constexpr std::chrono::milliseconds kAcceptRetry{100};
+
 }  // namespace
 
 void THttpServer::TImpl::Accept() {
