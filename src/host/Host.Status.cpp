@@ -6,7 +6,6 @@
 #include <filesystem>
 
 namespace vorn {
-namespace {}  // namespace
 
 std::string CompiledVersion() {
   return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +

@@ -8,7 +8,6 @@
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
