@@ -5,6 +5,7 @@
 #include "Host.h"
 #include "Http.Server.h"
 #include "Settings.Paths.h"
+#include "Text.h"
 
 #include <signal.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,21 +50,29 @@ struct TOptions {
   std::exit(2);
 }
 
-bool ValidListen(const std::string& AValue) {
+// Up to AMaxDigits decimal digits, nothing else.
+std::optional<int> Digits(std::string_view AText, std::size_t AMaxDigits) {
+  if (AText.size() > AMaxDigits || AText.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return vorn::platform::ParseWholeNumber<int>(AText);
+}
+
+// The port of ADDRESS:PORT, from 0 to 65535; nullopt when AValue is no such text.
+std::optional<unsigned short> ListenPort(std::string_view AValue) {
   auto colon = AValue.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= AValue.size()) return false;
-  std::string port = AValue.substr(colon + 1);
-  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5) return false;
-  return std::stoi(port) <= 65535;
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  const std::optional<int> port = Digits(AValue.substr(colon + 1), 5);
+  if (!port || *port > 65535) return std::nullopt;
+  return static_cast<unsigned short>(*port);
 }
 
 // A whole number from 1 to AMaxDigits nines.
 int CountOption(std::string_view AName, const std::string& AValue, std::size_t AMaxDigits) {
-  if (AValue.empty() || AValue.size() > AMaxDigits ||
-      AValue.find_first_not_of("0123456789") != std::string::npos || std::stoi(AValue) < 1)
+  const std::optional<int> count = Digits(AValue, AMaxDigits);
+  if (!count || *count < 1)
     BadOption(std::string(AName) + " wants a number from 1 to " + std::string(AMaxDigits, '9') +
               ", got '" + AValue + "'");
-  return std::stoi(AValue);
+  return *count;
 }
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -82,7 +92,7 @@ TOptions ParseOptions(int argc, char** argv) {
       std::exit(0);
     } else if (a == "--listen") {
       o.Listen = value(a);
-      if (!ValidListen(o.Listen)) BadOption("--listen wants ADDRESS:PORT, got '" + o.Listen + "'");
+      if (!ListenPort(o.Listen)) BadOption("--listen wants ADDRESS:PORT, got '" + o.Listen + "'");
     } else if (a == "--check") {
       o.Check = true;
     } else if (a == "--setup") {
@@ -105,7 +115,7 @@ vorn::platform::TServerOptions ServerOptions(const TOptions& AOptions,
   o.Address = AOptions.Listen.substr(0, colon);
   if (o.Address.size() > 2 && o.Address.front() == '[' && o.Address.back() == ']')
     o.Address = o.Address.substr(1, o.Address.size() - 2);
-  o.Port = static_cast<unsigned short>(std::stoi(AOptions.Listen.substr(colon + 1)));
+  o.Port = *ListenPort(AOptions.Listen);
   o.Threads = AOptions.Threads;
   o.MaxConnections = AOptions.MaxConnections;
   o.CancelRunning = [&APools] { APools.CancelRunning(); };

@@ -9,14 +9,14 @@
 #include "Text.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vorn {
 namespace {
 
 std::string MemberText(const boost::json::object& AParams, const std::string& AName) {
   const boost::json::value* value = AParams.if_contains(AName);
-  if (!value || value->is_null()) throw std::runtime_error("Value '" + AName + "' not found");
+  if (!value || value->is_null())
+    throw platform::EHttpError::Internal("Value '" + AName + "' not found");
   return platform::JsonText(*value);
 }
 
@@ -29,7 +29,7 @@ void TestConnection(TDataSources& ASources, platform::THttpRequest& ARequest,
   boost::json::object params;
   if (ARequest.JsonBody) {
     if (!ARequest.JsonBody->is_object())
-      throw std::runtime_error("The request body is not a JSON object");
+      throw platform::EHttpError::Internal("The request body is not a JSON object");
     params = ARequest.JsonBody->get_object();
   }
   TryConnection(ASources, params);

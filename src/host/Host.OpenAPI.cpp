@@ -429,12 +429,6 @@ void DescribeHostRoute(const THostRouteDoc& ADoc, std::string_view APath, TOpera
   AOperation["description"] = ADoc.Description;
 }
 
-std::string Joined(const std::vector<std::string>& AItems) {
-  std::string text;
-  for (const auto& item : AItems) text += (text.empty() ? "" : "; ") + item;
-  return text;
-}
-
 // A GET's 200 answer sent whole carries the tag of its body, and a request naming that tag in
 // If-None-Match is answered 304 in its place.
 void AddConditionalAnswers(TOperationParts& AParts) {
@@ -478,7 +472,7 @@ void AddSharedAnswers(TOperationParts& AParts, bool AToken, bool AReadsBody) {
   AParts.Failures.push_back("any other failure");
 
   json::object refused;
-  refused["description"] = "Refused: " + Joined(AParts.Refusals);
+  refused["description"] = "Refused: " + platform::Join(AParts.Refusals, "; ");
   json::object content = JsonContent(
       AParts.Messages
           ? json::value{{"anyOf", {Ref("schemas", "Messages"), Ref("schemas", "Error")}}}
@@ -491,7 +485,8 @@ void AddSharedAnswers(TOperationParts& AParts, bool AToken, bool AReadsBody) {
   refused["content"] = std::move(content);
   AParts.Responses["400"] = std::move(refused);
 
-  json::object failed = JsonResponse("Failed: " + Joined(AParts.Failures), Ref("schemas", "Error"));
+  json::object failed =
+      JsonResponse("Failed: " + platform::Join(AParts.Failures, "; "), Ref("schemas", "Error"));
   if (!AParts.FailureExamples.empty())
     failed["content"].as_object()[kJson].as_object()["examples"] =
         std::move(AParts.FailureExamples);

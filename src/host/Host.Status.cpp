@@ -1,23 +1,11 @@
 #include "Host.Status.h"
 
 #include "Settings.Paths.h"
+#include "Text.h"
 
-#include <ctime>
 #include <filesystem>
 
 namespace vorn {
-namespace {
-
-std::string LocalTimeText(std::chrono::system_clock::time_point ATime) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
-  return text;
-}
-
-}  // namespace
 
 std::string CompiledVersion() {
   return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
@@ -25,7 +13,7 @@ std::string CompiledVersion() {
 }
 
 TServiceStatus::TServiceStatus(std::chrono::system_clock::time_point AStarted)
-    : FStarted(LocalTimeText(AStarted)) {}
+    : FStarted(platform::LocalDateTimeText(AStarted)) {}
 
 boost::json::object TServiceStatus::GetStatus() const {
   boost::json::object status;

@@ -8,9 +8,7 @@
 #include <boost/beast/core/detail/base64.hpp>
 #include <boost/json/parse.hpp>
 
-#include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace vorn {
@@ -96,10 +94,11 @@ struct TJWTSettings {
   int SystemId = 0;
 };
 
-// A refusal: {"error": AMessage} with AStatus. The middleware then returns without calling next.
-void AnswerError(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
-  AResponse.Status = AStatus;
-  AResponse.SendJson(boost::json::object{{"error", AMessage}});
+// A refusal: {"error": AMessage} with AStatus, as the exception middleware answers an error. The
+// middleware then returns without calling next.
+void Refuse(THttpResponse& AResponse, int AStatus, const std::string& AMessage) {
+  platform::AnswerError(AResponse, platform::EHttpError(AStatus, AMessage),
+                        platform::TErrorStage::Middleware);
 }
 
 // The Authorization header trimmed, else the text built from the "_token" cookie; empty when the
@@ -115,17 +114,10 @@ std::optional<std::string> AuthorizationOf(const THttpRequest& ARequest, std::st
   const char* key = APath.find("refresh") != std::string_view::npos ? "refresh_key" : "access_key";
   const std::optional<std::string> token = cookie->Key(key);
   if (!token && !APublic) {
-    AnswerError(AResponse, 400, "Invalid Token");
+    Refuse(AResponse, 400, "Invalid Token");
     return std::nullopt;
   }
   return "bearer " + token.value_or("");
-}
-
-// A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
-// header of the confirmation call it would add header lines or a second request.
-bool HasControlCharacter(std::string_view AText) {
-  return std::any_of(AText.begin(), AText.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // Has the authentication service confirm the token: true on 204; otherwise answers the request
@@ -146,7 +138,7 @@ bool Confirm(const TJWTSettings& ASettings, const THttpRequest& ARequest, THttpR
     if (e.Status == 0)
       spdlog::error("Token confirmation at {} failed: {}{}", call.Url, e.what(),
                     platform::RequestTag(ARequest.RequestId));
-    AnswerError(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
+    Refuse(AResponse, 500, e.Status != 0 ? e.what() : "Authentication service unavailable");
     return false;
   }
   if (answer.Status == 204) return true;
@@ -193,8 +185,10 @@ void Handle(const TJWTSettings& ASettings, THttpRequest& ARequest, THttpResponse
   if (!authorization) return;
 
   if (!isPublic) {
-    if (Trim(*authorization).empty()) return AnswerError(AResponse, 401, "Token not found");
-    if (HasControlCharacter(*authorization)) return AnswerError(AResponse, 400, "Invalid Token");
+    if (Trim(*authorization).empty()) return Refuse(AResponse, 401, "Token not found");
+    // A control character (CR, LF, NUL, ...) never belongs in a token, and in the Authorization
+    // header of the confirmation call it would add header lines or a second request.
+    if (platform::HasAsciiControl(*authorization)) return Refuse(AResponse, 400, "Invalid Token");
     if (!Confirm(ASettings, ARequest, AResponse, *authorization, AConfirmation)) return;
   }
 
@@ -220,7 +214,8 @@ std::shared_ptr<const boost::json::object> DecodePayload(std::string_view AAutho
   boost::system::error_code ec;
   boost::json::value payload = boost::json::parse(*text, ec);
   if (ec) return nullptr;
-  if (!payload.is_object()) throw std::runtime_error("The token payload is not a JSON object");
+  if (!payload.is_object())
+    throw platform::EHttpError::Internal("The token payload is not a JSON object");
   return std::make_shared<const boost::json::object>(std::move(payload.get_object()));
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <initializer_list>
-#include <stdexcept>
 
 namespace vorn {
 namespace {
@@ -18,8 +17,9 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 
 // A failed call (no answer, or a status outside 200-299) is reported under the caller's words.
-struct ECallFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct ECallFailed : platform::EHttpError {
+  explicit ECallFailed(const std::string& AMessage)
+      : platform::EHttpError(platform::TErrorKind::Upstream, AMessage) {}
 };
 
 // No request is behind the notifier's calls: each carries an id of its own.
@@ -47,7 +47,7 @@ boost::json::value JsonAnswer(const std::string& ABody) {
   boost::json::value value;
   if (text.starts_with('{') || text.starts_with('[')) value = boost::json::parse(text, ec);
   if (value.is_null() || ec)
-    throw std::runtime_error("The return content is not a valid JSON value.");
+    throw platform::EHttpError::Upstream("The return content is not a valid JSON value.");
   return value;
 }
 
@@ -74,7 +74,7 @@ std::string AccessIn(const std::string& ABody) {
 
 const boost::json::value& Member(const boost::json::value& AAnswer, std::string_view AName) {
   const auto* found = AAnswer.is_object() ? AAnswer.get_object().if_contains(AName) : nullptr;
-  if (!found) throw std::runtime_error("Value '" + std::string(AName) + "' not found");
+  if (!found) throw platform::EHttpError::Upstream("Value '" + std::string(AName) + "' not found");
   return *found;
 }
 
@@ -82,7 +82,7 @@ std::int64_t WholeMember(const boost::json::value& AAnswer, std::string_view ANa
   const auto& value = Member(AAnswer, AName);
   if (value.is_int64()) return value.get_int64();
   if (value.is_uint64()) return static_cast<std::int64_t>(value.get_uint64());
-  throw std::runtime_error("Value '" + std::string(AName) + "' is not a whole number");
+  throw platform::EHttpError::Upstream("Value '" + std::string(AName) + "' is not a whole number");
 }
 
 bool KeptInPath(unsigned char AChar) {
@@ -147,13 +147,14 @@ TProcessoFluxo ConsultarProcesso(const std::string& AFluxoUrl, const std::string
     answer = Call("GET", ProcessoUrl(AFluxoUrl, AIdTipoFluxo, AProcesso),
                   {{"Authorization", AToken}}, ALimits);
   } catch (const ECallFailed& e) {
-    throw std::runtime_error(
+    throw platform::EHttpError::Upstream(
         std::string("Não foi possível verificar o id do fluxo. O seguinte erro ocorreu: ") +
         e.what());
   }
   if (answer.Status != 200)
-    throw std::runtime_error("Não foi possível pegar o id do processo número " + AProcesso +
-                             ". Resposta do servidor: " + Masked(answer.Body, {TokenOf(AToken)}));
+    throw platform::EHttpError::Upstream(
+        "Não foi possível pegar o id do processo número " + AProcesso +
+        ". Resposta do servidor: " + Masked(answer.Body, {TokenOf(AToken)}));
   const auto json = JsonAnswer(answer.Body);
   TProcessoFluxo processo;
   processo.Arquivado = platform::JsonText(Member(json, "arquivado_fxo")) == "S";
@@ -169,13 +170,14 @@ void CriarTramite(const std::string& AFluxoUrl, const std::string& AToken, std::
     answer = Call("POST", TramiteUrl(AFluxoUrl, AIdFluxo), {{"Authorization", AToken}}, ALimits,
                   TramiteBody(ATexto));
   } catch (const ECallFailed& e) {
-    throw std::runtime_error(
+    throw platform::EHttpError::Upstream(
         std::string("Não foi possível criar o trâmite de arquivamento. O seguinte erro ocorreu: ") +
         e.what());
   }
   if (answer.Status != 200 && answer.Status != 201 && answer.Status != 204)
-    throw std::runtime_error("Não foi possível criar o trâmite do processo número " + AProcesso +
-                             ". Resposta do servidor " + Masked(answer.Body, {TokenOf(AToken)}));
+    throw platform::EHttpError::Upstream("Não foi possível criar o trâmite do processo número " +
+                                         AProcesso + ". Resposta do servidor " +
+                                         Masked(answer.Body, {TokenOf(AToken)}));
 }
 
 }  // namespace vorn

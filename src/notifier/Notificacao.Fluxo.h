@@ -5,8 +5,9 @@
 // The login key and the tokens never appear in those messages, not even where a server's answer
 // repeats them.
 
+#include "Http.Error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,9 @@ struct TProcessoFluxo {
 };
 
 // The login did not give a token: nothing can be reported until it does.
-struct ELoginFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct ELoginFailed : platform::EHttpError {
+  explicit ELoginFailed(const std::string& AMessage)
+      : platform::EHttpError(platform::TErrorKind::Upstream, AMessage) {}
 };
 
 // GET AAuthUrl + "login" presenting the login key; returns "bearer " + the "access" member.

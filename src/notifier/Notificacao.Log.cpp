@@ -1,6 +1,7 @@
 #include "Notificacao.Log.h"
 
 #include "Settings.Paths.h"
+#include "Text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,12 +35,7 @@ std::string TNotificacaoLog::FilePath() const {
 }
 
 std::string TNotificacaoLog::Timestamp(std::chrono::system_clock::time_point ATime) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
-  return text;
+  return platform::LocalDateTimeText(ATime);
 }
 
 void TNotificacaoLog::Write(const std::string& AMessage) noexcept {

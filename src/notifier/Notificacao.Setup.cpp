@@ -1,19 +1,14 @@
 #include "Notificacao.Setup.h"
 
+#include "Http.Error.h"
 #include "Settings.File.h"
 #include "Text.h"
-
-#include <charconv>
-#include <stdexcept>
 
 namespace vorn {
 namespace {
 
 std::int64_t WholeNumber(const std::string& AText) {
-  const std::string_view text = platform::Trim(AText);
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+  return platform::ParseWholeNumber<std::int64_t>(platform::Trim(AText)).value_or(0);
 }
 
 }  // namespace
@@ -30,11 +25,11 @@ TNotificacaoSetup TNotificacaoSetup::From(const boost::json::object& ASettings) 
 
 void TNotificacaoSetup::Validate() const {
   if (!IntegraEmpenhoFlow)
-    throw std::runtime_error("Não está configurado para notificar os empenhos...");
+    throw platform::EHttpError::Internal("Não está configurado para notificar os empenhos...");
   if (platform::IsBlank(TextoTramite))
-    throw std::runtime_error("Não está configurado o texto do trâmite...");
+    throw platform::EHttpError::Internal("Não está configurado o texto do trâmite...");
   if (IdTipoFluxo <= 0)
-    throw std::runtime_error("Não está configurado o tipo de processo do empenho...");
+    throw platform::EHttpError::Internal("Não está configurado o tipo de processo do empenho...");
 }
 
 }  // namespace vorn

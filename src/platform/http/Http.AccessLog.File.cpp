@@ -1,6 +1,7 @@
 #include "Http.AccessLog.File.h"
 
 #include "Http.AccessLog.h"
+#include "Text.h"
 
 #include <spdlog/spdlog.h>
 
@@ -8,16 +9,6 @@
 #include <filesystem>
 
 namespace vorn::platform {
-namespace {
-
-std::tm LocalDay(spdlog::log_clock::time_point ATime) {
-  std::time_t seconds = spdlog::log_clock::to_time_t(ATime);
-  std::tm day{};
-  localtime_r(&seconds, &day);
-  return day;
-}
-
-}  // namespace
 
 TAccessLogFileSink::TAccessLogFileSink(std::string AFolder, std::string AExecutableName,
                                        std::uint64_t AMaxSize)
@@ -26,7 +17,7 @@ TAccessLogFileSink::TAccessLogFileSink(std::string AFolder, std::string AExecuta
 }
 
 void TAccessLogFileSink::OpenDay(spdlog::log_clock::time_point ATime) {
-  std::tm day = LocalDay(ATime);
+  std::tm day = LocalTime(ATime);
   auto name = std::filesystem::path(FFolder) / AccessLogFileName(FExecutableName, day);
   FFile.open(name.string(), false);
   FDay = day.tm_year * 1000 + day.tm_yday;
@@ -36,7 +27,7 @@ void TAccessLogFileSink::OpenDay(spdlog::log_clock::time_point ATime) {
 }
 
 void TAccessLogFileSink::sink_it_(const spdlog::details::log_msg& AMessage) {
-  std::tm day = LocalDay(AMessage.time);
+  std::tm day = LocalTime(AMessage.time);
   if (day.tm_year * 1000 + day.tm_yday != FDay) OpenDay(AMessage.time);
   if (FFull) return;
   spdlog::memory_buf_t line;

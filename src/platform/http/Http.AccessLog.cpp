@@ -67,11 +67,9 @@ std::string LogField(std::string_view AText, std::size_t ALimit) {
 
 std::string FormatAccessTime(std::chrono::system_clock::time_point ATime) {
   using namespace std::chrono;
-  std::time_t seconds = system_clock::to_time_t(ATime);
   auto millis = duration_cast<milliseconds>(ATime.time_since_epoch()).count() % 1000;
   if (millis < 0) millis += 1000;
-  std::tm t{};
-  localtime_r(&seconds, &t);
+  const std::tm t = LocalTime(ATime);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%02d/%s/%04d %02d:%02d:%02d.%03d", t.tm_mday,
                 kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec,

@@ -21,10 +21,6 @@ constexpr std::string_view kTagSuffix = "-gzip";
 // How much of a file is read and compressed at a time.
 constexpr std::size_t kFilePiece = 64 * 1024;
 
-bool Bodyless(int AStatus) {
-  return AStatus == 204 || AStatus == 304 || AStatus < 200;
-}
-
 // Formats whose data is compressed already: gzip would spend CPU to gain nothing.
 bool CompressedMedia(std::string_view AContentType) {
   if (StartsWithText(AContentType, "image/")) return !StartsWithText(AContentType, "image/svg");
@@ -35,7 +31,7 @@ bool CompressedMedia(std::string_view AContentType) {
 
 // Whether the answer's encoding depends on Accept-Encoding at all.
 bool WorthCompressing(const THttpResponse& AResponse) {
-  if (Bodyless(AResponse.Status) || AResponse.HasHeader("Content-Encoding") ||
+  if (BodylessStatus(AResponse.Status) || AResponse.HasHeader("Content-Encoding") ||
       CompressedMedia(AResponse.ContentType))
     return false;
   return AResponse.BodyStream || AResponse.ContentLength() > kCompressAbove;
@@ -89,7 +85,7 @@ class TFilePieces final : public IBodyStream {
     const std::size_t start = ABuffer.size();
     ABuffer.resize(start + size);
     if (FFile->ReadAt(FOffset, ABuffer.data() + start, size) != size)
-      throw std::runtime_error("The file of the answer could not be read whole");
+      throw EHttpError::Internal("The file of the answer could not be read whole");
     FOffset += size;
     return FOffset < FFile->Size();
   }

@@ -19,37 +19,6 @@ std::vector<std::string_view> SplitPath(std::string_view APath) {
   return parts;
 }
 
-std::string EscapeHtml(std::string_view AText) {
-  std::string out;
-  for (char c : AText) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-void SendErrorPage(THttpResponse& AResponse, std::string_view AMessage) {
-  AResponse = THttpResponse();
-  AResponse.Status = 500;
-  AResponse.ContentType = "text/html; charset=UTF-8";
-  AResponse.Body =
-      "<html><body><h1>Internal Server Error</h1><p>" + EscapeHtml(AMessage) + "</p></body></html>";
-}
-
 }  // namespace
 
 struct TEndpoint {
@@ -184,14 +153,8 @@ void TRouter::Dispatch(THttpRequest& ARequest, THttpResponse& AResponse) const {
     ARequest.PathParams[name] = std::string(segments[index]);
   try {
     endpoint->Handler(ARequest, AResponse);
-  } catch (const EHttpError&) {
-    throw;
   } catch (...) {
-    if (AResponse.Status < 400) {
-      AResponse.Status = 500;
-      AResponse.ContentType = std::string(kTextPlain);
-      AResponse.Send("Internal Application Error");
-    }
+    AnswerError(AResponse, std::current_exception(), TErrorStage::Route);
     throw;
   }
 }
@@ -200,10 +163,8 @@ THttpResponse TRouter::Handle(THttpRequest& ARequest) const {
   THttpResponse response;
   try {
     Execute(ARequest, response);
-  } catch (const std::exception& e) {
-    SendErrorPage(response, e.what());
   } catch (...) {
-    SendErrorPage(response, "Unknown error");
+    AnswerError(response, std::current_exception(), TErrorStage::Host);
   }
   return response;
 }

@@ -2,7 +2,7 @@
 // The HTTP/1.1 transport: accepts connections on a couple of I/O threads, reads requests with
 // size limits and time-outs, and runs each request on a fixed pool of worker threads so that
 // blocking work in handlers never stalls socket I/O. Every answer, its own refusals included,
-// carries the request's X-Request-Id (Http.RequestId.h). Beast stays inside Http.Server.cpp.
+// carries the request's X-Request-Id (Http.RequestId.h). Beast stays inside the Http.Server files.
 
 #include "Http.Metrics.h"
 #include "Http.Types.h"
@@ -68,7 +68,7 @@ class THttpServer {
   // still holds the last step up. Idempotent.
   void Stop();
 
-  struct TImpl;  // the transport's state, known only to Http.Server.cpp
+  struct TImpl;  // the transport's state (Http.Server.Impl.h)
 
  private:
   std::unique_ptr<TImpl> FImpl;

@@ -2,7 +2,6 @@
 
 #include "Text.h"
 
-#include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <fcntl.h>
@@ -129,18 +128,6 @@ bool THttpResponse::SendFile(const std::string& APath) {
 
 THttpResponse& THttpResponse::SendJson(const boost::json::value& AValue) {
   return SendJson(boost::json::serialize(AValue));
-}
-
-boost::json::value EHttpError::ToJson() const {
-  boost::json::object o;
-  o["error"] = what();
-  if (Type) o["type"] = *Type;
-  if (Title) o["title"] = *Title;
-  if (Code) o["code"] = *Code;
-  if (Hint) o["hint"] = *Hint;
-  if (Unit) o["unit"] = *Unit;
-  if (Detail) o["detail"] = *Detail;
-  return o;
 }
 
 }  // namespace vorn::platform

@@ -2,6 +2,8 @@
 // The transport-free request/response model that the router, the middlewares and the handlers
 // share. The Beast session fills a THttpRequest, runs the chain, and writes the THttpResponse.
 
+#include "Http.Error.h"
+
 #include <boost/json/value.hpp>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -124,19 +125,13 @@ struct THttpResponse {
 // A middleware passes the request on by calling next, which runs the rest of the chain and the
 // route; a middleware that answers the request itself sets status and content and returns without
 // calling next, and the chain stops there.
+// An answer of this status carries no body and says no length: 1xx, 204 and 304.
+constexpr bool BodylessStatus(int AStatus) {
+  return AStatus == 204 || AStatus == 304 || AStatus < 200;
+}
+
 using TNext = std::function<void()>;
 using TMiddleware = std::function<void(THttpRequest&, THttpResponse&, const TNext&)>;
 using THandler = std::function<void(THttpRequest&, THttpResponse&)>;
-
-// An error that carries its HTTP status, answered as {"error": ..., optional members}.
-class EHttpError : public std::runtime_error {
- public:
-  EHttpError(int AStatus, const std::string& AMessage)
-      : std::runtime_error(AMessage), Status(AStatus) {}
-  int Status;
-  std::optional<std::string> Type, Title, Hint, Unit, Detail;
-  std::optional<int> Code;
-  boost::json::value ToJson() const;
-};
 
 }  // namespace vorn::platform

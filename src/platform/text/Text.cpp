@@ -25,6 +25,44 @@ std::string_view Trim(std::string_view AText) {
   return AText;
 }
 
+std::vector<std::string_view> Split(std::string_view AText, char ASeparator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const auto at = AText.find(ASeparator, from);
+    parts.push_back(AText.substr(from, at == std::string_view::npos ? at : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+std::string Join(const std::vector<std::string>& AParts, std::string_view ASeparator) {
+  std::string text;
+  for (std::size_t i = 0; i < AParts.size(); ++i) {
+    if (i) text += ASeparator;
+    text += AParts[i];
+  }
+  return text;
+}
+
+std::tm LocalTime(std::chrono::system_clock::time_point ATime) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+std::string LocalDateTimeText(std::chrono::system_clock::time_point ATime) {
+  const std::tm local = LocalTime(ATime);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
+  return text;
+}
+
+bool HasAsciiControl(std::string_view AText) {
+  return std::any_of(AText.begin(), AText.end(),
+                     [](char c) { return IsAsciiControl(static_cast<unsigned char>(c)); });
+}
+
 bool IsBlank(std::string_view AText) {
   return std::all_of(AText.begin(), AText.end(), IsSpace);
 }
