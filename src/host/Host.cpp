@@ -4,7 +4,6 @@
 #include "Db.Connection.h"
 #include "Host.Chain.h"
 #include "Host.OpenAPI.h"
-#include "Settings.Auth.h"
 #include "Settings.Paths.h"
 
 #include <filesystem>
@@ -18,9 +17,9 @@ namespace {
 TTokenConfirmation TokenConfirmation(THost& AHost) {
   TTokenConfirmation confirmation =
       MeasuredConfirmation(AHost.Metrics->Auth, &platform::THttpClient::Send);
-  const TAuthSettings settings = TAuthSettings::From(AHost.Sources->ReadSettings());
-  if (settings.CacheSeconds.count() == 0) return confirmation;
-  AHost.Confirmations = std::make_shared<TConfirmationCache>(settings.CacheSeconds);
+  const auto cacheSeconds = AHost.Sources->ReadSettings()->SegundosCacheToken.Value();
+  if (cacheSeconds.count() == 0) return confirmation;
+  AHost.Confirmations = std::make_shared<TConfirmationCache>(cacheSeconds);
   return CachedConfirmation(AHost.Confirmations, AHost.Metrics->Auth, std::move(confirmation));
 }
 
@@ -53,7 +52,7 @@ std::unique_ptr<THost> StartHost(const TStartupModules& AModules, const THostOpt
   platform::TMiddleware cors = AModules.Cors ? AModules.Cors(sources) : nullptr;
   if (AModules.ConfigureSerializer) AModules.ConfigureSerializer();
   router.SetPrefix(kRoutePrefix);
-  std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
+  std::string authUrl = AuthUrl(*sources.ReadSettings(), TServiceBase::Interna);
   const std::vector<std::string> publicPaths{router.ComposePath("/ping"),
                                              router.ComposePath("/ready"),
                                              router.ComposePath(kOpenApiPath),
