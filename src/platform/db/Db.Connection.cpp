@@ -29,7 +29,7 @@ constexpr auto kReadTransactionMaxAge = std::chrono::minutes(1);
 
 struct TPool {
   std::shared_ptr<const TConnectionDefinition> Def;
-  const TPoolOptions& Options;  // the definition's
+  TPoolOptions Options;  // the definition's
   int MaxItems;
 
   std::mutex Lock;
