@@ -52,10 +52,13 @@ int main() {
   CreateDatabase(*vorn::test::TestSources().Pools.Client(),
                  "create database '" + host + "/" + port + ":" + file +
                      "' user 'SYSDBA' password '" + password + "' default character set WIN1252");
-  TConnectionParams params{{"Server", host},         {"Port", port},
-                           {"Database", file},       {"User_Name", "SYSDBA"},
-                           {"Password", password},   {"CharacterSet", "WIN1252"},
-                           {"ForcedWrites", "False"}};
+  const TConnectionParams params{.Server = host,
+                                 .Port = port,
+                                 .Database = file,
+                                 .User = "SYSDBA",
+                                 .Password = password,
+                                 .CharacterSet = "WIN1252",
+                                 .ForcedWrites = false};
   {
     TDbConnection setup;
     setup.Params(params);
@@ -68,11 +71,9 @@ int main() {
       end^
       set term ; ^)");
   }
-  auto pooled = params;
-  pooled.emplace_back("Pooled", "True");
   vorn::test::TestSources().Pools.DefineOnce("BENCH", [&] {
     TConnectionDefinition def;
-    def.Params = pooled;
+    def.Params = params;
     return def;
   });
 

@@ -1,6 +1,6 @@
-// The settings file's content (byte-order mark, Windows-1252 fallback, JSON) parsed as TSettings
-// reads a file, then a few keys read as text. Errors are fine; crashes and undefined behaviour are
-// not.
+// The settings file's content (byte-order mark, Windows-1252 fallback, JSON) parsed into the
+// settings, then the values that are checked where they are used. Errors are fine; crashes and
+// undefined behaviour are not.
 
 #include "Settings.File.h"
 
@@ -11,16 +11,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   try {
-    const auto settings = vorn::TSettings::Parse(
+    const auto settings = vorn::ParseSettings(
         std::string_view(reinterpret_cast<const char*>(AData), ASize), "setup.json");
-    for (const char* key :
-         {"servidorVorn", "portaVorn", "bancoVorn", "usuarioVorn", "", "\xC3\xA7"}) {
-      (void)vorn::TSettings::Text(settings, key, "default");
+    for (const auto* value :
+         {&settings.Vorn.Server, &settings.Vorn.Port, &settings.Vorn.Database,
+          &settings.Fluxo.Server, &settings.Fluxo.Port, &settings.Fluxo.Database}) {
       try {
-        (void)vorn::TSettings::Required(settings, key);
+        (void)value->Value();
       } catch (const std::exception&) {
       }
     }
+    (void)settings.SegundosCacheToken.Value();
   } catch (const std::exception&) {
   }
   return 0;

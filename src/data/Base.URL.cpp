@@ -1,41 +1,20 @@
 #include "Base.URL.h"
 
-#include "Settings.File.h"
-
-#include <string_view>
-
 namespace vorn {
-namespace {
 
-std::string ReadBase(const std::string& ASettingsFile, std::string_view AKey) {
-  std::string base = TSettings::Text(TSettings::Read(ASettingsFile), AKey);
+std::string BaseUrl(const TSettings& ASettings, TServiceBase ABase) {
+  std::string base = ABase == TServiceBase::Interna ? ASettings.UrlBase : ASettings.UrlBaseExterna;
   if (!base.ends_with('/')) base += '/';
   return base;
 }
 
-// The service always runs as the deployed service, so the configured base applies whether or
-// not AForceUseConfig asks for it. Both bases are read, as both must be readable.
-std::string ServiceAddress(const std::string& ASettingsFile, bool AInterno,
-                           std::string_view APath) {
-  std::string interna = TBaseURL::GetBaseURLInterna(ASettingsFile);
-  std::string externa = TBaseURL::GetBaseURLExterna(ASettingsFile);
-  return (AInterno ? interna : externa) + std::string(APath);
+// The service always runs as the deployed service: the configured base applies.
+std::string AuthUrl(const TSettings& ASettings, TServiceBase ABase) {
+  return BaseUrl(ASettings, ABase) + "api/auth/";
 }
 
-}  // namespace
-
-std::string TBaseURL::GetBaseURLInterna(const std::string& ASettingsFile) {
-  return ReadBase(ASettingsFile, "urlBase");
-}
-std::string TBaseURL::GetBaseURLExterna(const std::string& ASettingsFile) {
-  return ReadBase(ASettingsFile, "urlBaseExterna");
-}
-
-std::string TBaseURL::Auth(const std::string& ASettingsFile, bool AInterno, bool) {
-  return ServiceAddress(ASettingsFile, AInterno, "api/auth/");
-}
-std::string TBaseURL::Fluxo(const std::string& ASettingsFile, bool AInterno, bool) {
-  return ServiceAddress(ASettingsFile, AInterno, "api/fluxo/");
+std::string FluxoUrl(const TSettings& ASettings, TServiceBase ABase) {
+  return BaseUrl(ASettings, ABase) + "api/fluxo/";
 }
 
 }  // namespace vorn

@@ -1,20 +1,21 @@
 #pragma once
 // Addresses of the authentication and workflow services, derived from the base addresses of the
-// settings file. No state: every call reads the settings file afresh.
+// settings.
+
+#include "Settings.File.h"
 
 #include <string>
 
 namespace vorn {
 
-// Every call reads the settings file ASettingsFile.
-class TBaseURL {
- public:
-  // "urlBase" / "urlBaseExterna" as text, "/" appended unless already there (absent gives "/").
-  static std::string GetBaseURLInterna(const std::string& ASettingsFile);
-  static std::string GetBaseURLExterna(const std::string& ASettingsFile);
-  // Internal or external base followed by "api/auth/" / "api/fluxo/".
-  static std::string Auth(const std::string& ASettingsFile, bool AInterno, bool AForceUseConfig);
-  static std::string Fluxo(const std::string& ASettingsFile, bool AInterno, bool AForceUseConfig);
-};
+// Which base address a service is reached by: the one the deployment's services use among
+// themselves ("urlBase"), or the one seen from outside ("urlBaseExterna").
+enum class TServiceBase { Interna, Externa };
+
+// "urlBase" / "urlBaseExterna", "/" appended unless already there (absent gives "/").
+std::string BaseUrl(const TSettings& ASettings, TServiceBase ABase);
+// The base followed by "api/auth/" / "api/fluxo/".
+std::string AuthUrl(const TSettings& ASettings, TServiceBase ABase);
+std::string FluxoUrl(const TSettings& ASettings, TServiceBase ABase);
 
 }  // namespace vorn

@@ -1,10 +1,10 @@
 #include "Connection.Year.h"
 
-#include "Connection.Factory.h"
+#include "Connection.Definition.h"
 #include "Db.Error.h"
+#include "Http.Types.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vorn {
 
@@ -17,10 +17,11 @@ bool IsYear(const std::string& AText) {
          std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::runtime_error NoDataFor(const std::string& AYear) {
-  return std::runtime_error(
+platform::EHttpError NoDataFor(const std::string& AYear) {
+  return platform::EHttpError(
+      500,
       "Erro ao se conectar com o banco de dados do VORN. Não existem dados para o exercício de " +
-      AYear);
+          AYear);
 }
 
 // A definition whose connections all failed from the start is dropped again, so years without a
@@ -32,7 +33,7 @@ void Connect(TDataSources& ASources, platform::TDbConnection& AConnection,
   auto& manager = ASources.Pools;
   AConnection.Pools(ASources.Pools);
   for (int attempt = 1;; ++attempt) {
-    const auto name = TConnectionFactory::VORN(ASources, AYear)->ConnectionDefName();
+    const auto name = DefineVorn(ASources, AYear);
     const auto definition = manager.Find(name);
     AConnection.ConnectionDefName(name);
     try {
@@ -52,7 +53,7 @@ void ConnectToYear(TDataSources& ASources, platform::TDbConnection& AConnection,
                    const std::map<std::string, std::string>& AQueryParams) {
   const auto it = AQueryParams.find("exercicio");
   if (it == AQueryParams.end())
-    throw std::runtime_error("Informe o exercício para se conectar no banco de dados!");
+    throw platform::EHttpError(500, "Informe o exercício para se conectar no banco de dados!");
   const auto& year = it->second;
   if (!IsYear(year)) throw NoDataFor(year);
   try {

@@ -1,16 +1,18 @@
 #include "Settings.File.h"
 
 #include "Db.Charset.h"
+#include "Http.Types.h"
 #include "Json.Text.h"
 #include "Settings.Paths.h"
 #include "Text.h"
 
+#include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -47,40 +49,115 @@ std::string DecodeText(std::string_view ARaw) {
   return platform::Win1252ToUtf8(ARaw);
 }
 
-}  // namespace
+using TJson = boost::json::object;
 
-boost::json::object TSettings::Read(const std::string& AFile) {
-  const std::string& path = AFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (!fs::exists(path)) throw std::runtime_error(path + " not found");
-    throw std::runtime_error(path + ": cannot be read");
-  }
-  std::ostringstream raw;
-  raw << in.rdbuf();
-  return Parse(raw.str(), path);
-}
-
-boost::json::object TSettings::Parse(std::string_view AText, const std::string& AFile) {
-  boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(DecodeText(AText), ec);
-  if (ec) throw std::runtime_error(AFile + ": invalid JSON (" + ec.message() + ")");
-  if (!value.is_object()) throw std::runtime_error(AFile + ": the settings must be a JSON object");
-  return std::move(value.as_object());
-}
-
-std::string TSettings::Text(const boost::json::object& ASettings, std::string_view AKey,
-                            const std::string& ADefault) {
+std::string Text(const TJson& ASettings, std::string_view AKey, const std::string& ADefault = "") {
   const boost::json::value* v = ASettings.if_contains(AKey);
   if (!v || v->is_null()) return ADefault;
   return platform::JsonText(*v);
 }
 
-std::string TSettings::Required(const boost::json::object& ASettings, std::string_view AKey) {
+TSettingValue<std::string> Required(const TJson& ASettings, std::string_view AKey) {
   const boost::json::value* v = ASettings.if_contains(AKey);
   if (!v || v->is_null())
-    throw std::runtime_error("The settings file has no value for \"" + std::string(AKey) + "\"");
-  return Text(ASettings, AKey);
+    return TSettingValue<std::string>::Fault("The settings file has no value for \"" +
+                                             std::string(AKey) + "\"");
+  return platform::JsonText(*v);
+}
+
+std::vector<std::string> Texts(const TJson& ASettings, std::string_view AKey) {
+  std::vector<std::string> texts;
+  const boost::json::value* list = ASettings.if_contains(AKey);
+  if (!list || !list->is_array()) return texts;
+  for (const auto& item : list->get_array())
+    if (item.is_string()) texts.emplace_back(item.get_string());
+  return texts;
+}
+
+std::int64_t WholeNumberOrZero(const std::string& AText) {
+  const std::string_view text = platform::Trim(AText);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+TSettingValue<std::chrono::seconds> TokenCacheSeconds(const TJson& ASettings) {
+  constexpr const char* kKey = "segundosCacheToken";
+  const std::string text = Text(ASettings, kKey, "0");
+  std::int64_t seconds = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds < 0 ||
+      seconds > TSettings::kMaxTokenCacheSeconds.count())
+    return TSettingValue<std::chrono::seconds>::Fault(
+        "The settings value of \"" + std::string(kKey) +
+        "\" must be a whole number of seconds from 0 to " +
+        std::to_string(TSettings::kMaxTokenCacheSeconds.count()) + ", not " + text);
+  return std::chrono::seconds(seconds);
+}
+
+TSettings FromJson(const TJson& AJson) {
+  return {
+      .Vorn = {.Server = Required(AJson, "servidorVorn"),
+               .Port = Required(AJson, "portaVorn"),
+               .Database = Required(AJson, "bancoVorn"),
+               .User = Text(AJson, "usuarioVorn", "WKVNLXG3"),
+               .Password = Text(AJson, "senhaVorn", "mulk")},
+      .Fluxo = {.Server = Required(AJson, "servidorFluxo"),
+                .Port = Required(AJson, "portaFluxo"),
+                .Database = Required(AJson, "bancoFluxo"),
+                .User = Text(AJson, "usuarioFluxo", "PKWGLU"),
+                .Password = Text(AJson, "senhaFluxo", "tumbex")},
+      .UrlBase = Text(AJson, "urlBase"),
+      .UrlBaseExterna = Text(AJson, "urlBaseExterna"),
+      .OrigensPermitidas = Texts(AJson, "origensPermitidas"),
+      .ServidoresTesteConexao = Texts(AJson, "servidoresTesteConexao"),
+      .IntegraEmpenhoFlow = platform::SameText(Text(AJson, "integraEmpenhoFlow"), "true"),
+      .TextoTramiteEmpenho = Text(AJson, "textoTramiteEmpenho"),
+      .IdTipoFluxoEmpenho = WholeNumberOrZero(Text(AJson, "idTipoFluxoEmpenho", "0")),
+      .ChaveEmpenhoFlow = Text(AJson, "chaveEmpenhoFlow", TSettings::kChaveEmpenhoFlowPadrao),
+      .SegundosCacheToken = TokenCacheSeconds(AJson),
+  };
+}
+
+// The file's bytes; a missing or unreadable file raises, naming it.
+std::string FileBytes(const std::string& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  if (!in) {
+    if (!fs::exists(AFile)) RaiseSettingFault(AFile + " not found");
+    RaiseSettingFault(AFile + ": cannot be read");
+  }
+  std::ostringstream raw;
+  raw << in.rdbuf();
+  return std::move(raw).str();
+}
+
+}  // namespace
+
+void RaiseSettingFault(const std::string& AMessage) {
+  throw platform::EHttpError(500, AMessage);
+}
+
+TSettings ParseSettings(std::string_view AText, const std::string& AFile) {
+  boost::system::error_code ec;
+  boost::json::value value = boost::json::parse(DecodeText(AText), ec);
+  if (ec) RaiseSettingFault(AFile + ": invalid JSON (" + ec.message() + ")");
+  if (!value.is_object()) RaiseSettingFault(AFile + ": the settings must be a JSON object");
+  return FromJson(value.as_object());
+}
+
+TSettings ReadSettings(const std::string& AFile) {
+  return ParseSettings(FileBytes(AFile), AFile);
+}
+
+std::shared_ptr<const TSettings> TSettingsReader::Read(const std::string& AFile) const {
+  std::string bytes = FileBytes(AFile);
+  std::lock_guard guard(FLock);
+  if (FSettings && AFile == FFile && bytes == FBytes) return FSettings;
+  auto settings = std::make_shared<const TSettings>(ParseSettings(bytes, AFile));
+  FFile = AFile;
+  FBytes = std::move(bytes);
+  FSettings = settings;
+  return settings;
 }
 
 }  // namespace vorn

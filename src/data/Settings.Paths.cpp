@@ -1,10 +1,10 @@
 #include "Settings.Paths.h"
 
+#include "Http.Types.h"
 #include "Text.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 std::string ApplicationFile() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("Cannot find the program's own file: " + ec.message());
+  if (ec) throw platform::EHttpError(500, "Cannot find the program's own file: " + ec.message());
   return self.string();
 }
 
@@ -41,7 +41,7 @@ std::string FileVersion(const std::string& AFile) {
   if (fs::equivalent(AFile, ApplicationFile(), ec))
     return std::to_string(VORN_VERSION_MAJOR) + "." + std::to_string(VORN_VERSION_MINOR) + "." +
            std::to_string(VORN_VERSION_PATCH) + "." + std::to_string(VORN_VERSION_TWEAK);
-  throw std::runtime_error(AFile + ": the file carries no version information");
+  throw platform::EHttpError(500, AFile + ": the file carries no version information");
 }
 
 }  // namespace vorn

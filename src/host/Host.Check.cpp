@@ -1,7 +1,7 @@
 #include "Host.Check.h"
 
 #include "Base.URL.h"
-#include "Connection.Factory.h"
+#include "Connection.Definition.h"
 #include "Connection.Year.h"
 #include "Db.Connection.h"
 #include "Db.Query.h"
@@ -39,16 +39,18 @@ void AnswerOnce(platform::TDbConnection& AConnection) {
   query.Open();
 }
 
+std::string Target(const platform::TConnectionParams& AParams) {
+  return AParams.Server + "/" + AParams.Port + ":" + AParams.Database;
+}
+
 // Where a pooled definition points: "server/port:database" as registered, else as the settings
 // give it now; "" when neither is known.
-std::string DatabaseTarget(TDataSources& ASources, const std::string& ADefinition,
-                           IConnection& AConnection) {
-  if (const auto definition = ASources.Pools.Find(ADefinition))
-    return definition->Param("Server") + "/" + definition->Param("Port") + ":" +
-           definition->Param("Database");
+std::string DatabaseTarget(
+    TDataSources& ASources, const std::string& ADefinition,
+    const std::function<platform::TConnectionDefinition(const TSettings&)>& AFromSettings) {
+  if (const auto definition = ASources.Pools.Find(ADefinition)) return Target(definition->Params);
   try {
-    const TConnectionSettings settings = AConnection.ReadSettings();
-    return settings.Server + "/" + settings.Port + ":" + settings.Database;
+    return Target(AFromSettings(*ASources.ReadSettings()).Params);
   } catch (const std::exception&) {
     return "";
   }
@@ -84,33 +86,34 @@ std::string CheckLine(const TCheckResult& AResult) {
 TCheckResult CheckSettings(const std::string& ASettingsFile) {
   return Attempt("settings", [&](TCheckResult& AResult) {
     AResult.Target = ASettingsFile;
-    TSettings::Read(ASettingsFile);
+    ReadSettings(ASettingsFile);
   });
 }
 
 TCheckResult CheckAccounting(TDataSources& ASources, const std::string& AYear) {
   return Attempt("accounting database " + AYear, [&](TCheckResult& AResult) {
-    const auto connection = TConnectionFactory::VORN(ASources, AYear);
-    const std::string name = "VORN_Pooled_" + AYear;
+    const auto fromSettings = [&](const TSettings& ASettings) {
+      return VornDefinition(ASettings, AYear);
+    };
+    const std::string name = VornDefinitionName(AYear);
     // The requests' own step, which drops a definition that never connected.
     platform::TDbConnection year;
     try {
       ConnectToYear(ASources, year, {{"exercicio", AYear}});
     } catch (const std::exception&) {
-      AResult.Target = DatabaseTarget(ASources, name, *connection);
+      AResult.Target = DatabaseTarget(ASources, name, fromSettings);
       throw;
     }
-    AResult.Target = DatabaseTarget(ASources, name, *connection);
+    AResult.Target = DatabaseTarget(ASources, name, fromSettings);
     AnswerOnce(year);
   });
 }
 
 TCheckResult CheckDictionary(TDataSources& ASources) {
   return Attempt("dictionary database", [&](TCheckResult& AResult) {
-    const auto factory = TConnectionFactory::Fluxo(ASources);
-    const auto connection = factory->NewConnection();
+    const auto connection = NewFluxoConnection(ASources);
     auto& manager = ASources.Pools;
-    AResult.Target = DatabaseTarget(ASources, connection->ConnectionDefName(), *factory);
+    AResult.Target = DatabaseTarget(ASources, connection->ConnectionDefName(), &FluxoDefinition);
     const auto definition = manager.Find(connection->ConnectionDefName());
     try {
       connection->Open();
@@ -161,8 +164,9 @@ int CheckCommand(TDataSources& ASources, std::FILE* AOut) {
   TCheckTargets targets;
   std::string noAddresses;
   try {
-    targets.AuthUrl = TBaseURL::Auth(ASources.SettingsFile, true, false);
-    targets.WorkflowUrl = TBaseURL::Fluxo(ASources.SettingsFile, true, false);
+    const auto settings = ASources.ReadSettings();
+    targets.AuthUrl = AuthUrl(*settings, TServiceBase::Interna);
+    targets.WorkflowUrl = FluxoUrl(*settings, TServiceBase::Interna);
   } catch (const std::exception& e) {
     noAddresses = e.what();  // the settings file cannot be read
   }

@@ -1,6 +1,5 @@
 #include "Host.Connection.Test.h"
 
-#include "Connection.Factory.VORN.h"
 #include "Db.Connection.h"
 #include "Host.OpenAPI.h"
 #include "Http.Types.h"
@@ -39,13 +38,11 @@ void TestConnection(TDataSources& ASources, platform::THttpRequest& ARequest,
 
 }  // namespace
 
-std::vector<std::string> AllowedServers(const boost::json::object& ASettings) {
-  std::vector<std::string> servers = {TSettings::Text(ASettings, "servidorVorn"),
-                                      TSettings::Text(ASettings, "servidorFluxo")};
-  if (const auto* extra = ASettings.if_contains("servidoresTesteConexao");
-      extra && extra->is_array())
-    for (const auto& item : extra->get_array())
-      if (item.is_string()) servers.emplace_back(item.get_string());
+std::vector<std::string> AllowedServers(const TSettings& ASettings) {
+  std::vector<std::string> servers = {ASettings.Vorn.Server.ValueOr(""),
+                                      ASettings.Fluxo.Server.ValueOr("")};
+  servers.insert(servers.end(), ASettings.ServidoresTesteConexao.begin(),
+                 ASettings.ServidoresTesteConexao.end());
   std::erase_if(servers, [](const std::string& s) { return HostKey(s).empty(); });
   return servers;
 }
@@ -55,24 +52,20 @@ void TryConnection(TDataSources& ASources, const boost::json::object& AParams) {
   const std::string port = MemberText(AParams, "port");
   const std::string database = MemberText(AParams, "database");
 
-  const boost::json::object settings = ASources.ReadSettings();
-  const auto allowed = AllowedServers(settings);
+  const auto settings = ASources.ReadSettings();
+  const auto allowed = AllowedServers(*settings);
   if (std::none_of(allowed.begin(), allowed.end(),
                    [&](const std::string& s) { return HostKey(s) == HostKey(server); }))
     throw platform::EHttpError(403, "Servidor não permitido para o teste de conexão: " + server);
 
   platform::TDbConnection connection(ASources.Pools);
-  connection.Params(
-      {{"DriverID", "FB"},
-       {"Server", server},
-       {"Port", port},
-       {"Database", database},
-       {"User_Name", TSettings::Text(settings, kVornUserKey, kVornDefaultUser)},
-       {"Password", TSettings::Text(settings, kVornPasswordKey, kVornDefaultPassword)},
-       {"Pooled", "False"},
-       {"Protocol", "TCPIP"},
-       {"CharacterSet", "WIN1252"},
-       {"SQLDialect", "3"}});
+  connection.Params({.Server = server,
+                     .Port = port,
+                     .Database = database,
+                     .User = settings->Vorn.User,
+                     .Password = settings->Vorn.Password,
+                     .CharacterSet = "WIN1252",
+                     .Dialect = 3});
   connection.Open();
   connection.Close();
 }

@@ -26,6 +26,6 @@ void TryConnection(TDataSources& ASources, const boost::json::object& AParams);
 
 // The servers that may be tried: "servidorVorn", "servidorFluxo" and the optional array
 // "servidoresTesteConexao" of the settings.
-std::vector<std::string> AllowedServers(const boost::json::object& ASettings);
+std::vector<std::string> AllowedServers(const TSettings& ASettings);
 
 }  // namespace vorn

@@ -13,7 +13,6 @@
 #include "Middleware.CORS.h"
 #include "Middleware.JWT.h"
 #include "Resources.Modules.h"
-#include "Settings.Auth.h"
 #include "Settings.Paths.h"
 
 #include <filesystem>
@@ -27,9 +26,9 @@ namespace {
 TTokenConfirmation TokenConfirmation(THost& AHost) {
   TTokenConfirmation confirmation =
       MeasuredConfirmation(AHost.Metrics->Auth, &platform::THttpClient::Send);
-  const TAuthSettings settings = TAuthSettings::From(AHost.Sources->ReadSettings());
-  if (settings.CacheSeconds.count() == 0) return confirmation;
-  AHost.Confirmations = std::make_shared<TConfirmationCache>(settings.CacheSeconds);
+  const auto cacheSeconds = AHost.Sources->ReadSettings()->SegundosCacheToken.Value();
+  if (cacheSeconds.count() == 0) return confirmation;
+  AHost.Confirmations = std::make_shared<TConfirmationCache>(cacheSeconds);
   return CachedConfirmation(AHost.Confirmations, AHost.Metrics->Auth, std::move(confirmation));
 }
 
@@ -88,7 +87,7 @@ std::unique_ptr<THost> StartHost(const THostOptions& AOptions) {
   // Built first: it reads its origins from the settings.
   platform::TMiddleware cors = CORSFromSettings(sources.SettingsFile);
   router.SetPrefix(kRoutePrefix);
-  std::string authUrl = TBaseURL::Auth(sources.SettingsFile, true, false);
+  std::string authUrl = AuthUrl(*sources.ReadSettings(), TServiceBase::Interna);
   const std::vector<std::string> publicPaths = PublicPaths(router);
   platform::TMiddleware jwt = JWT(authUrl, publicPaths, kSystemId, TokenConfirmation(*host));
   UseGlobalChain(router,

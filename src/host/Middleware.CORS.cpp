@@ -3,8 +3,6 @@
 #include "Settings.File.h"
 #include "Text.h"
 
-#include <boost/json/array.hpp>
-
 #include <algorithm>
 #include <exception>
 #include <string_view>
@@ -21,18 +19,11 @@ constexpr std::string_view kAllowMethods = "GET, POST, PUT, DELETE, PATCH, OPTIO
 }  // namespace
 
 std::vector<std::string> ReadAllowedOrigins(const std::string& ASettingsFile) {
-  boost::json::object settings;
   try {
-    settings = TSettings::Read(ASettingsFile);
+    return ReadSettings(ASettingsFile).OrigensPermitidas;
   } catch (const std::exception&) {
     return {};  // no settings file: no origin is allowed
   }
-  std::vector<std::string> origins;
-  const boost::json::value* list = settings.if_contains("origensPermitidas");
-  if (!list || !list->is_array()) return origins;
-  for (const auto& item : list->get_array())
-    if (item.is_string()) origins.emplace_back(item.get_string());
-  return origins;
 }
 
 platform::TMiddleware CORSFromSettings(const std::string& ASettingsFile) {

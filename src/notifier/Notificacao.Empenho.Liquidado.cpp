@@ -1,7 +1,7 @@
 #include "Notificacao.Empenho.Liquidado.h"
 
 #include "Base.URL.h"
-#include "Connection.Factory.h"
+#include "Connection.Definition.h"
 #include "Notificacao.Pagamentos.h"
 #include "Notificacao.Setup.h"
 #include "Notificacao.Tramite.h"
@@ -47,8 +47,7 @@ void TNotificacaoEmpenhoLiquidado::Connect(const std::string& AExercicio) {
   FLog.Write("Conectando no banco de dados...");
   FConnection.Close();
   FExercicio.clear();
-  FConnection.ConnectionDefName(
-      TConnectionFactory::VORN(FSources, AExercicio)->ConnectionDefName());
+  FConnection.ConnectionDefName(DefineVorn(FSources, AExercicio));
   FConnection.Open();
   FExercicio = AExercicio;
 }
@@ -120,7 +119,7 @@ void TNotificacaoEmpenhoLiquidado::FirstCycle() {
 
 void TNotificacaoEmpenhoLiquidado::RunCycle() {
   FToken.clear();
-  const TNotificacaoSetup setup = TNotificacaoSetup::From(FSources.ReadSettings());
+  const TNotificacaoSetup setup = TNotificacaoSetup::From(*FSources.ReadSettings());
   setup.Validate();
   const std::string year = YearOf(FOptions.Now());
   if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
@@ -149,14 +148,15 @@ void TNotificacaoEmpenhoLiquidado::FinishPreviousYear(const TNotificacaoSetup& A
 void TNotificacaoEmpenhoLiquidado::Work(const TNotificacaoSetup& ASetup) {
   PrepararMarcador(FConnection);
   if (FToken.empty())
-    FToken = Login(TBaseURL::Auth(FSources.SettingsFile, true, false), ASetup.Chave, FOptions.Http);
+    FToken = Login(AuthUrl(*FSources.ReadSettings(), TServiceBase::Interna), ASetup.Chave,
+                   FOptions.Http);
   ProcessarPagamentos(ASetup);
 }
 
 // Each payment is claimed before it is reported and only reported when this instance claimed it.
 // A report that fails leaves the payment claimed: it is never reported twice.
 void TNotificacaoEmpenhoLiquidado::ProcessarPagamentos(const TNotificacaoSetup& ASetup) {
-  const std::string fluxoUrl = TBaseURL::Fluxo(FSources.SettingsFile, true, false);
+  const std::string fluxoUrl = FluxoUrl(*FSources.ReadSettings(), TServiceBase::Interna);
   for (const TPagamento& pagamento : PagamentosPendentes(FConnection)) {
     if (FStopping) return;  // the rest waits for the next run
     if (!ReivindicarPagamento(FConnection, pagamento.Id)) continue;

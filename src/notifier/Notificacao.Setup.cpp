@@ -1,26 +1,15 @@
 #include "Notificacao.Setup.h"
 
 #include "Http.Error.h"
-#include "Settings.File.h"
 #include "Text.h"
 
 namespace vorn {
-namespace {
 
-std::int64_t WholeNumber(const std::string& AText) {
-  return platform::ParseWholeNumber<std::int64_t>(platform::Trim(AText)).value_or(0);
-}
-
-}  // namespace
-
-TNotificacaoSetup TNotificacaoSetup::From(const boost::json::object& ASettings) {
-  TNotificacaoSetup setup;
-  setup.IntegraEmpenhoFlow =
-      platform::SameText(TSettings::Text(ASettings, "integraEmpenhoFlow"), "true");
-  setup.TextoTramite = TSettings::Text(ASettings, "textoTramiteEmpenho");
-  setup.IdTipoFluxo = WholeNumber(TSettings::Text(ASettings, "idTipoFluxoEmpenho", "0"));
-  setup.Chave = TSettings::Text(ASettings, "chaveEmpenhoFlow", kChavePadrao);
-  return setup;
+TNotificacaoSetup TNotificacaoSetup::From(const TSettings& ASettings) {
+  return {.IntegraEmpenhoFlow = ASettings.IntegraEmpenhoFlow,
+          .TextoTramite = ASettings.TextoTramiteEmpenho,
+          .IdTipoFluxo = ASettings.IdTipoFluxoEmpenho,
+          .Chave = ASettings.ChaveEmpenhoFlow};
 }
 
 void TNotificacaoSetup::Validate() const {

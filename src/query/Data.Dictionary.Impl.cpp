@@ -1,6 +1,6 @@
 #include "Data.Dictionary.Impl.h"
 
-#include "Connection.Factory.h"
+#include "Connection.Definition.h"
 #include "Data.Dictionary.Statements.h"
 #include "DataSet.Factory.h"
 #include "Utils.DataSetUtils.h"
@@ -12,8 +12,7 @@ namespace vorn {
 using platform::TFieldType;
 
 IDataDictionaryPtr TDataDictionaryImpl::New(TDataSources& ASources) {
-  return std::make_shared<TDataDictionaryImpl>(
-      TConnectionFactory::Fluxo(ASources)->NewConnection());
+  return std::make_shared<TDataDictionaryImpl>(NewFluxoConnection(ASources));
 }
 
 TDataDictionaryImpl::TDataDictionaryImpl(std::unique_ptr<platform::TDbConnection> AConnection)

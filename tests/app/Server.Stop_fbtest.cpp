@@ -34,7 +34,6 @@ TEST(ServerStop, ARequestHeldInADatabaseCallIsCancelledAtTheDeadlineAndStopRetur
   manager.DefineOnce(kPool, [&] {
     TConnectionDefinition def;
     def.Params = bed.AccountingParams(kYear);
-    def.Params.emplace_back("Pooled", "True");
     return def;
   });
   TLockedRow row(bed, kYear);

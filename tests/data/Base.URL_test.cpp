@@ -29,20 +29,19 @@ TEST(BaseURL, ServiceAddressesFromTheBaseSettings) {
   TTempSettings settings;
   for (const auto& c : cases) {
     settings.Write(c.Settings);
-    EXPECT_EQ(TBaseURL::Auth(TestSources().SettingsFile, true, false), c.AuthInterno) << c.Settings;
-    EXPECT_EQ(TBaseURL::Auth(TestSources().SettingsFile, false, false), c.AuthExterno)
-        << c.Settings;
-    EXPECT_EQ(TBaseURL::Fluxo(TestSources().SettingsFile, true, false), c.FluxoInterno)
-        << c.Settings;
+    const auto s = TestSources().ReadSettings();
+    EXPECT_EQ(AuthUrl(*s, TServiceBase::Interna), c.AuthInterno) << c.Settings;
+    EXPECT_EQ(AuthUrl(*s, TServiceBase::Externa), c.AuthExterno) << c.Settings;
+    EXPECT_EQ(FluxoUrl(*s, TServiceBase::Interna), c.FluxoInterno) << c.Settings;
   }
 }
 
 TEST(BaseURL, MissingOrBrokenSettingsFileReachesTheCaller) {
   TTempSettings settings("{not json");
-  EXPECT_THROW(TBaseURL::Auth(TestSources().SettingsFile, true, false), std::runtime_error);
+  EXPECT_THROW(AuthUrl(*TestSources().ReadSettings(), TServiceBase::Interna), std::runtime_error);
   settings.Remove();
   try {
-    TBaseURL::Auth(TestSources().SettingsFile, true, false);
+    AuthUrl(*TestSources().ReadSettings(), TServiceBase::Interna);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), settings.Path().string() + " not found");

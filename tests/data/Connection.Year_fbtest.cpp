@@ -1,4 +1,4 @@
-#include "Connection.Factory.h"
+#include "Connection.Definition.h"
 #include "Connection.Year.h"
 #include "Db.Query.h"
 #include "FbTestBed.h"
@@ -57,8 +57,8 @@ TEST_F(ConnectToYearTest, RequestsForOneYearShareOneDefinitionReadOnce) {
 
   const auto def = test::TestSources().Pools.Find("VORN_Pooled_2024");
   ASSERT_NE(def, nullptr);
-  EXPECT_EQ(def->Param("Database"), Bed->AccountingFile(2024));
-  EXPECT_EQ(def->Param("CharacterSet"), "WIN1252");
+  EXPECT_EQ(def->Params.Database, Bed->AccountingFile(2024));
+  EXPECT_EQ(def->Params.CharacterSet, "WIN1252");
 
   // The settings file is not read again for a registered year.
   std::filesystem::remove(Bed->SettingsPath());
@@ -155,7 +155,7 @@ TEST_F(ConnectToYearTest, SettingsVariantsConnect) {
   Bed->Exec(2024, "create or alter user WKVNLXG3 password 'mulk' using plugin Srp");
   Bed->WriteSettings({{"usuarioVorn", nullptr}, {"senhaVorn", nullptr}});
   EXPECT_EQ(ErrorOf({{"exercicio", "2024"}}), "");
-  EXPECT_EQ(test::TestSources().Pools.Find("VORN_Pooled_2024")->Param("User_Name"), "WKVNLXG3");
+  EXPECT_EQ(test::TestSources().Pools.Find("VORN_Pooled_2024")->Params.User, "WKVNLXG3");
   Bed->Exec(2024, "drop user WKVNLXG3 using plugin Srp");
 
   // Wrong credentials: the client's own message passes unchanged.
@@ -166,7 +166,7 @@ TEST_F(ConnectToYearTest, SettingsVariantsConnect) {
 
 TEST_F(ConnectToYearTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
   for (const std::string name : {"", "   "}) {
-    auto connection = TConnectionFactory::Fluxo(test::TestSources(), name)->NewConnection();
+    auto connection = NewFluxoConnection(test::TestSources(), name);
     EXPECT_EQ(connection->ConnectionDefName(), "CONTROLE_FLUXO_POOLED");
     connection->Open();
     platform::TQuery query;
@@ -174,10 +174,10 @@ TEST_F(ConnectToYearTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
     query.Open();
     EXPECT_EQ(query.Value(0), platform::TValue{std::string("UTF8")});
   }
-  EXPECT_EQ(TConnectionFactory::Fluxo(test::TestSources(), "OUTRO")->ConnectionDefName(), "OUTRO");
+  EXPECT_EQ(DefineFluxo(test::TestSources(), "OUTRO"), "OUTRO");
   const auto def = test::TestSources().Pools.Find("CONTROLE_FLUXO_POOLED");
-  EXPECT_EQ(def->Param("CharacterSet"), "utf8");
-  EXPECT_EQ(def->Param("SQLDialect"), "");
+  EXPECT_EQ(def->Params.CharacterSet, "utf8");
+  EXPECT_EQ(def->Params.Dialect, 3);
 }
 
 }  // namespace

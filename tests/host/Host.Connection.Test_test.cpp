@@ -57,10 +57,9 @@ TEST(ConnectionTest, ServersTheSettingsDoNotNameAreRefusedWithoutAConnection) {
 }
 
 TEST(ConnectionTest, AllowedServersComeFromThreeSettings) {
-  const boost::json::object settings =
-      boost::json::parse(
-          R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})")
-          .as_object();
+  const TSettings settings = ParseSettings(
+      R"({"servidorVorn": "a", "servidorFluxo": " ", "servidoresTesteConexao": ["b", 3, "c"]})",
+      "setup.json");
   EXPECT_EQ(AllowedServers(settings), (std::vector<std::string>{"a", "b", "c"}));
 }
 

@@ -4,7 +4,6 @@
 #include "Notificacao.Setup.h"
 
 #include <gtest/gtest.h>
-#include <boost/json/parse.hpp>
 
 #include <stdexcept>
 
@@ -12,7 +11,7 @@ namespace vorn::test {
 namespace {
 
 TNotificacaoSetup SetupOf(const char* AJson) {
-  return TNotificacaoSetup::From(boost::json::parse(AJson).as_object());
+  return TNotificacaoSetup::From(ParseSettings(AJson, "setup.json"));
 }
 
 std::string Refusal(const char* AJson) {

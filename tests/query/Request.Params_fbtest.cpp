@@ -163,12 +163,12 @@ TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswe
 
 TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
   platform::TDbConnection unreachable;
-  unreachable.Params({{"DriverID", "FB"},
-                      {"Server", "127.0.0.1"},
-                      {"Port", "1"},
-                      {"Database", "/nowhere.fdb"},
-                      {"User_Name", "SYSDBA"},
-                      {"Password", "x"}});
+  unreachable.Params({.Server = "127.0.0.1",
+                      .Port = "1",
+                      .Database = "/nowhere.fdb",
+                      .User = "SYSDBA",
+                      .Password = "x",
+                      .CharacterSet = "NONE"});
   TDataDictionaryImpl dictionary(unreachable);
   EXPECT_EQ(dictionary.GetCommandSQL(""), "");
   EXPECT_EQ(dictionary.GetCommandSQL("   "), "");

@@ -96,7 +96,7 @@ void FbTestBed::Create(const std::string& AFile, const std::string& ACharset,
   const auto schema = ReadFileOrEmpty(ASchema);
   // Throwaway databases need no synchronous writes; building the schema is many commits.
   auto params = AParams;
-  params.emplace_back("ForcedWrites", "False");
+  params.ForcedWrites = false;
   platform::TDbConnection connection;
   connection.Params(params);
   platform::ExecuteScript(connection, schema);
@@ -125,9 +125,13 @@ namespace {
 
 TConnectionParams ParamsFor(const FbTestBed& ABed, const std::string& AFile,
                             const std::string& ACharset) {
-  return {{"DriverID", "FB"},    {"Server", ABed.Host()},    {"Port", ABed.Port()},
-          {"Database", AFile},   {"User_Name", "SYSDBA"},    {"Password", ABed.Password()},
-          {"Protocol", "TCPIP"}, {"CharacterSet", ACharset}, {"SQLDialect", "3"}};
+  return {.Server = ABed.Host(),
+          .Port = ABed.Port(),
+          .Database = AFile,
+          .User = "SYSDBA",
+          .Password = ABed.Password(),
+          .CharacterSet = ACharset,
+          .Dialect = 3};
 }
 
 void Run(const TConnectionParams& AParams, const std::string& AScript) {

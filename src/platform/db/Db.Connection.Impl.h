@@ -6,6 +6,7 @@
 #include "Db.Physical.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn::platform {
@@ -15,7 +16,7 @@ struct TPool;
 struct TDbConnection::TImpl {
   TDbConnectionManager* Pools = nullptr;
   std::string DefName;
-  TConnectionParams OwnParams;
+  std::optional<TConnectionParams> OwnParams;
   std::shared_ptr<TPool> Pool;  // the definition's pool while connected through it
   std::unique_ptr<TPhysicalConnection> Physical;
   TFbHandle<Firebird::ITransaction> Transaction;  // the explicit transaction

@@ -19,22 +19,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
-int IntParam(const TConnectionDefinition& ADef, std::string_view AKey, int ADefault) {
-  const auto text = ADef.Param(AKey);
-  try {
-    return text.empty() ? ADefault : std::stoi(text);
-  } catch (const std::exception&) {
-    return ADefault;
-  }
-}
-
 // A read transaction is restarted at the end of the borrowing in which it reaches this age, one
 // round trip a minute: what a long-lived transaction keeps on the server stays bounded.
 constexpr auto kReadTransactionMaxAge = std::chrono::minutes(1);
-
-bool IsTrue(const std::string& AText) {
-  return SameText(AText, "True") || AText == "1";
-}
 
 }  // namespace
 
@@ -42,14 +29,8 @@ bool IsTrue(const std::string& AText) {
 
 struct TPool {
   std::shared_ptr<const TConnectionDefinition> Def;
-  TAttachOptions Options;
-  bool Pooled = true;
-  int MaxItems = 50;
-  milliseconds Expire{90000};
-  milliseconds Cleanup{30000};
-  // A connection back from use more recently than this is lent without a round trip to check it:
-  // a failure shows at its first call, which is retried on a fresh connection (Retrying).
-  milliseconds CheckAfterIdle{2000};
+  TPoolOptions Options;  // the definition's
+  int MaxItems;
 
   std::mutex Lock;
   std::condition_variable Freed;
@@ -64,15 +45,7 @@ struct TPool {
   THistogram BorrowTime;  // from asking for a connection to holding one, lent ones only
 
   explicit TPool(std::shared_ptr<const TConnectionDefinition> ADef)
-      : Def(std::move(ADef)), Options(TAttachOptions::FromParams(Def->Params)) {
-    Pooled = IsTrue(Def->Param("Pooled"));
-    MaxItems = std::max(1, IntParam(*Def, "POOL_MaximumItems", MaxItems));
-    Expire = milliseconds(IntParam(*Def, "POOL_ExpireTimeout", static_cast<int>(Expire.count())));
-    Cleanup =
-        milliseconds(IntParam(*Def, "POOL_CleanupTimeout", static_cast<int>(Cleanup.count())));
-    CheckAfterIdle = milliseconds(
-        IntParam(*Def, "POOL_CheckAfterIdle", static_cast<int>(CheckAfterIdle.count())));
-  }
+      : Def(std::move(ADef)), Options(Def->Pool), MaxItems(std::max(1, Options.MaximumItems)) {}
 
   // A new connection goes through ALoader's client.
   std::unique_ptr<TPhysicalConnection> Acquire(milliseconds ATimeout, TFbClientLoader& ALoader) {
@@ -83,7 +56,7 @@ struct TPool {
         auto item = std::move(Idle.back());
         Idle.pop_back();
         guard.unlock();
-        if (TClock::now() - item->LastUsed < CheckAfterIdle || item->Alive())
+        if (TClock::now() - item->LastUsed < Options.CheckAfterIdle || item->Alive())
           return Lend(std::move(item));
         item.reset();  // dropped by the server (restart, shutdown): open another
         guard.lock();
@@ -95,7 +68,7 @@ struct TPool {
         ++Opened;
         guard.unlock();
         try {
-          auto item = std::make_unique<TPhysicalConnection>(ALoader.Client(), Options);
+          auto item = std::make_unique<TPhysicalConnection>(ALoader.Client(), Def->Params);
           {
             std::lock_guard connected(Lock);
             EverConnected = true;
@@ -127,7 +100,7 @@ struct TPool {
   void Release(std::unique_ptr<TPhysicalConnection> AItem) {
     std::unique_lock guard(Lock);
     Borrowed.erase(std::remove(Borrowed.begin(), Borrowed.end(), AItem.get()), Borrowed.end());
-    if (AItem->Broken || !Pooled || Closed) {
+    if (AItem->Broken || !Options.Pooled || Closed) {
       --Open;
       guard.unlock();
       Freed.notify_one();
@@ -150,10 +123,10 @@ struct TPool {
                                                                 bool AAll) {
     std::vector<std::unique_ptr<TPhysicalConnection>> result;
     std::lock_guard guard(Lock);
-    if (!AAll && ANow - LastCleanup < Cleanup) return result;
+    if (!AAll && ANow - LastCleanup < Options.CleanupTimeout) return result;
     LastCleanup = ANow;
     for (auto it = Idle.begin(); it != Idle.end();) {
-      if (AAll || ANow - (*it)->LastUsed >= Expire) {
+      if (AAll || ANow - (*it)->LastUsed >= Options.ExpireTimeout) {
         result.push_back(std::move(*it));
         it = Idle.erase(it);
         --Open;
@@ -442,9 +415,8 @@ void TDbConnection::TImpl::Reconnect() {
   if (Physical) Physical->Broken = true;
   Disconnect();
   if (DefName.empty()) {
-    const auto options = TAttachOptions::FromParams(OwnParams);
     auto client = Pools ? Pools->Client() : std::make_shared<const TFbClient>(ClientLibraryFile());
-    Physical = std::make_unique<TPhysicalConnection>(std::move(client), options);
+    Physical = std::make_unique<TPhysicalConnection>(std::move(client), *OwnParams);
     return;
   }
   if (!Pools) throw EDatabaseError("Connection definition '" + DefName + "' has no pools to name");
@@ -505,13 +477,12 @@ std::string TDbConnection::DriverId() const {
   if (!FImpl->DefName.empty())
     if (const auto def = FImpl->Pools ? FImpl->Pools->Find(FImpl->DefName) : nullptr)
       return def->DriverId;
-  const auto own = ParamValue(FImpl->OwnParams, "DriverID");
-  return own.empty() ? "FB" : own;
+  return "FB";
 }
 
 void TDbConnection::Open() {
   if (Connected()) return;
-  if (FImpl->DefName.empty() && FImpl->OwnParams.empty())
+  if (FImpl->DefName.empty() && !FImpl->OwnParams)
     throw EDatabaseError("No connection definition name and no parameters to connect with");
   FImpl->Reconnect();
 }

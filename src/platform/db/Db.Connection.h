@@ -4,28 +4,45 @@
 #include "Db.Types.h"
 #include "Metrics.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vorn::platform {
 
-// Parameter lines of a definition, in order: {"DriverID","FB"}, {"Server","127.0.0.1"}, ...
-// Keys understood: DriverID, Server (empty: embedded access to a local file), Port, Database,
-// User_Name, Password, Pooled, POOL_MaximumItems, POOL_CleanupTimeout, POOL_ExpireTimeout,
-// POOL_CheckAfterIdle (ms a pooled connection may sit idle and still be lent without asking the
-// server whether it is alive; 2000), Protocol, CharacterSet, SQLDialect, ForcedWrites (True/False:
-// the database owner switches the database's synchronous writes). Keys compare without regard to
-// case.
-using TConnectionParams = std::vector<std::pair<std::string, std::string>>;
+// Where a connection attaches and as whom.
+struct TConnectionParams {
+  std::string Server;    // host name or address; empty: embedded access to a local file
+  std::string Port;      // empty: the server's default port
+  std::string Database;  // path of the database file (on the server)
+  std::string User;
+  std::string Password;
+  std::string CharacterSet;  // "WIN1252", "UTF8", ... compared without regard to case; "" is NONE
+  int Dialect = 3;
+  // When set, the database owner switches the database's synchronous writes on or off.
+  std::optional<bool> ForcedWrites = std::nullopt;
+};
+
+// How the pool of a definition lends and keeps its connections.
+struct TPoolOptions {
+  bool Pooled = true;     // false: a connection given back is closed, not kept
+  int MaximumItems = 50;  // physical connections open at most (1 at the least)
+  std::chrono::milliseconds CleanupTimeout{30000};  // how often idle connections are looked at
+  std::chrono::milliseconds ExpireTimeout{90000};   // an idle connection is closed after this
+  // A connection back from use more recently than this is lent without asking the server whether
+  // it is alive.
+  std::chrono::milliseconds CheckAfterIdle{2000};
+};
 
 struct TConnectionDefinition {
   std::string Name;
   std::string DriverId = "FB";
   TConnectionParams Params;
-  std::string Param(std::string_view AKey) const;  // "" when absent
+  TPoolOptions Pool;
 };
 
 class TFbClient;
@@ -130,7 +147,7 @@ class TDbConnection {
   TDbConnection& ConnectionDefName(const std::string& AName);
   const std::string& ConnectionDefName() const;
   TDbConnection& Params(TConnectionParams AParams);  // own parameters, used when no def name
-  std::string DriverId() const;                      // "FB"
+  std::string DriverId() const;                      // the definition's, "FB" for own parameters
 
   void Open();  // throws EDatabaseError with the client's message
   void Close();

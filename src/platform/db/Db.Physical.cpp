@@ -17,54 +17,35 @@ constexpr int kLockTimeoutSeconds = 30;
 
 }  // namespace
 
-std::string ParamValue(const TConnectionParams& AParams, std::string_view AKey) {
-  for (const auto& [key, value] : AParams)
-    if (SameText(key, AKey)) return value;
-  return "";
-}
-
-std::string TConnectionDefinition::Param(std::string_view AKey) const {
-  return ParamValue(Params, AKey);
-}
-
-TAttachOptions TAttachOptions::FromParams(const TConnectionParams& AParams) {
-  TAttachOptions options;
-  const auto server = std::string(Trim(ParamValue(AParams, "Server")));
-  const auto port = std::string(Trim(ParamValue(AParams, "Port")));
-  const auto database = ParamValue(AParams, "Database");
-  if (server.empty())
-    options.Database = database;  // embedded access to a local file
-  else
-    options.Database = server + (port.empty() ? "" : "/" + port) + ":" + database;
-  options.User = ParamValue(AParams, "User_Name");
-  options.Password = ParamValue(AParams, "Password");
-  options.Charset = TCharset::FromName(std::string(Trim(ParamValue(AParams, "CharacterSet"))));
-  const auto dialect = std::string(Trim(ParamValue(AParams, "SQLDialect")));
-  if (!dialect.empty()) options.Dialect = std::stoi(dialect);
-  const auto forcedWrites = std::string(Trim(ParamValue(AParams, "ForcedWrites")));
-  if (!forcedWrites.empty()) options.ForcedWrites = SameText(forcedWrites, "True") ? 1 : 0;
-  return options;
+std::string AttachAddress(const TConnectionParams& AParams) {
+  const auto server = std::string(Trim(AParams.Server));
+  const auto port = std::string(Trim(AParams.Port));
+  if (server.empty()) return AParams.Database;
+  return server + (port.empty() ? "" : "/" + port) + ":" + AParams.Database;
 }
 
 TPhysicalConnection::TPhysicalConnection(std::shared_ptr<const TFbClient> AClient,
-                                         const TAttachOptions& AOptions)
-    : FClient(std::move(AClient)), FCharset(AOptions.Charset), FDialect(AOptions.Dialect) {
+                                         const TConnectionParams& AParams)
+    : FClient(std::move(AClient)),
+      FCharset(TCharset::FromName(Trim(AParams.CharacterSet))),
+      FDialect(AParams.Dialect) {
   const auto& client = *FClient;
   TFbStatus status(client);
   TFbHandle<IXpbBuilder> dpb(client,
                              client.Util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
-  if (!AOptions.User.empty()) dpb->insertString(&status, isc_dpb_user_name, AOptions.User.c_str());
-  if (!AOptions.Password.empty())
-    dpb->insertString(&status, isc_dpb_password, AOptions.Password.c_str());
+  if (!AParams.User.empty()) dpb->insertString(&status, isc_dpb_user_name, AParams.User.c_str());
+  if (!AParams.Password.empty())
+    dpb->insertString(&status, isc_dpb_password, AParams.Password.c_str());
   dpb->insertString(&status, isc_dpb_lc_ctype, FCharset.Name().c_str());
   dpb->insertInt(&status, isc_dpb_sql_dialect, FDialect);
   dpb->insertInt(&status, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-  if (AOptions.ForcedWrites >= 0)
-    dpb->insertInt(&status, isc_dpb_force_write, AOptions.ForcedWrites);
+  if (AParams.ForcedWrites)
+    dpb->insertInt(&status, isc_dpb_force_write, *AParams.ForcedWrites ? 1 : 0);
+  const auto address = AttachAddress(AParams);
   FAttachment = TFbHandle<IAttachment>(
       client,
-      client.Provider()->attachDatabase(&status, AOptions.Database.c_str(),
-                                        dpb->getBufferLength(&status), dpb->getBuffer(&status)));
+      client.Provider()->attachDatabase(&status, address.c_str(), dpb->getBufferLength(&status),
+                                        dpb->getBuffer(&status)));
   LastUsed = std::chrono::steady_clock::now();
 }
 

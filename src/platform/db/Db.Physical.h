@@ -15,19 +15,9 @@
 
 namespace vorn::platform {
 
-// What attaching needs, read from the parameter lines of a definition.
-struct TAttachOptions {
-  std::string Database;  // "host/port:path", "host:path" or a local path (embedded)
-  std::string User;
-  std::string Password;
-  TCharset Charset;
-  int Dialect = 3;
-  int ForcedWrites = -1;  // 0 or 1 changes the database's setting (owner only); -1 leaves it
-  static TAttachOptions FromParams(const TConnectionParams& AParams);
-};
-
-// Looks a key up without regard to case; "" when absent.
-std::string ParamValue(const TConnectionParams& AParams, std::string_view AKey);
+// The address the client library attaches to: "host/port:path", "host:path", or the path alone
+// (embedded access) when no server is named.
+std::string AttachAddress(const TConnectionParams& AParams);
 
 struct TPreparedStatement {
   TFbHandle<Firebird::IStatement> Statement;
@@ -43,7 +33,7 @@ struct TPreparedStatement {
 class TPhysicalConnection {
  public:
   // Attaches through AClient, which the connection, its statements and transactions hold on to.
-  TPhysicalConnection(std::shared_ptr<const TFbClient> AClient, const TAttachOptions& AOptions);
+  TPhysicalConnection(std::shared_ptr<const TFbClient> AClient, const TConnectionParams& AParams);
   ~TPhysicalConnection();
   TPhysicalConnection(const TPhysicalConnection&) = delete;
   TPhysicalConnection& operator=(const TPhysicalConnection&) = delete;

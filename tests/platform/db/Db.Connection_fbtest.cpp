@@ -24,12 +24,11 @@ class TPoolTest : public DbTest {
 
   static TDbConnectionManager& Manager() { return test::TestSources().Pools; }
 
-  void Define(TConnectionParams AExtra = {}) {
+  void Define(TPoolOptions APool = {}) {
     Manager().DefineOnce(kName, [&] {
       TConnectionDefinition def;
       def.Params = Bed->AccountingParams(kYear);
-      def.Params.emplace_back("Pooled", "True");
-      for (auto& line : AExtra) def.Params.push_back(line);
+      def.Pool = APool;
       return def;
     });
   }
@@ -241,10 +240,10 @@ TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
 // A connection the server dropped while idle in the pool is found either by the check before
 // lending it (idle for long) or by its first statement, which runs again on a fresh connection.
 TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
-  for (const char* checkAfterIdle : {"0", "3600000"}) {
-    SCOPED_TRACE(std::string("POOL_CheckAfterIdle ") + checkAfterIdle);
+  for (const long checkAfterIdle : {0L, 3600000L}) {
+    SCOPED_TRACE("CheckAfterIdle " + std::to_string(checkAfterIdle) + " ms");
     Manager().Remove(kName);
-    Define({{"POOL_CheckAfterIdle", checkAfterIdle}});
+    Define({.CheckAfterIdle = std::chrono::milliseconds(checkAfterIdle)});
     std::int64_t id = 0;
     {
       TDbConnection borrower(test::TestSources().Pools);
@@ -404,7 +403,7 @@ TEST_F(TPoolTest, ASnapshotChangingARowChangedSinceItBeganMeetsAnUpdateConflict)
 }
 
 TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
-  Define({{"POOL_MaximumItems", "1"}});
+  Define({.MaximumItems = 1});
   Manager().SetAcquireTimeoutMs(300);
   TDbConnection holder(test::TestSources().Pools);
   holder.ConnectionDefName(kName).Open();
@@ -430,7 +429,8 @@ TEST_F(TPoolTest, WaitingForAFreeConnectionIsBounded) {
 }
 
 TEST_F(TPoolTest, IdleConnectionsExpire) {
-  Define({{"POOL_ExpireTimeout", "200"}, {"POOL_CleanupTimeout", "100"}});
+  Define({.CleanupTimeout = std::chrono::milliseconds(100),
+          .ExpireTimeout = std::chrono::milliseconds(200)});
   std::int64_t id = 0;
   {
     TDbConnection borrower(test::TestSources().Pools);
@@ -477,18 +477,19 @@ TEST_F(TPoolTest, DefiningANameHappensOnceAndNotAfterAFailure) {
 TEST_F(TPoolTest, ConnectFailuresCarryTheClientsMessage) {
   struct TCase {
     const char* Key;
+    std::string TConnectionParams::*Field;
     std::string Value;
     const char* Words;
   };
   const std::vector<TCase> cases{
-      {"Password", "wrong", "login"},
-      {"Port", "1", "network"},
-      {"Database", Bed->Folder() + "/ARQ2031/VORN2031.FDB", "error while trying to open file"},
+      {"Password", &TConnectionParams::Password, "wrong", "login"},
+      {"Port", &TConnectionParams::Port, "1", "network"},
+      {"Database", &TConnectionParams::Database, Bed->Folder() + "/ARQ2031/VORN2031.FDB",
+       "error while trying to open file"},
   };
   for (const auto& c : cases) {
     auto params = Bed->AccountingParams(kYear);
-    for (auto& [key, value] : params)
-      if (key == c.Key) value = c.Value;
+    params.*c.Field = c.Value;
     TDbConnection failing(test::TestSources().Pools);
     failing.Params(params);
     try {
