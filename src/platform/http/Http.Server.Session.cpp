@@ -175,6 +175,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
       response.SetHeader(kRequestIdHeader, request->RequestId);
       if (head) {
         count->Finish(response.Status);
+        self->FServer.Pool->Finishing();
         return self->AnswerHead(std::move(response), version, keepAlive);
       }
       if (response.BodyStream) {
@@ -188,6 +189,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
         }
       }
       count->Finish(response.Status);
+      self->FServer.Pool->Finishing();
       if (response.BodyFile && !BodylessStatus(response.Status)) {
         auto file = std::make_shared<THttpResponse>(std::move(response));
         return net::post(self->FStream.get_executor(), [self, file, version, keepAlive] {

@@ -2,7 +2,12 @@
 
 namespace vorn::platform {
 
-TWorkerPool::TWorkerPool(int AThreads, std::size_t AQueueLimit) : FQueueLimit(AQueueLimit) {
+namespace {
+thread_local bool tFinishing = false;  // the job of this worker thread called Finishing
+}  // namespace
+
+TWorkerPool::TWorkerPool(int AThreads, std::size_t AQueueLimit)
+    : FQueueLimit(AQueueLimit), FFree(static_cast<std::size_t>(AThreads)) {
   for (int i = 0; i < AThreads; ++i) FThreads.emplace_back([this] { Run(); });
 }
 
@@ -10,7 +15,7 @@ bool TWorkerPool::TryPost(std::function<void()> AJob) {
   bool idle = false;
   {
     std::lock_guard lock(FMutex);
-    if (FStopped || FQueue.size() >= FQueueLimit + FIdle) return false;
+    if (FStopped || FQueue.size() >= FQueueLimit + FFree) return false;
     FQueue.push_back(std::move(AJob));
     ++FPending;
     idle = FIdle > 0;
@@ -19,6 +24,13 @@ bool TWorkerPool::TryPost(std::function<void()> AJob) {
   // waits, a busy one takes the job when it is done.
   if (idle) FWake.notify_one();
   return true;
+}
+
+void TWorkerPool::Finishing() {
+  if (tFinishing) return;
+  std::lock_guard lock(FMutex);
+  tFinishing = true;
+  ++FFree;
 }
 
 std::size_t TWorkerPool::Queued() {
@@ -51,10 +63,15 @@ void TWorkerPool::Run() {
     if (FStopped) return;
     auto job = std::move(FQueue.front());
     FQueue.pop_front();
+    --FFree;
     lock.unlock();
     job();
     job = nullptr;
     lock.lock();
+    if (tFinishing)
+      tFinishing = false;
+    else
+      ++FFree;
     if (--FPending == 0) FDone.notify_all();
   }
 }

@@ -23,6 +23,10 @@ class TWorkerPool {
 
   // False, the job dropped, when the queue is full or the pool stopped.
   bool TryPost(std::function<void()> AJob);
+  // Called by a running job about to send its answer: its thread counts as free from now on, so
+  // that a client that sends its next request as soon as it has the answer finds room for it (the
+  // job is taken once this one returns).
+  void Finishing();
   // Jobs waiting for a thread.
   std::size_t Queued();
   // True once no job is queued or running; false at ADeadline.
@@ -38,7 +42,9 @@ class TWorkerPool {
   std::condition_variable FWake, FDone;
   std::deque<std::function<void()>> FQueue;
   std::size_t FPending = 0;
-  std::size_t FIdle = 0;
+  std::size_t FIdle = 0;  // threads waiting for a job
+  // Threads that will take the next job: not running one, or running one that called Finishing.
+  std::size_t FFree = 0;
   bool FStopped = false;
   std::vector<std::thread> FThreads;
 };
