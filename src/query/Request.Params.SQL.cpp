@@ -2,7 +2,7 @@
 
 #include "Data.Dictionary.Impl.h"
 #include "Data.Dictionary.Statements.h"
-#include "DataSet.Factory.h"
+#include "Db.Cursor.h"
 #include "Request.Params.Error.h"
 #include "Request.Params.Values.h"
 #include "Text.h"
@@ -259,14 +259,13 @@ TFieldType TSQLHandler::LookUpFieldType(const std::string& AName) {
 
 TFieldType TSQLHandler::AskFieldType(const std::string& AName) {
   platform::TDbConnection* connection = Query().Connection();
-  auto factory = TDataSetFactory::New(connection);
+  if (!connection) throw std::runtime_error("Connection is not defined");
   const std::string driver = connection->DriverId();
   if (driver != "FB")
     throw std::runtime_error("[RequestParams] No implementation to get field type for " + driver);
-  platform::TQuery& lookup = factory->NewQuery();
-  lookup.SQL({kFirebirdFieldType});
-  lookup.SetParam("nome_coluna", boost::algorithm::to_upper_copy(AName), TFieldType::ftString);
-  lookup.Open();
+  platform::TCursorSpec spec;
+  spec.Statement = {kFirebirdFieldType, {{"nome_coluna", boost::algorithm::to_upper_copy(AName)}}};
+  platform::TCursor lookup(*connection, spec);
   if (lookup.Eof())
     throw std::runtime_error("[RequestParams] No field was find in database with the name " +
                              AName);

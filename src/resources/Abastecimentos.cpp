@@ -113,9 +113,14 @@ const TQueryDesign kRecordCount{
 // clang-format on
 
 // The driver's CPF matches written with or without its mask.
+TBindings CPFBindings(const std::string& ACPF) {
+  return {{"cpf_numeros", TStringUtils::ExtractNumber(ACPF), ftString},
+          {"cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString}};
+}
+
 void BindCPF(platform::TQuery& AQuery, const std::string& ACPF) {
-  AQuery.SetParam("cpf_numeros", TStringUtils::ExtractNumber(ACPF), ftString);
-  AQuery.SetParam("cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString);
+  for (auto& binding : CPFBindings(ACPF))
+    AQuery.SetParam(binding.Name, std::move(binding.Value), binding.Type);
 }
 
 using TMoment = std::tuple<int, int, int, int, int, int, int>;
@@ -161,21 +166,18 @@ constexpr const char* kAbastecimentosDescription =
 void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
                TDataSources& ASources) {
   TRequestScope scope(ARequest, kDesigns, ASources);
-  platform::TQuery& query = scope.Query(kMotorista);
-  query.Close();
-  BindCPF(query, ARequest.PathParams.at("cpf"));
-  query.Open();
+  platform::TCursor& motorista = scope.Open(kMotorista, CPFBindings(ARequest.PathParams.at("cpf")));
   // Only the first driver with the CPF counts. Without one, or without an expiry, the licence
   // counts as expired.
   bool bloqueado = false;
   bool vencida = true;
-  if (!query.Eof()) {
-    const auto* flag = std::get_if<std::string>(&query.FieldValue("bloqmotor"));
+  if (!motorista.Eof()) {
+    const auto* flag = std::get_if<std::string>(&motorista.FieldValue("bloqmotor"));
     bloqueado = flag && TSimNaoHelper::FromString(*flag) == TSimNao::Sim;
-    const auto expiry = MomentOf(query.FieldValue("dtvenccnh"));
+    const auto expiry = MomentOf(motorista.FieldValue("dtvenccnh"));
     vencida = !expiry || *expiry < Now();
   }
-  AResponse.SendJson(boost::json::object{{"isMotorista", !query.Eof()},
+  AResponse.SendJson(boost::json::object{{"isMotorista", !motorista.Eof()},
                                          {"isMotoristaBloqueado", bloqueado},
                                          {"isMotoristaCNHVencida", vencida}});
 }
@@ -187,22 +189,20 @@ void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& A
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   IParamsHandler& params = scope->ParamsHandler();
-  platform::TQuery& pesquisa = scope->Query(kPesquisa);
-  pesquisa.Close();
-  BindCPF(pesquisa, cpf);
-  params.Query(&pesquisa).QueryParams(scope->QueryParams()).SetPagination().HandlerParams();
-  pesquisa.Open();
+  const auto pesquisa = scope->ListQuery(kPesquisa);
+  BindCPF(*pesquisa, cpf);
+  params.Query(pesquisa.get()).QueryParams(scope->QueryParams()).SetPagination().HandlerParams();
+  platform::TCursor& rows = scope->Open(scope->Planned(kPesquisa, *pesquisa));
 
   // The same filters and commands, neither ordering nor paging.
-  platform::TQuery& total = scope->Query(kRecordCount);
-  total.Close();
-  BindCPF(total, cpf);
-  params.Query(&total)
+  const auto total = scope->ListQuery(kRecordCount);
+  BindCPF(*total, cpf);
+  params.Query(total.get())
       .QueryParams(scope->QueryParams())
       .HandlerParamsFields()
       .HandlerParamsCommands();
-  total.Open();
-  const TPage page{pesquisa, std::get<std::int64_t>(total.Value(0))};
+  platform::TCursor& count = scope->Open(scope->Planned(kRecordCount, *total));
+  const TPage page{rows, std::get<std::int64_t>(count.Value(0))};
   SendPage(ARequest, AResponse, page, std::move(scope));
 }
 

@@ -8,11 +8,55 @@
 
 namespace vorn {
 
+namespace {
+
+// "A;B" -> {"A", "B"}.
+std::vector<std::string> Names(const std::string& AList) {
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= AList.size();) {
+    const auto at = std::min(AList.find(';', from), AList.size());
+    names.push_back(AList.substr(from, at - from));
+    from = at + 1;
+  }
+  return names;
+}
+
+bool Holds(const TDesigns& ADesigns, const TQueryDesign& ADesign) {
+  return std::find(ADesigns.begin(), ADesigns.end(), &ADesign) != ADesigns.end();
+}
+
+platform::TCursorSpec DesignedSpec(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                                   TBindings ABindings) {
+  platform::TCursorSpec spec;
+  spec.Name = ADesign.Name;
+  spec.Statement = {ADesign.Text(), std::move(ABindings)};
+  spec.Fields = ADesign.Fields;
+  for (const TQueryDesign* detail : DetailsOf(ADesigns, ADesign))
+    spec.Details.push_back({DesignedSpec(*detail, ADesigns, {}), Names(detail->Link.MasterFields),
+                            Names(detail->Link.DetailParams)});
+  return spec;
+}
+
+}  // namespace
+
 TDesigns DetailsOf(const TDesigns& ADesigns, const TQueryDesign& ADesign) {
   TDesigns details;
   for (const TQueryDesign* design : ADesigns)
     if (design->Link.Master == ADesign.Name && design != &ADesign) details.push_back(design);
   return details;
+}
+
+platform::TCursorSpec SpecOf(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                             TBindings ABindings) {
+  if (!Holds(ADesigns, ADesign))
+    throw std::logic_error("'" + ADesign.Name + "' is no design of the resource");
+  const std::string& master = ADesign.Link.Master;
+  if (!master.empty() && std::none_of(ADesigns.begin(), ADesigns.end(), [&](const auto* AOther) {
+        return AOther->Name == master && AOther != &ADesign;
+      }))
+    throw std::logic_error("Master '" + master + "' of '" + ADesign.Name +
+                           "' is no design of the resource");
+  return DesignedSpec(ADesign, ADesigns, std::move(ABindings));
 }
 
 TBindings TextBindings(const TParamTexts& ATexts) {
@@ -26,60 +70,46 @@ platform::TValue ComparableText(std::string AText) {
   return AText;
 }
 
-TDesignedQuerys::TDesignedQuerys(platform::TDbConnection& AConnection, const TDesigns& ADesigns)
-    : FConnection(AConnection), FDesigns(ADesigns) {}
-
-platform::TQuery& TDesignedQuerys::Make(const TQueryDesign& ADesign) {
-  auto query = std::make_unique<platform::TQuery>(ADesign.Name);
-  query->Connection(&FConnection);
-  ADesign.ApplyTo(*query);
-  query->FetchOptions() = platform::TFetchOptions{};
-  platform::TQuery& made = *FQuerys.emplace(&ADesign, std::move(query)).first->second;
-  for (const TQueryDesign* detail : DetailsOf(FDesigns, ADesign)) {
-    platform::TQuery& linked = Make(*detail);
-    linked.MasterSource(&made, detail->Link.MasterFields, detail->Link.DetailParams);
-  }
-  return made;
-}
-
-platform::TQuery& TDesignedQuerys::Query(const TQueryDesign& ADesign) {
-  if (const auto found = FQuerys.find(&ADesign); found != FQuerys.end()) return *found->second;
-  if (std::find(FDesigns.begin(), FDesigns.end(), &ADesign) == FDesigns.end())
-    throw std::logic_error("'" + ADesign.Name + "' is no design of the resource");
-  if (ADesign.Link.Master.empty()) return Make(ADesign);
-  // A detail is made with its master.
-  for (const TQueryDesign* design : FDesigns)
-    if (design->Name == ADesign.Link.Master && design != &ADesign) {
-      Query(*design);
-      if (const auto found = FQuerys.find(&ADesign); found != FQuerys.end()) return *found->second;
-    }
-  throw std::logic_error("Master '" + ADesign.Link.Master + "' of '" + ADesign.Name +
-                         "' is no design of the resource");
-}
-
 TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
                              TDataSources& ASources)
     : FContext(TServiceBaseContext::New(ARequest)),
-      FQuerys(FConnection, ADesigns),
+      FDesigns(ADesigns),
       FParamsHandler(TParamsHandler::New()),
       FEnvelope(TResponse::New()) {
   FParamsHandler->Sources(ASources);
   ConnectToYear(ASources, FConnection, FContext->QueryParams());
 }
 
-platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {
-  platform::TQuery& query = Query(ADesign);
-  query.Close();
-  FParamsHandler->QueryParams(QueryParams()).Query(&query).HandlerParams();
-  return FParamsHandler->Open();
+platform::TCursor& TRequestScope::Open(const platform::TCursorSpec& ASpec) {
+  FCursors.push_back(std::make_unique<platform::TCursor>(FConnection, ASpec));
+  return *FCursors.back();
 }
 
-platform::TQuery& TRequestScope::Open(const TQueryDesign& ADesign, const TBindings& ABindings) {
-  platform::TQuery& query = Query(ADesign);
-  query.Close();
-  for (const auto& binding : ABindings) query.SetParam(binding.Name, binding.Value, binding.Type);
-  query.Open();
+platform::TCursor& TRequestScope::Open(const TQueryDesign& ADesign, const TBindings& ABindings) {
+  return Open(SpecOf(ADesign, FDesigns, ABindings));
+}
+
+std::unique_ptr<platform::TQuery> TRequestScope::ListQuery(const TQueryDesign& ADesign) {
+  auto query = std::make_unique<platform::TQuery>(ADesign.Name);
+  query->Connection(&FConnection);
+  ADesign.ApplyTo(*query);
   return query;
+}
+
+platform::TCursorSpec TRequestScope::Planned(const TQueryDesign& ADesign,
+                                             const platform::TQuery& AQuery) const {
+  platform::TCursorSpec spec = SpecOf(ADesign, FDesigns);
+  spec.Statement.Text = AQuery.StatementText();
+  for (const auto& param : AQuery.Params())
+    if (param.Assigned)
+      spec.Statement.Bindings.push_back({param.Name, param.Value, param.DataType});
+  return spec;
+}
+
+platform::TCursor& TRequestScope::OpenList(const TQueryDesign& ADesign) {
+  const auto query = ListQuery(ADesign);
+  FParamsHandler->QueryParams(QueryParams()).Query(query.get()).HandlerParams();
+  return Open(Planned(ADesign, *query));
 }
 
 }  // namespace vorn

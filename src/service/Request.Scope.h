@@ -1,11 +1,12 @@
 #pragma once
-// What one request works with: its context, the connection to the fiscal year it names, its list
-// parameters, the queries of the designs it uses and the message envelope of a write. Made by the
+// What one request works with: its context, the connection to the fiscal year it names, the
+// resource's designs, the cursors it opened and the message envelope of a write. Made by the
 // route's handler and kept, by a long list's body, until the last row is written; everything in
-// it goes with it, the connection back to its pool last.
+// it goes with it, the cursors first and the connection back to its pool last.
 
 #include "Data.Sources.h"
 #include "Db.Connection.h"
+#include "Db.Cursor.h"
 #include "Db.Query.h"
 #include "Http.Types.h"
 #include "Request.Context.h"
@@ -13,7 +14,6 @@
 #include "Resource.Design.h"
 #include "Server.Response.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,32 +21,10 @@
 
 namespace vorn {
 
-using TQuerys = std::vector<platform::TQuery*>;
-
 using platform::TBinding;
 using platform::TBindings;
 // Parameter name and the text bound to it.
 using TParamTexts = std::vector<std::pair<std::string, std::string>>;
-
-// The queries of a resource's designs on one connection, each made on first use with the details
-// the resource gives it (and their details), each linked to its master: opening the master opens
-// them. Every query fetches all its rows; paging sets its own window.
-class TDesignedQuerys {
- public:
-  TDesignedQuerys(platform::TDbConnection& AConnection, const TDesigns& ADesigns);
-  TDesignedQuerys(const TDesignedQuerys&) = delete;
-  TDesignedQuerys& operator=(const TDesignedQuerys&) = delete;
-
-  // A design that is not the resource's, or a detail whose master is none, is a programming error.
-  platform::TQuery& Query(const TQueryDesign& ADesign);
-
- private:
-  platform::TQuery& Make(const TQueryDesign& ADesign);
-
-  platform::TDbConnection& FConnection;
-  const TDesigns& FDesigns;
-  std::map<const TQueryDesign*, std::unique_ptr<platform::TQuery>> FQuerys;
-};
 
 class TRequestScope {
  public:
@@ -60,30 +38,42 @@ class TRequestScope {
   const IServiceBaseContext& Context() const { return *FContext; }
   const TQueryParams& QueryParams() const { return FContext->QueryParams(); }
   platform::TDbConnection& Connection() { return FConnection; }
+  const TDesigns& Designs() const { return FDesigns; }
   // The messages of a write; a write that adds any answers 400 with them.
   IResponse& Envelope() { return *FEnvelope; }
   IResponse::TPtr EnvelopePtr() const { return FEnvelope; }
-  // The list parameter handler of this request (fields, commands, sort, paging).
-  IParamsHandler& ParamsHandler() { return *FParamsHandler; }
 
-  // The query of ADesign (TDesignedQuerys).
-  platform::TQuery& Query(const TQueryDesign& ADesign) { return FQuerys.Query(ADesign); }
+  // ADesign with its details (SpecOf) opened with ABindings; the cursor lives as long as the scope.
+  platform::TCursor& Open(const TQueryDesign& ADesign, const TBindings& ABindings = {});
+  // ASpec opened; the cursor lives as long as the scope.
+  platform::TCursor& Open(const platform::TCursorSpec& ASpec);
   // A list: narrowed and ordered by the request's "fields", "commands" and "sort" (no paging),
   // then opened.
-  platform::TQuery& OpenList(const TQueryDesign& ADesign);
-  // Binds each value to its parameter and opens the query.
-  platform::TQuery& Open(const TQueryDesign& ADesign, const TBindings& ABindings);
+  platform::TCursor& OpenList(const TQueryDesign& ADesign);
+
+  // The list parameter handler of this request (fields, commands, sort, paging), and the query of
+  // ADesign it works on; Planned is the spec of ADesign with the statement it made.
+  IParamsHandler& ParamsHandler() { return *FParamsHandler; }
+  std::unique_ptr<platform::TQuery> ListQuery(const TQueryDesign& ADesign);
+  platform::TCursorSpec Planned(const TQueryDesign& ADesign, const platform::TQuery& AQuery) const;
 
  private:
   std::shared_ptr<IServiceBaseContext> FContext;
+  const TDesigns& FDesigns;
   platform::TDbConnection FConnection;
-  TDesignedQuerys FQuerys;  // after the connection: the queries go first
+  std::vector<std::unique_ptr<platform::TCursor>> FCursors;  // after the connection: they go first
   IParamsHandlerPtr FParamsHandler;
   IResponse::TPtr FEnvelope;
 };
 
 // The designs of ADesigns whose master is ADesign, in their order.
 TDesigns DetailsOf(const TDesigns& ADesigns, const TQueryDesign& ADesign);
+
+// What opening ADesign runs: its statement (Text) with ABindings and its fields, and for each of
+// its details among ADesigns (in their order) the detail's own spec, fed by the master's fields.
+// A design that is not among ADesigns, or whose master is none of them, is a programming error.
+platform::TCursorSpec SpecOf(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                             TBindings ABindings = {});
 
 // Text bound as text: the form every path value takes unless its route converts it.
 TBindings TextBindings(const TParamTexts& ATexts);

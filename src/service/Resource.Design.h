@@ -3,6 +3,7 @@
 // language allows (statement lines, typed fields in answer order, master link).
 
 #include "Db.Query.h"
+#include "Db.Statement.h"
 #include "Db.Types.h"
 
 #include <string>
@@ -27,6 +28,9 @@ struct TQueryDesign {
   // "!sort" macros take them where it has them).
   platform::TStatementSlots Slots{};
 
+  // The statement as opened: the lines joined with "\n", each "!name" macro left empty (the plan
+  // of a list fills them).
+  std::string Text() const;
   // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
   void ApplyTo(platform::TQuery& AQuery) const;
   // The same design with ALine appended to its statement.
