@@ -1,6 +1,8 @@
 // Drivers and their open fuel refills: the driver's flags by CPF, and the refill items still open
 // for the driver, a page at a time with the count of all of them.
 
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
@@ -186,24 +188,27 @@ void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& A
                     TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
-  IParamsHandler& params = scope->ParamsHandler();
-  platform::TQuery& pesquisa = scope->Query(kPesquisa);
-  pesquisa.Close();
-  BindCPF(pesquisa, cpf);
-  params.Query(&pesquisa).QueryParams(scope->QueryParams()).SetPagination().HandlerParams();
-  pesquisa.Open();
+  const TListRequest request = ParseListRequest(scope->QueryParams(), true);
+  TPlanLookups lookups = RequestLookups(ASources, scope->Connection());
+  // The design's query on the planned statement, with the driver's CPF.
+  const auto open = [&](const TQueryDesign& ADesign, const TListPlan& APlan) -> platform::TQuery& {
+    platform::TQuery& query = scope->Query(ADesign);
+    query.Close();
+    query.SQL({APlan.Statement.Text});
+    BindCPF(query, cpf);
+    return scope->Open(ADesign, APlan.Statement.Bindings);
+  };
+  const TListPlan page =
+      PlanList({kPesquisa.Lines, kPesquisa.Fields, kPesquisa.Slots}, request, lookups);
+  platform::TQuery& pesquisa = open(kPesquisa, page);
 
   // The same filters and commands, neither ordering nor paging.
-  platform::TQuery& total = scope->Query(kRecordCount);
-  total.Close();
-  BindCPF(total, cpf);
-  params.Query(&total)
-      .QueryParams(scope->QueryParams())
-      .HandlerParamsFields()
-      .HandlerParamsCommands();
-  total.Open();
-  const TPage page{pesquisa, std::get<std::int64_t>(total.Value(0))};
-  SendPage(ARequest, AResponse, page, std::move(scope));
+  const TListPlan count =
+      PlanList({kRecordCount.Lines, kRecordCount.Fields, kRecordCount.Slots}, request, lookups,
+               {.Sort = false, .Window = false, .FirstName = page.NextName});
+  platform::TQuery& total = open(kRecordCount, count);
+  const TPage result{pesquisa, std::get<std::int64_t>(total.Value(0))};
+  SendPage(ARequest, AResponse, result, std::move(scope));
 }
 
 const TResource kResource{"Abastecimentos",

@@ -1,6 +1,8 @@
 #include "Request.Scope.h"
 
 #include "Connection.Year.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -61,17 +63,19 @@ TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& A
                              TDataSources& ASources)
     : FContext(TServiceBaseContext::New(ARequest)),
       FQuerys(FConnection, ADesigns),
-      FParamsHandler(TParamsHandler::New()),
+      FSources(ASources),
       FEnvelope(TResponse::New()) {
-  FParamsHandler->Sources(ASources);
   ConnectToYear(ASources, FConnection, FContext->QueryParams());
 }
 
 platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {
   platform::TQuery& query = Query(ADesign);
   query.Close();
-  FParamsHandler->QueryParams(QueryParams()).Query(&query).HandlerParams();
-  return FParamsHandler->Open();
+  TPlanLookups lookups = RequestLookups(FSources, FConnection);
+  const TListPlan plan = PlanList({ADesign.Lines, ADesign.Fields, ADesign.Slots},
+                                  ParseListRequest(QueryParams(), false), lookups);
+  query.SQL({plan.Statement.Text});
+  return Open(ADesign, plan.Statement.Bindings);
 }
 
 platform::TQuery& TRequestScope::Open(const TQueryDesign& ADesign, const TBindings& ABindings) {

@@ -8,8 +8,8 @@
 #include "Db.Connection.h"
 #include "Db.Query.h"
 #include "Http.Types.h"
+#include "List.Request.h"
 #include "Request.Context.h"
-#include "Request.Params.h"
 #include "Resource.Design.h"
 #include "Server.Response.h"
 
@@ -63,8 +63,6 @@ class TRequestScope {
   // The messages of a write; a write that adds any answers 400 with them.
   IResponse& Envelope() { return *FEnvelope; }
   IResponse::TPtr EnvelopePtr() const { return FEnvelope; }
-  // The list parameter handler of this request (fields, commands, sort, paging).
-  IParamsHandler& ParamsHandler() { return *FParamsHandler; }
 
   // The query of ADesign (TDesignedQuerys).
   platform::TQuery& Query(const TQueryDesign& ADesign) { return FQuerys.Query(ADesign); }
@@ -78,7 +76,7 @@ class TRequestScope {
   std::shared_ptr<IServiceBaseContext> FContext;
   platform::TDbConnection FConnection;
   TDesignedQuerys FQuerys;  // after the connection: the queries go first
-  IParamsHandlerPtr FParamsHandler;
+  TDataSources& FSources;   // where a list's dictionary is found
   IResponse::TPtr FEnvelope;
 };
 
