@@ -1,6 +1,8 @@
 // Drivers and their open fuel refills: the driver's flags by CPF, and the refill items still open
 // for the driver, a page at a time with the count of all of them.
 
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
@@ -118,11 +120,6 @@ TBindings CPFBindings(const std::string& ACPF) {
           {"cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString}};
 }
 
-void BindCPF(platform::TQuery& AQuery, const std::string& ACPF) {
-  for (auto& binding : CPFBindings(ACPF))
-    AQuery.SetParam(binding.Name, std::move(binding.Value), binding.Type);
-}
-
 using TMoment = std::tuple<int, int, int, int, int, int, int>;
 
 TMoment MomentOf(const platform::TDateTime& AValue) {
@@ -187,23 +184,27 @@ void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& ARespo
 void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
                     TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
-  const std::string& cpf = ARequest.PathParams.at("cpf");
-  IParamsHandler& params = scope->ParamsHandler();
-  const auto pesquisa = scope->ListQuery(kPesquisa);
-  BindCPF(*pesquisa, cpf);
-  params.Query(pesquisa.get()).QueryParams(scope->QueryParams()).SetPagination().HandlerParams();
-  platform::TCursor& rows = scope->Open(scope->Planned(kPesquisa, *pesquisa));
+  const TListRequest request = ParseListRequest(scope->QueryParams(), true);
+  TPlanLookups lookups = RequestLookups(ASources, scope->Connection());
+  // The design opened on its planned statement, with the driver's CPF.
+  const TBindings cpf = CPFBindings(ARequest.PathParams.at("cpf"));
+  const auto open = [&](const TQueryDesign& ADesign, const TListPlan& APlan) -> platform::TCursor& {
+    platform::TCursorSpec spec = SpecOf(ADesign, kDesigns);
+    spec.Statement = APlan.Statement;
+    spec.Statement.Bindings.insert(spec.Statement.Bindings.begin(), cpf.begin(), cpf.end());
+    return scope->Open(spec);
+  };
+  const TListPlan page =
+      PlanList({kPesquisa.Lines, kPesquisa.Fields, kPesquisa.Slots}, request, lookups);
+  platform::TCursor& pesquisa = open(kPesquisa, page);
 
   // The same filters and commands, neither ordering nor paging.
-  const auto total = scope->ListQuery(kRecordCount);
-  BindCPF(*total, cpf);
-  params.Query(total.get())
-      .QueryParams(scope->QueryParams())
-      .HandlerParamsFields()
-      .HandlerParamsCommands();
-  platform::TCursor& count = scope->Open(scope->Planned(kRecordCount, *total));
-  const TPage page{rows, std::get<std::int64_t>(count.Value(0))};
-  SendPage(ARequest, AResponse, page, std::move(scope));
+  const TListPlan count =
+      PlanList({kRecordCount.Lines, kRecordCount.Fields, kRecordCount.Slots}, request, lookups,
+               {.Sort = false, .Window = false, .FirstName = page.NextName});
+  platform::TCursor& total = open(kRecordCount, count);
+  const TPage result{pesquisa, std::get<std::int64_t>(total.Value(0))};
+  SendPage(ARequest, AResponse, result, std::move(scope));
 }
 
 const TResource kResource{"Abastecimentos",

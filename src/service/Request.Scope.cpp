@@ -1,6 +1,8 @@
 #include "Request.Scope.h"
 
 #include "Connection.Year.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -73,10 +75,9 @@ platform::TValue ComparableText(std::string AText) {
 TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
                              TDataSources& ASources)
     : FContext(TServiceBaseContext::New(ARequest)),
+      FSources(ASources),
       FDesigns(ADesigns),
-      FParamsHandler(TParamsHandler::New()),
       FEnvelope(TResponse::New()) {
-  FParamsHandler->Sources(ASources);
   ConnectToYear(ASources, FConnection, FContext->QueryParams());
 }
 
@@ -89,27 +90,13 @@ platform::TCursor& TRequestScope::Open(const TQueryDesign& ADesign, const TBindi
   return Open(SpecOf(ADesign, FDesigns, ABindings));
 }
 
-std::unique_ptr<platform::TQuery> TRequestScope::ListQuery(const TQueryDesign& ADesign) {
-  auto query = std::make_unique<platform::TQuery>(ADesign.Name);
-  query->Connection(&FConnection);
-  ADesign.ApplyTo(*query);
-  return query;
-}
-
-platform::TCursorSpec TRequestScope::Planned(const TQueryDesign& ADesign,
-                                             const platform::TQuery& AQuery) const {
-  platform::TCursorSpec spec = SpecOf(ADesign, FDesigns);
-  spec.Statement.Text = AQuery.StatementText();
-  for (const auto& param : AQuery.Params())
-    if (param.Assigned)
-      spec.Statement.Bindings.push_back({param.Name, param.Value, param.DataType});
-  return spec;
-}
-
 platform::TCursor& TRequestScope::OpenList(const TQueryDesign& ADesign) {
-  const auto query = ListQuery(ADesign);
-  FParamsHandler->QueryParams(QueryParams()).Query(query.get()).HandlerParams();
-  return Open(Planned(ADesign, *query));
+  TPlanLookups lookups = RequestLookups(FSources, FConnection);
+  platform::TCursorSpec spec = SpecOf(ADesign, FDesigns);
+  spec.Statement = PlanList({ADesign.Lines, ADesign.Fields, ADesign.Slots},
+                            ParseListRequest(QueryParams(), false), lookups)
+                       .Statement;
+  return Open(spec);
 }
 
 }  // namespace vorn

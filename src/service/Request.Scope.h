@@ -7,10 +7,9 @@
 #include "Data.Sources.h"
 #include "Db.Connection.h"
 #include "Db.Cursor.h"
-#include "Db.Query.h"
 #include "Http.Types.h"
+#include "List.Request.h"
 #include "Request.Context.h"
-#include "Request.Params.h"
 #include "Resource.Design.h"
 #include "Server.Response.h"
 
@@ -51,18 +50,12 @@ class TRequestScope {
   // then opened.
   platform::TCursor& OpenList(const TQueryDesign& ADesign);
 
-  // The list parameter handler of this request (fields, commands, sort, paging), and the query of
-  // ADesign it works on; Planned is the spec of ADesign with the statement it made.
-  IParamsHandler& ParamsHandler() { return *FParamsHandler; }
-  std::unique_ptr<platform::TQuery> ListQuery(const TQueryDesign& ADesign);
-  platform::TCursorSpec Planned(const TQueryDesign& ADesign, const platform::TQuery& AQuery) const;
-
  private:
   std::shared_ptr<IServiceBaseContext> FContext;
+  TDataSources& FSources;  // where a list's dictionary is found
   const TDesigns& FDesigns;
   platform::TDbConnection FConnection;
   std::vector<std::unique_ptr<platform::TCursor>> FCursors;  // after the connection: they go first
-  IParamsHandlerPtr FParamsHandler;
   IResponse::TPtr FEnvelope;
 };
 
