@@ -90,7 +90,7 @@ int Run(int argc, char** argv) {
   std::printf("  list answer (JSON)      %8.1f ms   answer %.1f MB\n", jsonTime * 1e3,
               answer.size() / 1e6);
   std::printf("  ratio JSON / bare       %8.2f   (target <= 1.30)\n", jsonTime / bareTime);
-  std::printf("  cursor / query component: wall %.1f / %.1f ms (%.3f), CPU %.1f / %.1f ms (%.3f)\n",
+  std::printf("  cursor / query component: wall %.3f / %.3f ms (%.3f), CPU %.3f / %.3f ms (%.3f)\n",
               jsonTime * 1e3, queryTime * 1e3, jsonTime / queryTime, Median(jsonCpu) * 1e3,
               Median(queryCpu) * 1e3, Median(jsonCpu) / Median(queryCpu));
 
