@@ -4,8 +4,9 @@
 
 #include "Data.Dictionary.Statements.h"
 #include "Db.Connection.h"
+#include "Db.Cursor.h"
 #include "Db.Error.h"
-#include "Db.Query.h"
+#include "Db.SqlText.h"
 #include "DesignedStatements.h"
 #include "FbTestBed.h"
 #include "Resources.Modules.h"
@@ -35,13 +36,24 @@ void PrintTo(const TCase& ACase, std::ostream* AOut) {
   *AOut << ACase.Name;
 }
 
+// A design's statement as it runs without list parameters: its "!" macros empty.
+std::string DesignedText(const TQueryDesign& ADesign) {
+  std::string lines;
+  for (const auto& line : ADesign.Lines) lines += (lines.empty() ? "" : "\n") + line;
+  std::string text;
+  std::size_t done = 0;
+  for (const auto& macro : platform::FindSqlMarkers(lines, '!')) {
+    text.append(lines, done, macro.Pos - done);
+    done = macro.Pos + macro.Length;
+  }
+  return text.append(lines, done);
+}
+
 std::vector<TCase> AllStatements() {
   std::vector<TCase> cases;
   for (const TResource* module : ResourceModules()) {
     for (const TQueryDesign* d : module->Designs) {
-      platform::TQuery query;
-      d->ApplyTo(query);
-      cases.push_back({std::string(module->Name) + "." + d->Name, query.Text(), false});
+      cases.push_back({std::string(module->Name) + "." + d->Name, DesignedText(*d), false});
     }
   }
   for (const auto& s : kCatalogueStatements)
@@ -75,9 +87,7 @@ class SchemaBed : public ::testing::Test {
   }
 
   static void Prepare(platform::TDbConnection& AConnection, std::string_view AText) {
-    platform::TQuery query;
-    query.Connection(&AConnection).SQL({std::string(AText)});
-    query.Prepare();
+    platform::Prepare(AConnection, {std::string(AText), {}});
   }
 
   static inline std::unique_ptr<test::FbTestBed> Bed;

@@ -1,5 +1,4 @@
 #include "Db.Connection.Impl.h"
-#include "Db.Query.h"
 #include "Db.SqlText.h"
 #include "Text.h"
 
@@ -398,22 +397,23 @@ TPhysicalConnection& TDbConnection::TImpl::Require() {
   return *Physical;
 }
 
-void TDbConnection::TImpl::Track(TQuery* AQuery) {
-  if (std::find(OpenQueries.begin(), OpenQueries.end(), AQuery) == OpenQueries.end())
-    OpenQueries.push_back(AQuery);
+void TDbConnection::TImpl::Track(IOpenResult* AResult) {
+  if (std::find(OpenResults.begin(), OpenResults.end(), AResult) == OpenResults.end())
+    OpenResults.push_back(AResult);
 }
 
-void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
-  OpenQueries.erase(std::remove(OpenQueries.begin(), OpenQueries.end(), AQuery), OpenQueries.end());
+void TDbConnection::TImpl::Untrack(IOpenResult* AResult) {
+  OpenResults.erase(std::remove(OpenResults.begin(), OpenResults.end(), AResult),
+                    OpenResults.end());
 }
 
 void TDbConnection::TImpl::Disconnect() {
   bool unfinished = false;  // a cursor closed before its last row
-  while (!OpenQueries.empty()) {
-    auto* query = OpenQueries.back();
-    OpenQueries.pop_back();
-    unfinished = unfinished || !query->Eof();
-    query->Close();
+  while (!OpenResults.empty()) {
+    auto* result = OpenResults.back();
+    OpenResults.pop_back();
+    unfinished = unfinished || !result->AtEnd();
+    result->Close();
   }
   Transaction.Reset();  // rolls back what was not committed
   if (!Physical) return;

@@ -2,6 +2,7 @@
 // State of a TQuery shared by its in-memory part (Db.Query.cpp) and its running part
 // (Db.Query.Run.cpp).
 
+#include "Db.Connection.Impl.h"
 #include "Db.Query.h"
 #include "Db.SqlText.h"
 
@@ -13,9 +14,9 @@
 
 namespace vorn::platform {
 
-struct TQueryCursor;  // open statement and result set of a running query
+struct TOpenResult;  // open statement and result set of a running query
 
-struct TQuery::TImpl {
+struct TQuery::TImpl final : IOpenResult {
   TQuery* Self = nullptr;
   std::string Name;
   TDbConnection* Connection = nullptr;
@@ -61,10 +62,12 @@ struct TQuery::TImpl {
   std::vector<bool> RowAssigned;     // of the record being appended
   std::vector<TValue> BrowseRow;     // the current row while a record is appended
   bool IdentitiesMarked = false;     // auto-increment fields of the update table looked up
-  std::unique_ptr<TQueryCursor> Cursor;
+  std::unique_ptr<TOpenResult> Cursor;
 
   TImpl();
   ~TImpl();
+  bool AtEnd() const override { return Eof; }
+  void Close() override { Self->Close(); }
   static TImpl& Of(const TQuery& AQuery) { return *AQuery.FImpl; }
 
   const std::string& Text() const { return Sql->Text; }

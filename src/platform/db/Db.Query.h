@@ -3,6 +3,7 @@
 // master-detail links and a cached insert. Everything but Open/ExecSQL/ApplyUpdates is in memory,
 // so statement text, macros, parameters and fields can be prepared and inspected without a server.
 
+#include "Db.SqlText.h"
 #include "Db.Statement.h"
 #include "Db.Types.h"
 
@@ -25,12 +26,6 @@ struct TParam {
 struct TMacro {
   std::string Name;   // as written after "!"
   std::string Value;  // raw text substituted for "!name"; empty by default
-};
-
-struct TFetchOptions {
-  int RecsMax = -1;     // maximum rows; -1 = no window
-  int RowsetSize = 50;  // rows fetched per batch (a hint)
-  int RecsSkip = 0;     // rows to skip
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsInsert };

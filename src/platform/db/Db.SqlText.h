@@ -12,7 +12,12 @@
 
 namespace vorn::platform {
 
-struct TFetchOptions;
+// The rows of a result a list shows.
+struct TFetchOptions {
+  int RecsMax = -1;     // maximum rows; -1 = no window
+  int RowsetSize = 50;  // rows fetched per batch (a hint)
+  int RecsSkip = 0;     // rows to skip
+};
 
 struct TSqlMarker {
   std::size_t Pos = 0;     // offset of the prefix character
@@ -41,8 +46,6 @@ struct TSqlLines {
 // kept when long): a query made anew for each request from designed lines copies, joins and reads
 // none of them again.
 std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
-
-// ASCII upper case, the form names are compared in.
 
 // "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
 std::string FetchWindowClause(const TFetchOptions& AOptions);

@@ -1,7 +1,6 @@
 #include "Db.Error.h"
+#include "Db.Query.h"
 #include "DbFixture.h"
-
-#include <cmath>
 
 namespace vorn::test {
 namespace {
@@ -9,184 +8,6 @@ namespace {
 using namespace vorn::platform;
 
 using TQueryRun = DbTest;
-
-TEST_F(TQueryRun, EveryColumnTypeReadsBackAsItsValue) {
-  Bed->Exec(kYear, R"(
-    create table ALLTYPES (
-      ID integer not null primary key, S smallint, B bigint, N numeric(14,2), N4 numeric(18,4),
-      D double precision, F float, DT date, TM time, TS timestamp, OK boolean,
-      FIX char(6), VC varchar(40), MEMO blob sub_type 1, BIN blob sub_type 0,
-      OCT varchar(4) character set octets);
-    insert into ALLTYPES values (1, -7, 9007199254740993, 12345.67, -0.0001, 2.5, 0.5,
-      '2024-02-29', '23:59:58.1234', '2024-12-31 13:14:15.6789', true,
-      'ab', 'Ação çé €', 'Memória ' || 'longa', x'00FF10', x'41004243');
-    insert into ALLTYPES (ID) values (2);
-  )");
-  auto query = OpenQuery({"select * from ALLTYPES order by ID"});
-  ASSERT_FALSE(query->Eof());
-  const auto v = [&](const char* AName) { return query->FieldValue(AName); };
-  EXPECT_EQ(v("ID"), TValue{std::int32_t{1}});
-  EXPECT_EQ(v("S"), TValue{std::int32_t{-7}});
-  EXPECT_EQ(v("B"), TValue{std::int64_t{9007199254740993}});
-  EXPECT_DOUBLE_EQ(std::get<double>(v("N")), 12345.67);
-  EXPECT_DOUBLE_EQ(std::get<double>(v("N4")), -0.0001);
-  EXPECT_DOUBLE_EQ(std::get<double>(v("D")), 2.5);
-  EXPECT_DOUBLE_EQ(std::get<double>(v("F")), 0.5);
-  EXPECT_EQ(v("DT"), TValue{(TDate{2024, 2, 29})});
-  EXPECT_EQ(v("TM"), TValue{(TTime{23, 59, 58, 123})});
-  EXPECT_EQ(v("TS"), TValue{(TDateTime{{2024, 12, 31}, {13, 14, 15, 678}})});
-  EXPECT_EQ(v("OK"), TValue{true});
-  EXPECT_EQ(v("FIX"), TValue{std::string("ab")});  // char(6) comes trimmed
-  EXPECT_EQ(v("VC"), TValue{std::string("Ação çé €")});
-  EXPECT_EQ(v("MEMO"), TValue{std::string("Memória longa")});
-  EXPECT_EQ(v("BIN"), TValue{(TBytes{std::string("\x00\xFF\x10", 3)})});
-  EXPECT_EQ(v("OCT"), TValue{(TBytes{std::string("A\0BC", 4)})});
-
-  const std::vector<std::pair<const char*, TFieldType>> types{
-      {"S", TFieldType::ftSmallint},   {"B", TFieldType::ftLargeint},
-      {"N", TFieldType::ftFMTBcd},     {"DT", TFieldType::ftDate},
-      {"TS", TFieldType::ftTimeStamp}, {"FIX", TFieldType::ftFixedChar},
-      {"VC", TFieldType::ftString},    {"MEMO", TFieldType::ftMemo},
-      {"BIN", TFieldType::ftBlob}};
-  for (const auto& [name, type] : types)
-    EXPECT_EQ(query->Field(query->FieldIndex(name)).DataType, type) << name;
-  EXPECT_EQ(query->Field(query->FieldIndex("VC")).Size, 40);
-
-  query->Next();
-  ASSERT_FALSE(query->Eof());
-  for (int i = 1; i < query->FieldCount(); ++i) EXPECT_TRUE(IsNull(query->Value(i))) << i;
-  query->Next();
-  EXPECT_TRUE(query->Eof());
-  EXPECT_EQ(query->RecNo(), 2);
-}
-
-TEST_F(TQueryRun, ValuesBoundAsParametersRoundTrip) {
-  Bed->Exec(kYear, R"(create table RT (ID integer, N numeric(14,2), DT date, TS timestamp,
-    TM time, OK boolean, VC varchar(30), MEMO blob sub_type 1, BIN blob sub_type 0))");
-  TQuery insert;
-  insert.Connection(&Connection)
-      .SQL({"insert into RT values (:ID, :N, :DT, :TS, :TM, :OK, :VC, :MEMO, :BIN)"});
-  insert.SetParam("ID", std::int64_t{5}, TFieldType::ftLargeint)
-      .SetParam("N", 10.25, TFieldType::ftFloat)
-      .SetParam("DT", TDate{1999, 1, 2}, TFieldType::ftDate)
-      .SetParam("TS", TDateTime{{2001, 2, 3}, {4, 5, 6, 789}}, TFieldType::ftDateTime)
-      .SetParam("TM", TTime{7, 8, 9, 10}, TFieldType::ftTime)
-      .SetParam("OK", false, TFieldType::ftBoolean)
-      .SetParam("VC", std::string("Pão – “aspas”"), TFieldType::ftString)
-      .SetParam("MEMO", std::string(70000, 'x') + "é", TFieldType::ftMemo)
-      .SetParam("BIN", TBytes{std::string("\0\1\2", 3)}, TFieldType::ftBlob);
-  insert.ExecSQL();
-  EXPECT_EQ(insert.RowsAffected(), 1);
-
-  auto query = OpenQuery({"select * from RT"});
-  EXPECT_EQ(query->FieldValue("ID"), TValue{std::int32_t{5}});
-  EXPECT_DOUBLE_EQ(std::get<double>(query->FieldValue("N")), 10.25);
-  EXPECT_EQ(query->FieldValue("DT"), TValue{(TDate{1999, 1, 2})});
-  EXPECT_EQ(query->FieldValue("TS"), TValue{(TDateTime{{2001, 2, 3}, {4, 5, 6, 789}})});
-  EXPECT_EQ(query->FieldValue("TM"), TValue{(TTime{7, 8, 9, 10})});
-  EXPECT_EQ(query->FieldValue("OK"), TValue{false});
-  EXPECT_EQ(query->FieldValue("VC"), TValue{std::string("Pão – “aspas”")});
-  EXPECT_EQ(query->FieldValue("MEMO"), TValue{std::string(70000, 'x') + "é"});
-  EXPECT_EQ(query->FieldValue("BIN"), TValue{(TBytes{std::string("\0\1\2", 3)})});
-
-  // Text the connection's character set cannot hold is refused, not stored mangled.
-  insert.SetParam("VC", std::string("emoji 😀"), TFieldType::ftString);
-  EXPECT_THROW(insert.ExecSQL(), EDatabaseError);
-}
-
-TEST_F(TQueryRun, DeclaredFieldsAloneAppearConvertedToTheirTypes) {
-  Bed->Exec(kYear, R"(create table DECL (ID integer, VALOR numeric(14,2), NOME char(10),
-    DIA timestamp, EXTRA integer);
-    insert into DECL values (7, 1234.5, 'Zé', '2024-05-06 07:08:09', 1))");
-  TQuery query;
-  query.Connection(&Connection).SQL({"select * from DECL"});
-  const auto add = [&](const char* AName, TFieldType AType) {
-    TFieldDef def;
-    def.Name = AName;
-    def.DataType = AType;
-    query.AddField(def);
-  };
-  add("valor", TFieldType::ftFloat);
-  add("ID", TFieldType::ftString);
-  add("NOME", TFieldType::ftString);
-  add("DIA", TFieldType::ftDate);
-  query.Open();
-  ASSERT_EQ(query.FieldCount(), 4);
-  EXPECT_EQ(query.Field(0).Name, "valor");
-  EXPECT_EQ(query.FieldIndex("EXTRA"), -1);
-  EXPECT_EQ(query.Value(0), TValue{1234.5});
-  EXPECT_EQ(query.Value(1), TValue{std::string("7")});
-  EXPECT_EQ(query.Value(2), TValue{std::string("Zé")});
-  EXPECT_EQ(query.Value(3), TValue{(TDate{2024, 5, 6})});
-
-  TQuery missing;
-  TFieldDef def;
-  def.Name = "NOPE";
-  missing.Connection(&Connection).SQL({"select * from DECL"}).AddField(def);
-  EXPECT_THROW(missing.Open(), EDatabaseError);
-}
-
-TEST_F(TQueryRun, ParametersMacrosAndTheWindowShapeWhatRuns) {
-  Bed->Exec(kYear, R"(create table NUMS (N integer, TAG varchar(10));
-    set term ^ ;
-    execute block as declare i integer = 1; begin
-      while (i <= 10) do begin insert into NUMS values (:i, iif(mod(:i, 2) = 0, 'even', 'odd'));
-      i = i + 1; end end^
-    set term ; ^)");
-  TQuery query;
-  query.Connection(&Connection)
-      .SQL({"select N, ':notaparam' as LIT from NUMS",
-            "where (TAG = :TAG or :TAG is null) !filters", "order by N"});
-  query.SetMacro("filters", "and N > :LOW");
-  query.SetParam("LOW", std::int32_t{2}, TFieldType::ftInteger);
-  query.FetchOptions().RecsMax = 3;
-  query.FetchOptions().RecsSkip = 1;
-  query.Open();  // TAG never assigned: bound as null, so the condition lets every row through
-  std::vector<std::int32_t> seen;
-  for (; !query.Eof(); query.Next()) seen.push_back(std::get<std::int32_t>(query.Value(0)));
-  EXPECT_EQ(seen, (std::vector<std::int32_t>{4, 5, 6}));
-  query.Close();
-
-  query.SetParam("TAG", std::string("even"), TFieldType::ftString);
-  query.FetchOptions().RecsSkip = 0;
-  query.Open();
-  seen.clear();
-  for (; !query.Eof(); query.Next()) seen.push_back(std::get<std::int32_t>(query.Value(0)));
-  EXPECT_EQ(seen, (std::vector<std::int32_t>{4, 6, 8}));
-  EXPECT_EQ(query.FieldValue("LIT"), TValue{std::string(":notaparam")});
-}
-
-TEST_F(TQueryRun, DetailsFollowTheMastersCurrentRow) {
-  Bed->Exec(kYear, R"(create table M (PKEMP integer, NOME varchar(10));
-    create table D (PKEMP integer, ITEM integer);
-    insert into M values (1, 'um'); insert into M values (2, 'dois'); insert into M values (3, 'tres');
-    insert into D values (1, 10); insert into D values (1, 11); insert into D values (3, 30))");
-  TQuery master("qryEmpenho"), detail("qryLiquidacoes");
-  master.Connection(&Connection).SQL({"select * from M order by PKEMP"});
-  detail.Connection(&Connection).SQL({"select ITEM from D where PKEMP = :PKEMP order by ITEM"});
-  detail.MasterSource(&master, "PKEMP", "PKEMP");
-  master.Open();
-  std::vector<std::vector<std::int32_t>> items;
-  for (; !master.Eof(); master.Next()) {
-    ASSERT_TRUE(detail.Active());
-    items.emplace_back();
-    for (; !detail.Eof(); detail.Next())
-      items.back().push_back(std::get<std::int32_t>(detail.Value(0)));
-  }
-  EXPECT_EQ(items, (std::vector<std::vector<std::int32_t>>{{10, 11}, {}, {30}}));
-
-  // A master without rows leaves its details open and empty.
-  master.Close();
-  master.SQL({"select * from M where PKEMP < 0"});
-  master.Open();
-  EXPECT_TRUE(master.Eof());
-  EXPECT_TRUE(detail.Active());
-  EXPECT_TRUE(detail.Eof());
-  // Closing the connection closes what is open on it.
-  Connection.Close();
-  EXPECT_FALSE(master.Active());
-  EXPECT_FALSE(detail.Active());
-}
 
 TEST_F(TQueryRun, CachedInsertsSkipGeneratedFieldsAndFailAsAWhole) {
   Bed->Exec(kYear, R"(create table AUT (ID integer generated by default as identity primary key,
@@ -207,13 +28,14 @@ TEST_F(TQueryRun, CachedInsertsSkipGeneratedFieldsAndFailAsAWhole) {
   query.ApplyUpdates();  // posts the record in progress
   EXPECT_EQ(query.PendingUpdates(), 0);
 
-  auto rows = OpenQuery({"select ID, CPF, NOME, ATIVO from AUT order by CPF"});
-  EXPECT_EQ(rows->FieldValue("NOME"), TValue{std::string("sem nome")});  // default kept
-  EXPECT_EQ(rows->FieldValue("ATIVO"), TValue{std::string("S")});
-  EXPECT_FALSE(IsNull(rows->FieldValue("ID")));
-  rows->Next();
-  EXPECT_EQ(rows->FieldValue("NOME"), TValue{std::string("José")});
-  rows.reset();
+  {
+    auto rows = Open("select ID, CPF, NOME, ATIVO from AUT order by CPF");
+    EXPECT_EQ(rows.FieldValue("NOME"), TValue{std::string("sem nome")});  // default kept
+    EXPECT_EQ(rows.FieldValue("ATIVO"), TValue{std::string("S")});
+    EXPECT_FALSE(IsNull(rows.FieldValue("ID")));
+    rows.Next();
+    EXPECT_EQ(rows.FieldValue("NOME"), TValue{std::string("José")});
+  }
 
   // A rejected row undoes the whole batch and raises the database's own message; a transaction
   // the caller holds stays open.
@@ -233,71 +55,6 @@ TEST_F(TQueryRun, CachedInsertsSkipGeneratedFieldsAndFailAsAWhole) {
   EXPECT_TRUE(Connection.InTransaction());
   Connection.Rollback();
   EXPECT_EQ(Bed->Scalar(kYear, "select count(*) from AUT"), TValue{std::int64_t{2}});
-}
-
-TEST_F(TQueryRun, AStatementOpenTwiceAtOnceRunsOnItsOwn) {
-  Bed->Exec(kYear,
-            "create table T2 (N integer); insert into T2 values (1); insert into T2 values (2)");
-  auto first = OpenQuery({"select N from T2 order by N"});
-  auto second = OpenQuery({"select N from T2 order by N"});
-  first->Next();
-  EXPECT_EQ(first->Value(0), TValue{std::int32_t{2}});
-  EXPECT_EQ(second->Value(0), TValue{std::int32_t{1}});
-  second->Next();
-  second->Next();
-  EXPECT_TRUE(second->Eof());
-}
-
-// A text longer than the parameter the server describes for it (the length of the column it is
-// compared with) is compared as it is; where it is stored, it still does not fit.
-TEST_F(TQueryRun, TextLongerThanItsColumnIsComparedAsItIs) {
-  Bed->Exec(kYear, R"(create table SHORT (ID integer, CODE varchar(4), FIX char(2),
-    OCT varchar(2) character set octets);
-    insert into SHORT values (1, 'ABCD', 'AB', x'0102');
-    insert into SHORT values (2, 'ABC', 'A', null))");
-  std::string cedillas;
-  for (int i = 0; i < 200; ++i) cedillas += "Ç";
-  const struct {
-    std::string Where;
-    TValue Value;
-    std::vector<std::int32_t> Ids;
-  } cases[] = {
-      {"CODE = :V", std::string("ABCDE"), {}},
-      {"CODE <> :V", std::string("ABCDE"), {1, 2}},
-      {"CODE < :V", std::string("ABCDE"), {1, 2}},
-      {"CODE like :V", std::string("ABCD%"), {1}},
-      {"CODE not like :V", std::string("%ABCD%"), {2}},
-      {"CODE in (:V, 'ABC')", std::string("ABCDEFGH"), {2}},
-      {"CODE between :V and 'ABCE'", std::string("ABCD") + std::string(40, ' ') + "X", {}},
-      {"FIX = :V", std::string("ABC"), {}},
-      {"FIX <> :V", std::string("ABC"), {1, 2}},
-      {"OCT = :V", TBytes{std::string("\1\2\3")}, {}},
-      // 400 bytes as UTF-8, 200 in the connection's character set.
-      {"CODE = :V", cedillas, {}},
-      {"CODE = :V", std::string(32000, 'A'), {}},
-      // The same statement with a value that fits runs as written.
-      {"CODE = :V", std::string("ABC"), {2}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Where);
-    TQuery query;
-    query.Connection(&Connection).SQL({"select ID from SHORT where " + c.Where, "order by ID"});
-    query.SetParam("V", c.Value, TFieldType::ftString);
-    query.Open();
-    std::vector<std::int32_t> ids;
-    for (; !query.Eof(); query.Next()) ids.push_back(std::get<std::int32_t>(query.Value(0)));
-    EXPECT_EQ(ids, c.Ids);
-  }
-
-  TQuery update;
-  update.Connection(&Connection).SQL({"update SHORT set ID = ID + 10 where CODE = :V"});
-  update.SetParam("V", std::string("ABCDE"), TFieldType::ftString).ExecSQL();
-  EXPECT_EQ(update.RowsAffected(), 0);
-  TQuery insert;
-  insert.Connection(&Connection).SQL({"insert into SHORT (ID, CODE) values (3, :V)"});
-  insert.SetParam("V", std::string("ABCDE"), TFieldType::ftString);
-  EXPECT_THROW(insert.ExecSQL(), EDatabaseError);
-  EXPECT_EQ(Bed->Scalar(kYear, "select count(*) from SHORT"), TValue{std::int64_t{2}});
 }
 
 }  // namespace

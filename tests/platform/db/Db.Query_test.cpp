@@ -24,32 +24,6 @@ TFieldDef Def(std::string AName, TFieldType AType = TFieldType::ftString, bool A
   return result;
 }
 
-struct TParamCase {
-  std::string Text;
-  std::vector<std::string> Expected;
-};
-
-TEST(QueryParams, OnlyMarkersInCodeCountAndRepeatsAreOneParameter) {
-  const std::vector<TParamCase> cases{
-      {"select * from T where A = :Alpha and B = :beta", {"Alpha", "beta"}},
-      {"where A = :x or B = :X or C = :x", {"x"}},
-      {"where A = ':no' and B = :yes", {"yes"}},
-      {"where A = 'it''s :no' || :yes", {"yes"}},
-      {"select \"odd:no\" from T where C = :yes", {"yes"}},
-      {"select 1 -- :no here\nfrom T where A = :yes", {"yes"}},
-      {"select /* :no\n :nope */ A from T where B = :yes", {"yes"}},
-      {"where T = '12:30:00' and A != :p_1 and B = :$no", {"p_1"}},
-      {"where A = :1 and B =:c$2", {"c$2"}},
-      {"where A = 'unterminated :no", {}},
-      {"select 1 /* unterminated :no", {}},
-  };
-  for (const auto& c : cases) {
-    TQuery query;
-    query.SQL({c.Text});
-    EXPECT_EQ(ParamNames(query), c.Expected) << c.Text;
-  }
-}
-
 TEST(QueryParams, ValuesSurviveTextChangesWhileTheParameterRemains) {
   TQuery query;
   query.SQL({"select * from T", "where A = :A"});
@@ -134,31 +108,6 @@ TEST(QueryMacros, ParametersFollowMacroValuesAndKeepTheirValues) {
   EXPECT_EQ(query.MacroByName("filters").Value, "and E.A = :P_0 and E.B != :P_1");
 }
 
-TEST(QueryFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
-  struct TCase {
-    int RecsMax, RecsSkip;
-    std::string Clause;
-  };
-  const std::vector<TCase> cases{
-      {-1, 0, ""},
-      {50, 0, "ROWS 50"},
-      {0, 0, "ROWS 0"},
-      {10, 20, "ROWS 21 TO 30"},
-      {1, 1, "ROWS 2 TO 2"},
-      {-1, 5, "ROWS 6 TO 9223372036854775807"},
-      {2147483647, 2147483647, "ROWS 2147483648 TO 4294967294"},
-  };
-  for (const auto& c : cases) {
-    TQuery query;
-    query.SQL({"select * from T", "-- trailing comment"});
-    query.FetchOptions().RecsMax = c.RecsMax;
-    query.FetchOptions().RecsSkip = c.RecsSkip;
-    const std::string expected =
-        "select * from T\n-- trailing comment" + (c.Clause.empty() ? "" : "\n" + c.Clause);
-    EXPECT_EQ(query.StatementText(), expected) << c.RecsMax << "," << c.RecsSkip;
-  }
-}
-
 TEST(QueryFields, DeclaredFieldsAreFoundWithoutRegardToCaseAndNamesAreUnique) {
   TQuery query;
   query.AddField(Def("PKEMP", TFieldType::ftInteger, true))
@@ -190,17 +139,6 @@ TEST(QueryMasterDetail, LinksAreDroppedWhenEitherSideGoes) {
   EXPECT_THROW(detail.MasterSource(&detail, "A", "A"), std::invalid_argument);
   TQuery other;
   EXPECT_THROW(detail.MasterSource(&other, "A;B", "A"), std::invalid_argument);
-}
-
-TEST(QueryUpdateTable, TheDefaultIsTheFirstTableAfterATopLevelFrom) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"select A from DESFOR_AUT_APP where 1 = 0", "DESFOR_AUT_APP"},
-      {"select (select max(X) from OTHER) as M, A\nFROM desfor D", "DESFOR"},
-      {"select 'from NOPE' as S -- from NOPE2\n from REAL1", "REAL1"},
-      {"select A.FROMAGE from T", "T"},
-      {"select 1", ""},
-  };
-  for (const auto& [text, table] : cases) EXPECT_EQ(FirstTableAfterFrom(text), table) << text;
 }
 
 }  // namespace

@@ -12,6 +12,63 @@ namespace {
 
 using namespace vorn::platform;
 
+TEST(SqlMarkers, OnlyMarkersInCodeCount) {
+  const struct {
+    std::string Text;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"select * from T where A = :Alpha and B = :beta", {"Alpha", "beta"}},
+      {"where A = :x or B = :X or C = :x", {"x", "X", "x"}},
+      {"where A = ':no' and B = :yes", {"yes"}},
+      {"where A = 'it''s :no' || :yes", {"yes"}},
+      {"select \"odd:no\" from T where C = :yes", {"yes"}},
+      {"select 1 -- :no here\nfrom T where A = :yes", {"yes"}},
+      {"select /* :no\n :nope */ A from T where B = :yes", {"yes"}},
+      {"where T = '12:30:00' and A != :p_1 and B = :$no", {"p_1"}},
+      {"where A = :1 and B =:c$2", {"c$2"}},
+      {"where A = 'unterminated :no", {}},
+      {"select 1 /* unterminated :no", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& marker : FindSqlMarkers(c.Text, ':')) names.push_back(marker.Name);
+    EXPECT_EQ(names, c.Expected) << c.Text;
+  }
+}
+
+TEST(SqlFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
+  struct TCase {
+    int RecsMax, RecsSkip;
+    std::string Clause;
+  };
+  const std::vector<TCase> cases{
+      {-1, 0, ""},
+      {50, 0, "ROWS 50"},
+      {0, 0, "ROWS 0"},
+      {10, 20, "ROWS 21 TO 30"},
+      {1, 1, "ROWS 2 TO 2"},
+      {-1, 5, "ROWS 6 TO 9223372036854775807"},
+      {2147483647, 2147483647, "ROWS 2147483648 TO 4294967294"},
+  };
+  for (const auto& c : cases) {
+    TFetchOptions options;
+    options.RecsMax = c.RecsMax;
+    options.RecsSkip = c.RecsSkip;
+    EXPECT_EQ(FetchWindowClause(options), c.Clause) << c.RecsMax << "," << c.RecsSkip;
+  }
+}
+
+TEST(SqlFirstTable, TheFirstTableAfterATopLevelFrom) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"select A from DESFOR_AUT_APP where 1 = 0", "DESFOR_AUT_APP"},
+      {"select (select max(X) from OTHER) as M, A\nFROM desfor D", "DESFOR"},
+      {"select 'from NOPE' as S -- from NOPE2\n from REAL1", "REAL1"},
+      {"select A.FROMAGE from T", "T"},
+      {"select 1", ""},
+  };
+  for (const auto& [text, table] : cases) EXPECT_EQ(FirstTableAfterFrom(text), table) << text;
+}
+
 TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
   const auto statements = SplitSqlScript(R"(
     SET SQL DIALECT 3;
