@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -131,19 +130,6 @@ std::string Description(const TFilter& AFilter, const std::string& AWhat) {
       return "Ano da data de " + AWhat + " igual a " + first;
   }
   return AWhat;
-}
-
-// "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set (a negative limit sets
-// none), "" for neither.
-std::string WindowClause(const TListWindow& AWindow) {
-  const std::int64_t max = AWindow.Limit;
-  const std::int64_t skip = AWindow.Offset;
-  if (skip > 0) {
-    const std::int64_t last = max >= 0 ? skip + max : std::numeric_limits<std::int64_t>::max();
-    return "ROWS " + std::to_string(skip + 1) + " TO " + std::to_string(last);
-  }
-  if (max >= 0) return "ROWS " + std::to_string(max);
-  return "";
 }
 
 bool HasMacro(const std::vector<platform::TSqlMarker>& AMacros, std::string_view AName) {
@@ -363,7 +349,9 @@ TListPlan TPlanner::Plan() {
   for (const auto& placed : commands) Bind(placed);
 
   if (FParts.Window && FRequest.Window)
-    if (const std::string window = WindowClause(*FRequest.Window); !window.empty())
+    if (const std::string window =
+            platform::FetchWindowClause(FRequest.Window->Offset, FRequest.Window->Limit);
+        !window.empty())
       (statement += '\n') += window;
   return {{std::move(statement), std::move(FBindings)}, std::move(FDescription), FNumber};
 }

@@ -58,11 +58,8 @@ class TListBody final : public platform::IBodyStream {
       ABuffer += FOpen;
       FOpened = true;
     }
-    for (; FIndex < FCursors.size(); ++FIndex, FWriter.reset(), FRows.reset()) {
-      if (!FWriter) {
-        FRows = platform::RowsOf(*FCursors[FIndex]);
-        FWriter = std::make_unique<TRowWriter>(*FRows);
-      }
+    for (; FIndex < FCursors.size(); ++FIndex, FWriter.reset()) {
+      if (!FWriter) FWriter = std::make_unique<TRowWriter>(*FCursors[FIndex]);
       if (!FWriter->Write(ABuffer, until, FFirst)) return true;
     }
     ABuffer += FClose;
@@ -73,8 +70,7 @@ class TListBody final : public platform::IBodyStream {
   std::shared_ptr<void> FOwner;  // first member: the cursors' scope goes last
   std::vector<platform::TCursor*> FCursors;
   std::string FOpen, FClose;
-  std::unique_ptr<platform::IRowSource> FRows;  // the rows of the cursor being written
-  std::unique_ptr<TRowWriter> FWriter;          // after FRows: goes first
+  std::unique_ptr<TRowWriter> FWriter;
   std::size_t FIndex = 0;
   bool FOpened = false;
   bool FFirst = true;
@@ -145,7 +141,7 @@ void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& A
 void SendObject(platform::THttpResponse& AResponse, platform::TCursor& ACursor) {
   if (ACursor.Eof()) throw platform::EHttpError(404, "Registro não encontrado!");
   std::string body;
-  platform::ToJsonObject(*platform::RowsOf(ACursor), body);
+  platform::ToJsonObject(ACursor, body);
   AResponse.SendJson(std::move(body));
 }
 

@@ -6,7 +6,6 @@
 #include "Db.Connection.h"
 #include "Db.Cursor.h"
 #include "Db.Error.h"
-#include "Db.SqlText.h"
 #include "DesignedStatements.h"
 #include "FbTestBed.h"
 #include "Resources.Modules.h"
@@ -36,24 +35,11 @@ void PrintTo(const TCase& ACase, std::ostream* AOut) {
   *AOut << ACase.Name;
 }
 
-// A design's statement as it runs without list parameters: its "!" macros empty.
-std::string DesignedText(const TQueryDesign& ADesign) {
-  std::string lines;
-  for (const auto& line : ADesign.Lines) lines += (lines.empty() ? "" : "\n") + line;
-  std::string text;
-  std::size_t done = 0;
-  for (const auto& macro : platform::FindSqlMarkers(lines, '!')) {
-    text.append(lines, done, macro.Pos - done);
-    done = macro.Pos + macro.Length;
-  }
-  return text.append(lines, done);
-}
-
 std::vector<TCase> AllStatements() {
   std::vector<TCase> cases;
   for (const TResource* module : ResourceModules()) {
     for (const TQueryDesign* d : module->Designs) {
-      cases.push_back({std::string(module->Name) + "." + d->Name, DesignedText(*d), false});
+      cases.push_back({std::string(module->Name) + "." + d->Name, d->Text(), false});
     }
   }
   for (const auto& s : kCatalogueStatements)

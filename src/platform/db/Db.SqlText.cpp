@@ -1,6 +1,5 @@
 #include "Db.SqlText.h"
 
-#include "Db.Query.h"
 #include "Text.h"
 
 #include <cstdint>
@@ -180,15 +179,13 @@ std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& 
   return result;
 }
 
-std::string FetchWindowClause(const TFetchOptions& AOptions) {
-  const std::int64_t max = AOptions.RecsMax;
-  const std::int64_t skip = AOptions.RecsSkip;
-  if (skip > 0) {
+std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax) {
+  if (ASkip > 0) {
     // Without a maximum, skipping still applies: the window runs to the last row.
-    const std::int64_t last = max >= 0 ? skip + max : INT64_MAX;
-    return "ROWS " + std::to_string(skip + 1) + " TO " + std::to_string(last);
+    const std::int64_t last = AMax >= 0 ? ASkip + AMax : INT64_MAX;
+    return "ROWS " + std::to_string(ASkip + 1) + " TO " + std::to_string(last);
   }
-  if (max >= 0) return "ROWS " + std::to_string(max);
+  if (AMax >= 0) return "ROWS " + std::to_string(AMax);
   return "";
 }
 

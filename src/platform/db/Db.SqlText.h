@@ -5,19 +5,13 @@
 #include "Text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorn::platform {
-
-// The rows of a result a list shows.
-struct TFetchOptions {
-  int RecsMax = -1;     // maximum rows; -1 = no window
-  int RowsetSize = 50;  // rows fetched per batch (a hint)
-  int RecsSkip = 0;     // rows to skip
-};
 
 struct TSqlMarker {
   std::size_t Pos = 0;     // offset of the prefix character
@@ -47,8 +41,9 @@ struct TSqlLines {
 // none of them again.
 std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
 
-// "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
-std::string FetchWindowClause(const TFetchOptions& AOptions);
+// The rows of a result a list shows: "ROWS a TO b" when ASkip rows are skipped, "ROWS n" when only
+// a maximum is set (a negative AMax sets none), "" for neither.
+std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax);
 
 // The first table named after a top-level "from" (outside literals and comments), "" when none.
 std::string FirstTableAfterFrom(std::string_view AText);

@@ -15,8 +15,8 @@ bool NeedsQuotes(std::string_view AText) {
 
 TCsvRowWriter::TCsvRowWriter(IRowSource& ASource) : FSource(&ASource) {}
 
-TCsvRowWriter::TCsvRowWriter(TQuery& AQuery)
-    : FOwnSource(RowsOf(AQuery)), FSource(FOwnSource.get()) {}
+TCsvRowWriter::TCsvRowWriter(TCursor& ACursor)
+    : FOwnSource(RowsOf(ACursor)), FSource(FOwnSource.get()) {}
 
 TCsvRowWriter::~TCsvRowWriter() = default;
 

@@ -19,7 +19,7 @@ namespace vorn::platform {
 class TCsvRowWriter {
  public:
   explicit TCsvRowWriter(IRowSource& ASource);  // ASource outlives the writer
-  explicit TCsvRowWriter(TQuery& AQuery);       // so does AQuery
+  explicit TCsvRowWriter(TCursor& ACursor);     // so does ACursor
   ~TCsvRowWriter();
   TCsvRowWriter(const TCsvRowWriter&) = delete;
   TCsvRowWriter& operator=(const TCsvRowWriter&) = delete;
@@ -30,7 +30,7 @@ class TCsvRowWriter {
   bool Write(std::string& AOut, std::size_t AUntil, bool& AFirst);
 
  private:
-  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a query the writer was made from
+  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a cursor the writer was made from
   IRowSource* FSource;
   std::string FField;  // a value that needs quotes, kept for its capacity
 };

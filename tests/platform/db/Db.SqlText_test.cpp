@@ -51,10 +51,7 @@ TEST(SqlFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
       {2147483647, 2147483647, "ROWS 2147483648 TO 4294967294"},
   };
   for (const auto& c : cases) {
-    TFetchOptions options;
-    options.RecsMax = c.RecsMax;
-    options.RecsSkip = c.RecsSkip;
-    EXPECT_EQ(FetchWindowClause(options), c.Clause) << c.RecsMax << "," << c.RecsSkip;
+    EXPECT_EQ(FetchWindowClause(c.RecsSkip, c.RecsMax), c.Clause) << c.RecsMax << "," << c.RecsSkip;
   }
 }
 
