@@ -7,17 +7,19 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace vorn {
 
 namespace {
 
-// "A;B" -> {"A", "B"}.
+// "A; B" -> {"A", "B"}: names trimmed, blank ones left out.
 std::vector<std::string> Names(const std::string& AList) {
   std::vector<std::string> names;
   for (std::size_t from = 0; from <= AList.size();) {
     const auto at = std::min(AList.find(';', from), AList.size());
-    names.push_back(AList.substr(from, at - from));
+    const std::string_view name = platform::Trim(std::string_view(AList).substr(from, at - from));
+    if (!name.empty()) names.emplace_back(name);
     from = at + 1;
   }
   return names;
@@ -33,9 +35,15 @@ platform::TCursorSpec DesignedSpec(const TQueryDesign& ADesign, const TDesigns& 
   spec.Name = ADesign.Name;
   spec.Statement = {ADesign.Text(), std::move(ABindings)};
   spec.Fields = ADesign.Fields;
-  for (const TQueryDesign* detail : DetailsOf(ADesigns, ADesign))
-    spec.Details.push_back({DesignedSpec(*detail, ADesigns, {}), Names(detail->Link.MasterFields),
-                            Names(detail->Link.DetailParams)});
+  for (const TQueryDesign* detail : DetailsOf(ADesigns, ADesign)) {
+    auto masterFields = Names(detail->Link.MasterFields);
+    auto detailParams = Names(detail->Link.DetailParams);
+    if (masterFields.size() != detailParams.size())
+      throw std::logic_error("Master fields and detail parameters of '" + detail->Name +
+                             "' differ in number");
+    spec.Details.push_back(
+        {DesignedSpec(*detail, ADesigns, {}), std::move(masterFields), std::move(detailParams)});
+  }
   return spec;
 }
 

@@ -21,7 +21,7 @@ const TQueryDesign kItems{
     "qryItens",
     {"select I.ID, I.SEQ", "from ITEM I", "where I.ID = :ID and I.ANO = :ANO"},
     {{"SEQ", ftLargeint, 0, "SEQ", false, false, false, true}},
-    {"qryMaster", "ID;NOME", "ID;ANO"}};
+    {"qryMaster", "ID; NOME", "ID;ANO;"}};
 const TQueryDesign kNotes{
     "qryNotas", {"select N.ID from NOTA N where N.ID = :ID"}, {}, {"qryMaster", "ID", "ID"}};
 const TQueryDesign kFiltered{
@@ -67,8 +67,10 @@ TEST(SpecOf, DetailsFollowTheirMasterInDesignOrder) {
   EXPECT_TRUE(items.Spec.Details.empty());
 }
 
-TEST(SpecOf, AnUnknownMasterOrDesignIsAProgrammingError) {
+TEST(SpecOf, AnUnknownMasterOrDesignOrAnUnevenLinkIsAProgrammingError) {
   EXPECT_THROW(SpecOf(kOrphan, {&kOrphan}), std::logic_error);
+  const TQueryDesign uneven{"qryUneven", {"select 1 from T"}, {}, {"qryMaster", "ID;NOME", "ID"}};
+  EXPECT_THROW(SpecOf(kMasterById, {&kMasterById, &uneven}), std::logic_error);
   EXPECT_THROW(SpecOf(kMaster, {&kMasterById}), std::logic_error);
   EXPECT_THROW(SpecOf(kItems, {&kMasterById}), std::logic_error);
 }
