@@ -324,11 +324,14 @@ TListPlan TPlanner::Plan() {
 
   std::string text = FDesignText->Text;
   for (const auto& line : FLines) (text += '\n') += line;
-  // A command's text may hold a "!name" of its own.
+  // A field's condition is written from a checked reference: it holds no "!name", no literal and
+  // no comment, so the design's macros stay where they were and every marker written is named. A
+  // command's text comes from the dictionary and may hold any of these.
   const platform::TSqlMarkers macros =
-      FLines.empty() ? FDesignText->Macros
-                     : std::make_shared<const std::vector<platform::TSqlMarker>>(
-                           platform::FindSqlMarkers(text, '!'));
+      FLines.empty() || commands.empty()
+          ? FDesignText->Macros
+          : std::make_shared<const std::vector<platform::TSqlMarker>>(
+                platform::FindSqlMarkers(text, '!'));
   const bool sortMacro = HasMacro(*macros, "sort");
   FLines.clear();
   if (FParts.Sort) PlaceSort(sortMacro);
@@ -340,7 +343,7 @@ TListPlan TPlanner::Plan() {
     return "";
   });
 
-  if (!FBindings.empty() || !commands.empty()) {
+  if (!commands.empty()) {
     for (const auto& marker : platform::FindSqlMarkers(statement, ':'))
       FNamed.insert(platform::Upper(marker.Name));
     FNamesKnown = true;

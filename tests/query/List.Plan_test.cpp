@@ -397,6 +397,40 @@ TEST(PlanList, NoFieldNameMakesTwoPlaceholdersShareAName) {
   }
 }
 
+// Commands whose texts leave a value nowhere to go: "8" has no "?", "9" ends in a line comment.
+class TStrayCommands final : public IDataDictionary {
+ public:
+  std::string GetAttributeDescription(const std::string& AName) override { return AName; }
+  std::string GetCommandSQL(const std::string& AId) override {
+    if (AId == "8") return "X.B > 0";
+    if (AId == "9") return "X.C ? --";
+    return "X.B ?";
+  }
+  std::string GetCommandAttributeName(const std::string&) override { return "B"; }
+  std::string GetCommandDescription(const std::string&) override { return ""; }
+};
+
+// A value whose parameter the statement does not name fails the plan, as running it would.
+TEST(PlanList, AValueTheStatementDoesNotNameFailsThePlan) {
+  const TWorkedDesign continued{.Lines = {"select * from T X", "where X.A = 1 !filters"},
+                                .Fields = {},
+                                .Slots = {.ConditionsFollowWithAnd = true}};
+  const std::pair<TQueryParams, std::string> cases[] = {
+      {{{"commands", "8,eq,5"}}, "Parameter 'COMMAND_0' not found"},
+      // The comment swallows the rest of the macro's line.
+      {{{"commands", "9,eq,1;1,eq,2"}}, "Parameter 'COMMAND_1' not found"},
+  };
+  for (const auto& [params, message] : cases) {
+    SCOPED_TRACE(QueryString(params));
+    try {
+      Plan(continued, params, Asking(std::make_shared<TStrayCommands>()));
+      ADD_FAILURE() << "planned";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
 // Counts the questions asked of it, by question and subject.
 class TCountingDictionary final : public IDataDictionary {
  public:
