@@ -1,7 +1,6 @@
 // Reading a large list: ROWS rows of a ten-column query written as the list answer by the data
 // layer and the JSON writer, beside the same rows read with the bare client API, in one run against
-// a test bed on the server named by VORN_TEST_FB_*; the cursor and the query component side by
-// side, in wall time and in this process's CPU time. Then the peak memory of the list answer for a
+// a test bed on the server named by VORN_TEST_FB_*. Then the peak memory of the list answer for a
 // tenth of the rows and for all of them.
 //   vorn_bench_fetch [ROWS] [REPEAT]   (default 100000 5)
 
@@ -9,14 +8,12 @@
 #include "BenchRows.h"
 #include "Db.Connection.h"
 #include "Db.Cursor.h"
-#include "Db.Query.h"
 #include "FbTestBed.h"
 #include "Json.DataSetWriter.h"
 #include "Measure.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,19 +24,6 @@ using namespace vorn::bench;
 namespace {
 
 constexpr int kYear = 2024;
-
-// CPU seconds of this process (all its threads) AWork takes.
-template <typename F>
-double CpuSeconds(F&& AWork) {
-  const auto now = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
-  const double start = now();
-  AWork();
-  return now() - start;
-}
 
 }  // namespace
 
@@ -53,8 +37,6 @@ int Run(int argc, char** argv) {
   bare.Execute(FillBlock(rows));
   platform::TDbConnection connection;
   connection.Params(bed.AccountingParams(kYear));
-  platform::TQuery query("qryBench");
-  query.Connection(&connection);
   std::string answer;
   const auto json = [&](long rowCount) {
     platform::TCursor cursor(connection, {"qryBench", {Select(rowCount), {}}, {}, {}});
@@ -62,37 +44,21 @@ int Run(int argc, char** argv) {
     answer.shrink_to_fit();
     platform::ToJsonArray(*platform::RowsOf(cursor), answer);
   };
-  const auto jsonOfQuery = [&](long rowCount) {
-    query.Close();
-    query.SQL({Select(rowCount)});
-    query.Open();
-    answer.clear();
-    answer.shrink_to_fit();
-    platform::ToJsonArray(query, answer);
-    query.Close();
-  };
 
-  long bareRows = bare.Run(Select(rows));  // warm every path and the server's cache
+  long bareRows = bare.Run(Select(rows));  // warm both paths and the server's cache
   json(rows);
-  jsonOfQuery(rows);
-  std::vector<double> bareTimes, jsonTimes, queryTimes, jsonCpu, queryCpu;
+  std::vector<double> bareTimes, jsonTimes;
   for (int i = 0; i < repeat; ++i) {
     bareTimes.push_back(Seconds([&] { bareRows = bare.Run(Select(rows)); }));
-    jsonTimes.push_back(Seconds([&] { jsonCpu.push_back(CpuSeconds([&] { json(rows); })); }));
-    queryTimes.push_back(
-        Seconds([&] { queryCpu.push_back(CpuSeconds([&] { jsonOfQuery(rows); })); }));
+    jsonTimes.push_back(Seconds([&] { json(rows); }));
   }
   const double bareTime = Median(bareTimes), jsonTime = Median(jsonTimes);
-  const double queryTime = Median(queryTimes);
   std::printf("rows %ld (bare fetch read %ld), 10 columns, median of %d runs\n", rows, bareRows,
               repeat);
   std::printf("  bare client API fetch   %8.1f ms\n", bareTime * 1e3);
   std::printf("  list answer (JSON)      %8.1f ms   answer %.1f MB\n", jsonTime * 1e3,
               answer.size() / 1e6);
   std::printf("  ratio JSON / bare       %8.2f   (target <= 1.30)\n", jsonTime / bareTime);
-  std::printf("  cursor / query component: wall %.3f / %.3f ms (%.3f), CPU %.3f / %.3f ms (%.3f)\n",
-              jsonTime * 1e3, queryTime * 1e3, jsonTime / queryTime, Median(jsonCpu) * 1e3,
-              Median(queryCpu) * 1e3, Median(jsonCpu) / Median(queryCpu));
 
   std::printf("peak memory growth of one list answer:\n");
   for (const long n : {rows / 10, rows}) {
