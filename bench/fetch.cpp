@@ -1,7 +1,7 @@
 // Reading a large list: ROWS rows of a ten-column query written as the list answer by the data
 // layer and the JSON writer, beside the same rows read with the bare client API, in one run against
-// a test bed on the server named by VORN_TEST_FB_*, in wall time and in this process's CPU time.
-// Then the peak memory of the list answer for a tenth of the rows and for all of them.
+// a test bed on the server named by VORN_TEST_FB_*. Then the peak memory of the list answer for a
+// tenth of the rows and for all of them.
 //   vorn_bench_fetch [ROWS] [REPEAT]   (default 100000 5)
 
 #include "BareFetch.h"
@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,19 +24,6 @@ using namespace vorn::bench;
 namespace {
 
 constexpr int kYear = 2024;
-
-// CPU seconds of this process (all its threads) AWork takes.
-template <typename F>
-double CpuSeconds(F&& AWork) {
-  const auto now = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
-  const double start = now();
-  AWork();
-  return now() - start;
-}
 
 }  // namespace
 
@@ -59,12 +45,12 @@ int Run(int argc, char** argv) {
     platform::ToJsonArray(*platform::RowsOf(cursor), answer);
   };
 
-  long bareRows = bare.Run(Select(rows));  // warm every path and the server's cache
+  long bareRows = bare.Run(Select(rows));  // warm both paths and the server's cache
   json(rows);
-  std::vector<double> bareTimes, jsonTimes, jsonCpu;
+  std::vector<double> bareTimes, jsonTimes;
   for (int i = 0; i < repeat; ++i) {
     bareTimes.push_back(Seconds([&] { bareRows = bare.Run(Select(rows)); }));
-    jsonTimes.push_back(Seconds([&] { jsonCpu.push_back(CpuSeconds([&] { json(rows); })); }));
+    jsonTimes.push_back(Seconds([&] { json(rows); }));
   }
   const double bareTime = Median(bareTimes), jsonTime = Median(jsonTimes);
   std::printf("rows %ld (bare fetch read %ld), 10 columns, median of %d runs\n", rows, bareRows,
@@ -73,7 +59,6 @@ int Run(int argc, char** argv) {
   std::printf("  list answer (JSON)      %8.1f ms   answer %.1f MB\n", jsonTime * 1e3,
               answer.size() / 1e6);
   std::printf("  ratio JSON / bare       %8.2f   (target <= 1.30)\n", jsonTime / bareTime);
-  std::printf("  list answer CPU         %8.1f ms\n", Median(jsonCpu) * 1e3);
 
   std::printf("peak memory growth of one list answer:\n");
   for (const long n : {rows / 10, rows}) {

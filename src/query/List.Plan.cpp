@@ -132,6 +132,12 @@ std::string Description(const TFilter& AFilter, const std::string& AWhat) {
   return AWhat;
 }
 
+std::string Joined(const std::vector<std::string>& ALines) {
+  std::string text;
+  for (std::size_t i = 0; i < ALines.size(); ++i) (text += i ? "\n" : "") += ALines[i];
+  return text;
+}
+
 bool HasMacro(const std::vector<platform::TSqlMarker>& AMacros, std::string_view AName) {
   for (const auto& macro : AMacros)
     if (platform::SameText(macro.Name, AName)) return true;
@@ -165,11 +171,12 @@ class TPlanner {
         FRequest(ARequest),
         FLookups(ALookups),
         FParts(AParts),
-        FDesignText(platform::SharedSqlLines(ADesign.Lines)),
+        FDesignText(Joined(ADesign.Lines)),
+        FDesignMacros(platform::SharedSqlMarkers(FDesignText, '!')),
         FNumber(AParts.FirstName),
         FConditionsFollow(ADesign.Slots.ConditionsFollowWithAnd),
         FOrderFollows(ADesign.Slots.OrderFollowsWithComma) {
-    FFiltersMacro = HasMacro(*FDesignText->Macros, "filters");
+    FFiltersMacro = HasMacro(*FDesignMacros, "filters");
   }
 
   TListPlan Plan();
@@ -193,7 +200,8 @@ class TPlanner {
   const TListRequest& FRequest;
   TPlanLookups& FLookups;
   const TPlanParts FParts;
-  const std::shared_ptr<const platform::TSqlLines> FDesignText;
+  const std::string FDesignText;  // the design's lines joined with "\n"
+  const platform::TSqlMarkers FDesignMacros;
   int FNumber;
   bool FConditionsFollow;
   bool FOrderFollows;
@@ -322,14 +330,14 @@ TListPlan TPlanner::Plan() {
     FCommandTexts.push_back(Dictionary().GetCommandSQL(command.FieldId));
   const auto commands = PlaceConditions(FRequest.Commands);
 
-  std::string text = FDesignText->Text;
+  std::string text = FDesignText;
   for (const auto& line : FLines) (text += '\n') += line;
   // A field's condition is written from a checked reference: it holds no "!name", no literal and
   // no comment, so the design's macros stay where they were and every marker written is named. A
   // command's text comes from the dictionary and may hold any of these.
   const platform::TSqlMarkers macros =
       FLines.empty() || commands.empty()
-          ? FDesignText->Macros
+          ? FDesignMacros
           : std::make_shared<const std::vector<platform::TSqlMarker>>(
                 platform::FindSqlMarkers(text, '!'));
   const bool sortMacro = HasMacro(*macros, "sort");

@@ -58,8 +58,11 @@ class TListBody final : public platform::IBodyStream {
       ABuffer += FOpen;
       FOpened = true;
     }
-    for (; FIndex < FCursors.size(); ++FIndex, FWriter.reset()) {
-      if (!FWriter) FWriter = std::make_unique<TRowWriter>(*FCursors[FIndex]);
+    for (; FIndex < FCursors.size(); ++FIndex, FWriter.reset(), FRows.reset()) {
+      if (!FWriter) {
+        FRows = platform::RowsOf(*FCursors[FIndex]);
+        FWriter = std::make_unique<TRowWriter>(*FRows);
+      }
       if (!FWriter->Write(ABuffer, until, FFirst)) return true;
     }
     ABuffer += FClose;
@@ -70,7 +73,8 @@ class TListBody final : public platform::IBodyStream {
   std::shared_ptr<void> FOwner;  // first member: the cursors' scope goes last
   std::vector<platform::TCursor*> FCursors;
   std::string FOpen, FClose;
-  std::unique_ptr<TRowWriter> FWriter;
+  std::unique_ptr<platform::IRowSource> FRows;  // the rows of the cursor being written
+  std::unique_ptr<TRowWriter> FWriter;          // after FRows: goes first
   std::size_t FIndex = 0;
   bool FOpened = false;
   bool FFirst = true;
@@ -141,7 +145,7 @@ void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& A
 void SendObject(platform::THttpResponse& AResponse, platform::TCursor& ACursor) {
   if (ACursor.Eof()) throw platform::EHttpError(404, "Registro não encontrado!");
   std::string body;
-  platform::ToJsonObject(ACursor, body);
+  platform::ToJsonObject(*platform::RowsOf(ACursor), body);
   AResponse.SendJson(std::move(body));
 }
 

@@ -116,8 +116,9 @@ class StreamedLists : public ::testing::Test {
     request.QueryParams.emplace_back("exercicio", std::to_string(kYear));
     TRequestScope scope(request, kStreamResource.Designs, TestSources());
     std::string text;
-    platform::ToJsonArray(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}})),
-                          text);
+    platform::ToJsonArray(
+        *platform::RowsOf(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}}))),
+        text);
     return text;
   }
 

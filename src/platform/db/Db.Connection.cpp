@@ -397,23 +397,22 @@ TPhysicalConnection& TDbConnection::TImpl::Require() {
   return *Physical;
 }
 
-void TDbConnection::TImpl::Track(IOpenResult* AResult) {
-  if (std::find(OpenResults.begin(), OpenResults.end(), AResult) == OpenResults.end())
-    OpenResults.push_back(AResult);
+void TDbConnection::TImpl::Track(TCursor::TImpl* ACursor) {
+  if (std::find(OpenCursors.begin(), OpenCursors.end(), ACursor) == OpenCursors.end())
+    OpenCursors.push_back(ACursor);
 }
 
-void TDbConnection::TImpl::Untrack(IOpenResult* AResult) {
-  OpenResults.erase(std::remove(OpenResults.begin(), OpenResults.end(), AResult),
-                    OpenResults.end());
+void TDbConnection::TImpl::Untrack(TCursor::TImpl* ACursor) {
+  OpenCursors.erase(std::remove(OpenCursors.begin(), OpenCursors.end(), ACursor),
+                    OpenCursors.end());
 }
 
 void TDbConnection::TImpl::Disconnect() {
   bool unfinished = false;  // a cursor closed before its last row
-  while (!OpenResults.empty()) {
-    auto* result = OpenResults.back();
-    OpenResults.pop_back();
-    unfinished = unfinished || !result->AtEnd();
-    result->Close();
+  while (!OpenCursors.empty()) {
+    auto* cursor = OpenCursors.back();
+    OpenCursors.pop_back();
+    unfinished = CloseCursor(*cursor) || unfinished;
   }
   Transaction.Reset();  // rolls back what was not committed
   if (!Physical) return;

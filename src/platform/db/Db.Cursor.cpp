@@ -21,7 +21,7 @@ int FieldIndexOf(const std::vector<TFieldDef>& AFields, std::string_view AName) 
 
 }  // namespace
 
-struct TCursor::TImpl final : IOpenResult {
+struct TCursor::TImpl {
   TDbConnection* Connection = nullptr;
   std::string Name;
   TBoundStatement Statement;
@@ -44,8 +44,7 @@ struct TCursor::TImpl final : IOpenResult {
         Declared(ASpec.Fields) {}
   ~TImpl() { Close(); }
 
-  bool AtEnd() const override { return Eof; }
-  void Close() override {
+  void Close() {
     if (Tracked) Connection->Impl().Untrack(this);
     Tracked = false;
     Result.reset();
@@ -56,6 +55,12 @@ struct TCursor::TImpl final : IOpenResult {
   void Link(const TCursorSpec::TDetail& ADetail);
   void RefreshDetails();
 };
+
+bool CloseCursor(TCursor::TImpl& ACursor) {
+  const bool unfinished = !ACursor.Eof;
+  ACursor.Close();
+  return unfinished;
+}
 
 void TCursor::TImpl::Open() {
   Close();

@@ -39,16 +39,4 @@ std::unique_ptr<IRowSource> RowsOf(TCursor& ACursor) {
   return std::make_unique<TCursorRows>(ACursor);
 }
 
-void ToJsonArray(TCursor& ACursor, std::string& AOut) {
-  TCursorRows rows(ACursor);
-  ToJsonArray(static_cast<IRowSource&>(rows), AOut);
-}
-
-void ToJsonObject(TCursor& ACursor, std::string& AOut) {
-  TCursorRows rows(ACursor);
-  ToJsonObject(static_cast<IRowSource&>(rows), AOut);
-}
-
-TJsonElementWriter::TJsonElementWriter(TCursor& ACursor) : TJsonElementWriter(RowsOf(ACursor)) {}
-
 }  // namespace vorn::platform

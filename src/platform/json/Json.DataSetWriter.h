@@ -38,15 +38,12 @@ std::unique_ptr<IRowSource> RowsOf(TCursor& ACursor);
 
 void ToJsonArray(IRowSource& ASource, std::string& AOut);
 void ToJsonObject(IRowSource& ASource, std::string& AOut);
-void ToJsonArray(TCursor& ACursor, std::string& AOut);
-void ToJsonObject(TCursor& ACursor, std::string& AOut);
 
 // A list written a piece at a time, for answers sent while their rows are still being read: the
 // elements of ToJsonArray's text, without its brackets, in as many pieces as the caller asks for.
 class TJsonElementWriter {
  public:
   explicit TJsonElementWriter(IRowSource& ASource);  // ASource outlives the writer
-  explicit TJsonElementWriter(TCursor& ACursor);     // so does ACursor
   ~TJsonElementWriter();
   TJsonElementWriter(const TJsonElementWriter&) = delete;
   TJsonElementWriter& operator=(const TJsonElementWriter&) = delete;
@@ -56,9 +53,7 @@ class TJsonElementWriter {
   bool Write(std::string& AOut, std::size_t AUntil, bool& AFirst);
 
  private:
-  explicit TJsonElementWriter(std::unique_ptr<IRowSource> ASource);
   struct TNames;
-  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a cursor the writer was made from
   IRowSource* FSource;
   std::unique_ptr<TNames> FNames;
 };

@@ -114,21 +114,16 @@ TEST(SqlMarkers, SharedMarkersAreThoseOfTheirOwnTextAndPrefix) {
 // A statement text of thousands of list entries is read, not kept: every request would leave
 // one behind until the cache is full.
 TEST(SqlMarkers, LongTextsAreReadForTheirCallerAlone) {
-  std::vector<std::string> lines{"select * from T !filters", "where 1 = 1"};
-  for (int i = 0; i < 2000; ++i) lines.push_back(" and A <> :A_" + std::to_string(i));
-  const auto first = SharedSqlLines(lines), second = SharedSqlLines(lines);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first->Text, second->Text);
-  ASSERT_EQ(first->Macros->size(), 1u);
-  EXPECT_EQ(first->Macros->front().Name, "filters");
-  const auto markers = SharedSqlMarkers(first->Text, ':');
-  EXPECT_NE(markers, SharedSqlMarkers(first->Text, ':'));
+  std::string text = "select * from T\nwhere 1 = 1";
+  for (int i = 0; i < 2000; ++i) text += "\n and A <> :A_" + std::to_string(i);
+  const auto markers = SharedSqlMarkers(text, ':');
+  EXPECT_NE(markers, SharedSqlMarkers(text, ':'));
   ASSERT_EQ(markers->size(), 2000u);
   EXPECT_EQ(markers->back().Name, "A_1999");
-  EXPECT_EQ(markers->back().Pos, first->Text.rfind(":A_1999"));
+  EXPECT_EQ(markers->back().Pos, text.rfind(":A_1999"));
 
-  const std::vector<std::string> designed{"select * from T", "where A = :A"};
-  EXPECT_EQ(SharedSqlLines(designed), SharedSqlLines(designed));
+  const std::string designed = "select * from T\nwhere A = :A";
+  EXPECT_EQ(SharedSqlMarkers(designed, ':'), SharedSqlMarkers(designed, ':'));
 }
 
 TEST(Charset, Win1252TextConvertsBothWaysAndRefusesWhatItCannotHold) {
