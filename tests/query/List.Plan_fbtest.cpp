@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ using platform::TFieldType;
 constexpr int kYear = 2024;
 
 // Every test only reads: one bed with its rows serves the whole suite.
-class TQueryParamsDb : public ::testing::Test {
+class TListPlanDb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
@@ -133,7 +134,7 @@ class TQueryParamsDb : public ::testing::Test {
 
 using Codes = std::vector<std::string>;
 
-TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
+TEST_F(TListPlanDb, DataDictionaryAnswersItsFourQuestions) {
   TDataDictionaryImpl dictionary(DictionaryConnection);
   EXPECT_EQ(dictionary.GetAttributeDescription("ANO"), "Ano do contrato");
   EXPECT_EQ(dictionary.GetAttributeDescription("OBJETO"), "OBJETO");  // blank description
@@ -147,7 +148,7 @@ TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
   EXPECT_EQ(dictionary.GetCommandDescription("99"), "");
 }
 
-TEST_F(TQueryParamsDb, ARequestsLookupsAskTheSettingsDictionaryDatabase) {
+TEST_F(TListPlanDb, ARequestsLookupsAskTheSettingsDictionaryDatabase) {
   // The definition is registered once per set of pools: start from this bed's settings file.
   test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
   Bed->WriteSettings();
@@ -164,7 +165,7 @@ TEST_F(TQueryParamsDb, ARequestsLookupsAskTheSettingsDictionaryDatabase) {
   test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
 }
 
-TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
+TEST_F(TListPlanDb, BlankCommandIdNeverReachesTheDatabase) {
   platform::TDbConnection unreachable;
   unreachable.Params({{"DriverID", "FB"},
                       {"Server", "127.0.0.1"},
@@ -178,7 +179,7 @@ TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
   EXPECT_THROW(dictionary.GetCommandSQL("7"), platform::EDatabaseError);
 }
 
-TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary) {
+TEST_F(TListPlanDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary) {
   struct TCase {
     std::string Commands;
     std::vector<std::string> Lines;
@@ -209,7 +210,7 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
   EXPECT_EQ(Binding(typed, "COMMAND_0").Type, TFieldType::ftInteger);
 }
 
-TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
+TEST_F(TListPlanDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
   struct TCase {
     TQueryParams Params;
     Codes Expected;
@@ -232,7 +233,7 @@ TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) 
   }
 }
 
-TEST_F(TQueryParamsDb, FiltersCommandsSortAndPagingSelectTheRows) {
+TEST_F(TListPlanDb, FiltersCommandsSortAndPagingSelectTheRows) {
   struct TCase {
     TQueryParams Params;
     bool Paged;
@@ -289,7 +290,7 @@ TEST_F(TQueryParamsDb, FiltersCommandsSortAndPagingSelectTheRows) {
   }
 }
 
-TEST_F(TQueryParamsDb, CommandFailuresEndTheRequest) {
+TEST_F(TListPlanDb, CommandFailuresEndTheRequest) {
   // An unknown id places a bare condition that the database rejects.
   EXPECT_THROW(Rows(NewContractList(), {{"commands", "99"}}), platform::EDatabaseError);
   // A value for a command whose text has no "?" has no parameter to go to.
@@ -301,7 +302,7 @@ TEST_F(TQueryParamsDb, CommandFailuresEndTheRequest) {
   }
 }
 
-TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
+TEST_F(TListPlanDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
   struct TCase {
     std::vector<std::string> Statement;
     TQueryParams Params;
@@ -383,7 +384,7 @@ TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
   }
 }
 
-TEST_F(TQueryParamsDb, FloatFieldsTakeADecimalPoint) {
+TEST_F(TListPlanDb, FloatFieldsTakeADecimalPoint) {
   TWorkedDesign items = Statement({"select I.ITEM, I.QTD from CONTRATOSITEMLICIT I"});
   items.AddField(test::Field("ITEM", TFieldType::ftInteger, 0, "ITEM"));
   items.AddField(test::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
@@ -392,7 +393,7 @@ TEST_F(TQueryParamsDb, FloatFieldsTakeADecimalPoint) {
   EXPECT_EQ(Binding(plan, "QTD_0").Value, platform::TValue(2.5));
 }
 
-TEST_F(TQueryParamsDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
+TEST_F(TListPlanDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
   const TWorkedDesign contracts = Statement({"select C.CODIGO from CONTRATOS C"});
   try {
     Rows(contracts, {{"fields", "x.dt_pagamento,eq,2024-01-01"}});
@@ -406,7 +407,7 @@ TEST_F(TQueryParamsDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
   EXPECT_THROW(Rows(contracts, {{"fields", "C.DTASSI,eq,2024/03/05"}}), EQueryParamsError);
 }
 
-TEST_F(TQueryParamsDb, FilterDescriptionInEveryFormat) {
+TEST_F(TListPlanDb, FilterDescriptionInEveryFormat) {
   const TWorkedDesign contracts = Statement({"select C.CODIGO from CONTRATOS C"});
   struct TCase {
     TQueryParams Params;
