@@ -2,7 +2,7 @@
 // against opening a connection per request, and reading a large result row by row.
 //   VORN_TEST_FB_HOST/PORT/PASSWORD/DATA name the server, as for the tests.
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "TestSources.h"
 
 #include <sys/resource.h>
@@ -34,10 +34,11 @@ double Seconds(TClock::time_point AStart) {
 }
 
 void SmallQuery(TDbConnection& AConnection) {
-  TQuery query;
-  query.Connection(&AConnection).SQL({"select N, TXT from BIG where N = :N"});
-  query.SetParam("N", std::int32_t{7}, TFieldType::ftInteger);
-  query.Open();
+  const TCursor cursor(AConnection, {"",
+                                     {"select N, TXT from BIG where N = :N",
+                                      {{"N", std::int32_t{7}, TFieldType::ftInteger}}},
+                                     {},
+                                     {}});
 }
 
 }  // namespace
@@ -101,13 +102,13 @@ int main() {
   start = TClock::now();
   TDbConnection connection(vorn::test::TestSources().Pools);
   connection.ConnectionDefName("BENCH").Open();
-  TQuery query;
-  query.Connection(&connection).SQL({"select N, TXT, V from BIG"});
   long rows = 0;
-  for (query.Open(); !query.Eof(); query.Next()) ++rows;
+  {
+    TCursor cursor(connection, {"", {"select N, TXT, V from BIG", {}}, {}, {}});
+    for (; !cursor.Eof(); cursor.Next()) ++rows;
+  }
   std::printf("read %ld rows: %.0f rows/s, peak memory grew by %ld KiB\n", rows,
               rows / Seconds(start), MaxRssKb() - rssBefore);
-  query.Close();
   connection.Close();
   vorn::test::TestSources().Pools.Remove("BENCH");
   std::filesystem::remove_all(folder);

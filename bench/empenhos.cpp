@@ -95,9 +95,8 @@ int Run(int argc, char** argv) {
     if (!records) records = boost::json::parse(answer->Body).as_array().size();
   };
 
-  platform::TQuery list;  // the list's statement as the module designs it
-  empenhos.Designs.front()->ApplyTo(list);
-  const std::string sql = list.Text();
+  std::string sql;  // the list's statement as the module designs it
+  for (const auto& line : empenhos.Designs.front()->Lines) sql += (sql.empty() ? "" : "\n") + line;
   long bareRows = bare.Run(sql);  // warm both paths, the pool and the server's cache
   get();
   std::vector<double> bareTimes, httpTimes;

@@ -7,7 +7,7 @@
 #include "BareFetch.h"
 #include "BenchRows.h"
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "FbTestBed.h"
 #include "Json.DataSetWriter.h"
 #include "Measure.h"
@@ -37,17 +37,12 @@ int Run(int argc, char** argv) {
   bare.Execute(FillBlock(rows));
   platform::TDbConnection connection;
   connection.Params(bed.AccountingParams(kYear));
-  platform::TQuery query("qryBench");
-  query.Connection(&connection);
   std::string answer;
   const auto json = [&](long rowCount) {
-    query.Close();
-    query.SQL({Select(rowCount)});
-    query.Open();
+    platform::TCursor cursor(connection, {"qryBench", {Select(rowCount), {}}, {}, {}});
     answer.clear();
     answer.shrink_to_fit();
-    platform::ToJsonArray(query, answer);
-    query.Close();
+    platform::ToJsonArray(*platform::RowsOf(cursor), answer);
   };
 
   long bareRows = bare.Run(Select(rows));  // warm both paths and the server's cache

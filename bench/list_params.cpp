@@ -1,16 +1,17 @@
 // Cost of many list entries: the CPU time of this process for one list request whose "fields",
-// "sort", "commands" or set of values holds N entries, through the parameter handler on the
-// authorized-employee list as its module designs it, then opened on a test bed on the server named
-// by VORN_TEST_FB_* (the statement prepared, its values bound, its rows read). The server's own
-// work is not counted.
+// "sort", "commands" or set of values holds N entries, parsed and planned on the
+// authorized-employee list as its module designs it, then run on a test bed on the server named by
+// VORN_TEST_FB_* (the statement prepared, its values bound, its rows read). The server's own work
+// is not counted.
 //   vorn_bench_list_params [REPEAT] [N...]   (default 3, then 1000 4000 8000)
 
 #include "Data.Dictionary.Impl.h"
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "FbTestBed.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Measure.h"
-#include "Request.Params.h"
 #include "Resources.Modules.h"
 
 #include <sys/resource.h>
@@ -100,22 +101,23 @@ const TCase kCases[] = {
      }},
 };
 
-// One request: the list's query made from its design, the entries applied, opened and read.
+// One request: the entries parsed and planned on the list's design, the plan run and read.
 // Returns the rows read, or -1 when the server refuses the statement (its message on stderr).
 long Request(platform::TDbConnection& AConnection, const IDataDictionaryPtr& ADictionary,
              const TQueryParams& AParams) {
-  const TResource& resource = *FindResourceModule("Funcionarios.Autorizados");
-  platform::TQuery query;
-  query.Connection(&AConnection);
-  resource.Designs.front()->ApplyTo(query);
+  const TQueryDesign& design = *FindResourceModule("Funcionarios.Autorizados")->Designs.front();
   try {
-    TParamsHandler::New()
-        ->DataDictionary(ADictionary)
-        .QueryParams(AParams)
-        .Query(&query)
-        .HandlerParams();
+    TPlanLookups lookups = RememberingLookups(
+        [&] { return ADictionary; },
+        [&](const std::string& AColumn) { return CatalogueFieldType(AConnection, AColumn); });
+    platform::TCursorSpec spec;
+    spec.Name = design.Name;
+    spec.Statement = PlanList({design.Lines, design.Fields, design.Slots},
+                              ParseListRequest(AParams, false), lookups)
+                         .Statement;
+    spec.Fields = design.Fields;
     long rows = 0;
-    for (query.Open(); !query.Eof(); query.Next()) ++rows;
+    for (platform::TCursor cursor(AConnection, spec); !cursor.Eof(); cursor.Next()) ++rows;
     return rows;
   } catch (const std::exception& e) {
     std::string message = e.what();

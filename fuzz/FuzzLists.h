@@ -3,9 +3,10 @@
 // database, and the fields of their commitment list.
 
 #include "Data.Dictionary.Intf.h"
-#include "Db.Query.h"
+#include "Db.Types.h"
 
 #include <string>
+#include <vector>
 
 namespace vorn::fuzz {
 
@@ -28,13 +29,16 @@ class TDictionaryStandIn final : public IDataDictionary {
 };
 
 // Declared fields of several types, so that typed conversions run.
-inline void DeclareListFields(platform::TQuery& AQuery) {
+inline const std::vector<platform::TFieldDef>& ListFields() {
   using enum platform::TFieldType;
-  AQuery.AddField({.Name = "PKEMP", .DataType = ftInteger, .Size = 0, .Origin = "PKEMP"});
-  AQuery.AddField({.Name = "NEMPG", .DataType = ftLargeint, .Size = 0, .Origin = "NEMPG"});
-  AQuery.AddField({.Name = "DT_EMP", .DataType = ftDate, .Size = 0, .Origin = "DT_EMP"});
-  AQuery.AddField({.Name = "VADEM", .DataType = ftFloat, .Size = 0, .Origin = "VADEM"});
-  AQuery.AddField({.Name = "NOME", .DataType = ftString, .Size = 50, .Origin = "NOME"});
+  static const std::vector<platform::TFieldDef> fields{
+      {.Name = "PKEMP", .DataType = ftInteger, .Size = 0, .Origin = "PKEMP"},
+      {.Name = "NEMPG", .DataType = ftLargeint, .Size = 0, .Origin = "NEMPG"},
+      {.Name = "DT_EMP", .DataType = ftDate, .Size = 0, .Origin = "DT_EMP"},
+      {.Name = "VADEM", .DataType = ftFloat, .Size = 0, .Origin = "VADEM"},
+      {.Name = "NOME", .DataType = ftString, .Size = 50, .Origin = "NOME"},
+  };
+  return fields;
 }
 
 }  // namespace vorn::fuzz

@@ -1,18 +1,15 @@
 // The body of the authorized-employees insert ("POST /funcionarios/autorizados"), sent as JSON
 // through the JSON-body and exception middlewares to a handler doing what the insert route does:
-// the body object, the service's Append and the envelope answer. The service's insert query is
-// opened on its declared fields without rows, as an empty result opens, so everything up to the
-// database write runs; the write itself is replaced by a check of the record it would store.
+// the body object, the service's Append and the envelope answer. Everything up to the database
+// write runs; the write itself is replaced by a check of the statement it would run.
 // Answers 204, 400 and the refusals the route gives with 500 are fine; any other answer, a stored
 // code that differs from the body's number, crashes and undefined behaviour are not.
 
-#include "Db.Query.Impl.h"
 #include "Funcionarios.Autorizados.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
 #include "Http.Router.h"
 #include "Json.Text.h"
-#include "Message.Envelope.h"
 #include "Resource.Insert.h"
 #include "Resource.Send.h"
 #include "Text.h"
@@ -34,47 +31,41 @@ using namespace vorn;
   std::abort();
 }
 
-// What Open leaves on a result without rows: the declared fields, positioned at the end.
-void OpenWithoutRows(platform::TQuery& AQuery) {
-  auto& impl = platform::TQuery::TImpl::Of(AQuery);
-  impl.Fields = impl.FieldDefs;
-  impl.Row.assign(impl.Fields.size(), platform::TValue{});
-  impl.Active = true;
-  impl.State = platform::TDataSetState::dsBrowse;
-  impl.Eof = true;
+const platform::TValue* Bound(const platform::TStatement& AInsert, const std::string& AName) {
+  for (const auto& binding : AInsert.Bindings)
+    if (binding.Name == AName) return &binding.Value;
+  return nullptr;
 }
 
-// The record reaches the write only with each code the body's whole number and the CPF its text.
-void CheckStored(const platform::TQuery& AQuery, const boost::json::object& ABody) {
-  if (AQuery.PendingUpdates() != 1) Fault("the insert would not write exactly one record");
+// The row reaches the write only with each code the body's whole number and the CPF its text.
+void CheckStored(const platform::TStatement& AInsert, const boost::json::object& ABody) {
+  if (AInsert.Bindings.size() != 3) Fault("the insert would not write the three columns");
   for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
-    const auto* stored = std::get_if<std::int32_t>(&AQuery.FieldValue(field));
+    const platform::TValue* value = Bound(AInsert, field);
+    const auto* stored = value ? std::get_if<std::int32_t>(value) : nullptr;
     const std::string text = platform::JsonText(*InsertMember(ABody, field));
     std::int32_t number = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (!stored || ec != std::errc() || end != text.data() + text.size() || *stored != number)
       Fault(std::string(field) + " stored other than the body's whole number '" + text + "'");
   }
-  const auto* cpf = std::get_if<std::string>(&AQuery.FieldValue("CPF"));
+  const platform::TValue* value = Bound(AInsert, "CPF");
+  const auto* cpf = value ? std::get_if<std::string>(value) : nullptr;
   if (!cpf || *cpf != platform::JsonText(*InsertMember(ABody, "CPF")))
     Fault("CPF stored other than the body's text");
 }
 
-// The insert route's steps on a query without a database: its write checks the record instead.
+// The insert route's steps without a database: its write checks the statement instead.
 void Insert(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse) {
   const boost::json::object body = BodyObject(ARequest);
-  platform::TQuery cadastros(CadastrosDesign().Name);
-  CadastrosDesign().ApplyTo(cadastros);
-  OpenWithoutRows(cadastros);
-  bool stored = false;
+  int stored = 0;
   TMessageEnvelope envelope;
-  AppendAutorizado(cadastros, body, envelope, [&](platform::TQuery& AQuery) {
-    if (AQuery.State() == platform::TDataSetState::dsInsert) AQuery.Post();
-    CheckStored(AQuery, body);
-    stored = true;
+  AppendAutorizado(body, envelope, [&](const platform::TStatement& AInsert) {
+    CheckStored(AInsert, body);
+    ++stored;
   });
   if (!SendMessages(AResponse, envelope)) {
-    if (!stored) Fault("a write answered without storing");
+    if (stored != 1) Fault("a write answered without storing one row");
     SendNoContent(AResponse);
   }
 }

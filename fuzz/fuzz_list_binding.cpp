@@ -2,44 +2,44 @@
 // "fields", "commands" and "sort" (the following lines), each template repeated that many times
 // with "#" standing for the repetition's number, applied to a commitment list of the target's own
 // whose conditions and ordering go onto lines or into macros (the second byte's lowest bit).
-// Rejections are fine. Once the handler accepts, every placeholder of the statement is bound and
-// names a parameter of its own: as many parameters as placeholders, each assigned.
+// Rejections are fine. Once a statement is planned, every placeholder of it but the design's own
+// is bound and names a parameter of its own: as many bindings as such placeholders.
 
 #include "Db.SqlText.h"
 #include "FuzzInput.h"
 #include "FuzzLists.h"
-#include "Request.Params.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
 using namespace vorn;
 
-// The list as designed, with a parameter of its own bound before the handler runs.
-void DesignList(platform::TQuery& AQuery, bool AMacros) {
-  if (AMacros) {
-    AQuery.SQL({
-        "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
-        "from DESPES E left join DESFOR F on F.CODIF = E.CODIF",
-        "where E.ANO = :ANO !filters",
-        "!sort",
-    });
-  } else {
-    AQuery.SQL({
-        "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
-        "from DESPES E left join DESFOR F on F.CODIF = E.CODIF",
-        "where E.ANO = :ANO",
-    });
-    AQuery.Slots({.ConditionsFollowWithAnd = true});
-  }
-  fuzz::DeclareListFields(AQuery);
-  AQuery.SetParam("ANO", std::int32_t{2024}, platform::TFieldType::ftInteger);
+// The list as designed, with a parameter of its own that the route binds.
+const std::vector<std::string> kMacroLines{
+    "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
+    "from DESPES E left join DESFOR F on F.CODIF = E.CODIF",
+    "where E.ANO = :ANO !filters",
+    "!sort",
+};
+const std::vector<std::string> kPlainLines{
+    "select E.PKEMP, E.NEMPG, cast(E.DATAE as date) as DT_EMP, E.VADEM, F.NOME",
+    "from DESPES E left join DESFOR F on F.CODIF = E.CODIF",
+    "where E.ANO = :ANO",
+};
+
+TListDesign DesignList(bool AMacros) {
+  if (AMacros) return {kMacroLines, fuzz::ListFields(), {}};
+  return {kPlainLines, fuzz::ListFields(), {.ConditionsFollowWithAnd = true}};
 }
 
 // ATemplate ACount times, joined with ";", "#" replaced by the repetition's number; no longer than
@@ -59,21 +59,23 @@ std::string Repeated(const std::string& ATemplate, int ACount) {
   return value;
 }
 
-[[noreturn]] void Fail(const char* AWhat, const platform::TQuery& AQuery) {
-  std::fprintf(stderr, "%s in:\n%s\n", AWhat, AQuery.Expanded().c_str());
+[[noreturn]] void Fail(const std::string& AWhat, const platform::TStatement& AStatement) {
+  std::fprintf(stderr, "%s in:\n%s\n", AWhat.c_str(), AStatement.Text.c_str());
   std::abort();
 }
 
-void CheckBinding(const platform::TQuery& AQuery) {
-  const auto markers = platform::FindSqlMarkers(AQuery.Expanded(), ':');
+void CheckBinding(const platform::TStatement& AStatement) {
+  const auto markers = platform::FindSqlMarkers(AStatement.Text, ':');
   std::unordered_set<std::string> names;
   for (const auto& marker : markers)
     if (!names.insert(platform::Upper(marker.Name)).second)
-      Fail(("placeholder :" + marker.Name + " written twice").c_str(), AQuery);
-  const auto& params = AQuery.Params();
-  if (params.size() != markers.size()) Fail("as many parameters as placeholders expected", AQuery);
-  for (const auto& param : params)
-    if (!param.Assigned) Fail((":" + param.Name + " left unbound").c_str(), AQuery);
+      Fail("placeholder :" + marker.Name + " written twice", AStatement);
+  names.erase("ANO");  // the route's own
+  std::unordered_set<std::string> bound;
+  for (const auto& binding : AStatement.Bindings)
+    if (!bound.insert(platform::Upper(binding.Name)).second)
+      Fail(":" + binding.Name + " bound twice", AStatement);
+  if (bound != names) Fail("as many bindings as placeholders expected", AStatement);
 }
 
 }  // namespace
@@ -90,17 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   for (std::size_t i = 0; i < templates.size(); ++i)
     params[kNames[i]] = Repeated(templates[i], count);
 
-  platform::TQuery query;
-  DesignList(query, macros);
+  platform::TStatement statement;
   try {
-    TParamsHandler::New()
-        ->DataDictionary(std::make_shared<fuzz::TDictionaryStandIn>())
-        .QueryParams(params)
-        .Query(&query)
-        .HandlerParams();
+    TPlanLookups lookups =
+        RememberingLookups([] { return std::make_shared<fuzz::TDictionaryStandIn>(); }, {});
+    statement = PlanList(DesignList(macros), ParseListRequest(params, false), lookups).Statement;
   } catch (const std::exception&) {
     return 0;  // a refused entry, a value its column cannot read, a command without "?"
   }
-  CheckBinding(query);
+  CheckBinding(statement);
   return 0;
 }

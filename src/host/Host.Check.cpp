@@ -4,7 +4,7 @@
 #include "Connection.Definition.h"
 #include "Connection.Year.h"
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Http.Client.h"
 #include "Settings.File.h"
 #include "Settings.Paths.h"
@@ -34,9 +34,9 @@ TCheckResult Attempt(std::string AName, const std::function<void(TCheckResult&)>
 }
 
 void AnswerOnce(platform::TDbConnection& AConnection) {
-  platform::TQuery query;
-  query.Connection(&AConnection).SQL({"select 1 from rdb$database"});
-  query.Open();
+  platform::TCursorSpec spec;
+  spec.Statement.Text = "select 1 from rdb$database";
+  const platform::TCursor answer(AConnection, spec);
 }
 
 std::string Target(const platform::TConnectionParams& AParams) {

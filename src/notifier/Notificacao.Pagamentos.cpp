@@ -1,10 +1,12 @@
 #include "Notificacao.Pagamentos.h"
 
-#include "DataSet.Factory.h"
+#include "Db.Cursor.h"
 #include "Db.Error.h"
 #include "Notificacao.SQL.h"
 #include "Notificacao.Tramite.h"
 #include "Text.h"
+
+#include <utility>
 
 namespace vorn {
 
@@ -23,10 +25,14 @@ bool IsRowConflict(const platform::EDatabaseError& AError) {
          AError.Code == kIscUpdateConflict || AError.Code == kIscLockTimeout;
 }
 
-platform::TQuery& Statement(IDataSetFactory& AFactory, std::string_view ASql) {
-  platform::TQuery& query = AFactory.NewQuery();
-  query.SQL({std::string(ASql)});
-  return query;
+platform::TCursorSpec Rows(std::string_view ASql, platform::TBindings ABindings = {}) {
+  platform::TCursorSpec spec;
+  spec.Statement = {std::string(ASql), std::move(ABindings)};
+  return spec;
+}
+
+platform::TStatement Statement(std::string_view ASql, platform::TBindings ABindings = {}) {
+  return {std::string(ASql), std::move(ABindings)};
 }
 
 std::int64_t WholeValue(const platform::TValue& AValue) {
@@ -37,20 +43,18 @@ std::int64_t WholeValue(const platform::TValue& AValue) {
 
 // Whether the marker column has a row in the system table under ASql's conditions.
 bool MarcadorCom(platform::TDbConnection& AConnection, std::string_view ASql) {
-  const auto factory = TDataSetFactory::New(&AConnection);
-  auto& count = Statement(*factory, ASql);
-  count.SetParam("tabela", std::string(notificacao::kTabelaMarcador), TFieldType::ftString);
-  count.SetParam("coluna", std::string(notificacao::kColunaMarcador), TFieldType::ftString);
-  count.Open();
+  const platform::TCursor count(
+      AConnection,
+      Rows(ASql, {{"tabela", std::string(notificacao::kTabelaMarcador), TFieldType::ftString},
+                  {"coluna", std::string(notificacao::kColunaMarcador), TFieldType::ftString}}));
   return WholeValue(count.FieldValue("qtde")) != 0;
 }
 
 void RemoverRestricoes(platform::TDbConnection& AConnection) {
-  const auto factory = TDataSetFactory::New(&AConnection);
   AConnection.StartTransaction();
   try {
     for (const auto sql : notificacao::kSqlMarcadorSemRestricoes)
-      Statement(*factory, sql).ExecSQL();
+      platform::Execute(AConnection, Statement(sql));
     AConnection.Commit();
   } catch (...) {
     try {
@@ -68,8 +72,7 @@ bool PrepararMarcador(platform::TDbConnection& AConnection) {
   bool created = false;
   if (!MarcadorCom(AConnection, notificacao::kSqlColunaMarcador)) {
     try {
-      const auto factory = TDataSetFactory::New(&AConnection);
-      Statement(*factory, notificacao::kSqlCriarMarcador).ExecSQL();
+      platform::Execute(AConnection, Statement(notificacao::kSqlCriarMarcador));
       created = true;
     } catch (const platform::EDatabaseError&) {
       // Another instance may have added it in the meantime; only a column still missing fails.
@@ -87,10 +90,9 @@ bool PrepararMarcador(platform::TDbConnection& AConnection) {
 }
 
 std::vector<TPagamento> PagamentosPendentes(platform::TDbConnection& AConnection) {
-  const auto factory = TDataSetFactory::New(&AConnection);
-  auto& rows = Statement(*factory, notificacao::kSqlPagamentos);
+  platform::TCursor rows(AConnection, Rows(notificacao::kSqlPagamentos));
   std::vector<TPagamento> pagamentos;
-  for (rows.Open(); !rows.Eof(); rows.Next()) {
+  for (; !rows.Eof(); rows.Next()) {
     TPagamento pagamento;
     for (int i = 0; i < rows.FieldCount(); ++i)
       pagamento.Colunas[platform::Lower(rows.Field(i).Name)] = ValueText(rows.Value(i));
@@ -102,16 +104,14 @@ std::vector<TPagamento> PagamentosPendentes(platform::TDbConnection& AConnection
 }
 
 bool ReivindicarPagamento(platform::TDbConnection& AConnection, std::int64_t AId) {
-  const auto factory = TDataSetFactory::New(&AConnection);
-  auto& claim = Statement(*factory, notificacao::kSqlReivindicarPagamento);
-  claim.SetParam("pk_rateio_pagamento", AId, TFieldType::ftLargeint);
   try {
-    claim.ExecSQL();
+    return platform::Execute(
+               AConnection, Statement(notificacao::kSqlReivindicarPagamento,
+                                      {{"pk_rateio_pagamento", AId, TFieldType::ftLargeint}})) == 1;
   } catch (const platform::EDatabaseError& e) {
     if (IsRowConflict(e)) return false;
     throw;
   }
-  return claim.RowsAffected() == 1;
 }
 
 }  // namespace vorn

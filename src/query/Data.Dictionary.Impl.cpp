@@ -2,7 +2,7 @@
 
 #include "Connection.Definition.h"
 #include "Data.Dictionary.Statements.h"
-#include "DataSet.Factory.h"
+#include "Db.Cursor.h"
 #include "Utils.DataSetUtils.h"
 
 #include <boost/algorithm/string/trim.hpp>
@@ -24,13 +24,11 @@ TDataDictionaryImpl::TDataDictionaryImpl(platform::TDbConnection& AConnection)
 std::string TDataDictionaryImpl::FirstValue(const char* AStatement, const std::string& AParam,
                                             const std::string& AValue, const std::string& AField) {
   if (!FConnection->Connected()) FConnection->Open();
-  auto factory = TDataSetFactory::New(FConnection);
-  auto& query = factory->NewQuery();
-  query.SQL({AStatement});
-  query.SetParam(AParam, AValue, TFieldType::ftString);
-  query.Open();
-  if (query.Eof()) return "";
-  return TDataSetUtils::AsString(query.FieldValue(AField));
+  platform::TCursorSpec spec;
+  spec.Statement = {AStatement, {{AParam, AValue, TFieldType::ftString}}};
+  const platform::TCursor row(*FConnection, spec);
+  if (row.Eof()) return "";
+  return TDataSetUtils::AsString(row.FieldValue(AField));
 }
 
 std::string TDataDictionaryImpl::GetAttributeDescription(const std::string& AAttributeName) {

@@ -46,20 +46,15 @@ class TCondicaoFiltroHelper {
 
 // One entry of "fields" or "commands".
 struct TFilter {
-  std::string FieldName;   // field reference, or the command's SQL text
-  std::string FieldId;     // empty for a field filter; the command id otherwise
-  std::string MacroField;  // base name of the statement parameter(s)
-  std::string MacroSQL;    // macro receiving the condition; empty: appended to the statement
+  std::string FieldName;  // field reference; empty for a command
+  std::string FieldId;    // empty for a field filter; the command id otherwise
   TCondicaoFiltro Condition = TCondicaoFiltro::IGUAL;
   std::vector<std::string> Filters;  // the values, as written
-
-  void SetMacroSQL(const std::string& AValue) { MacroSQL = AValue; }
 };
 
 // One entry of "sort".
 struct TOrdenation {
   std::string FieldName;   // ordering expression as written (validated)
-  std::string MacroField;  // numbered name, not placed in the statement
   std::string Ordenation;  // "asc", "desc" or empty
 };
 

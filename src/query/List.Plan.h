@@ -34,11 +34,16 @@ struct TPlanLookups {
 struct TPlanParts {
   bool Sort = true;
   bool Window = true;
+  // Generated parameter names are numbered, each filter, command and sort item taking the next
+  // number: a second statement of one request (the count of a page) goes on from the first's
+  // TListPlan::NextName.
+  int FirstName = 0;
 };
 
 struct TListPlan {
   platform::TStatement Statement;
   std::string FilterDescription;  // when the request asks for one
+  int NextName = 0;               // the number after the last one this plan took
 };
 
 TListPlan PlanList(const TListDesign& ADesign, const TListRequest& ARequest, TPlanLookups& ALookups,

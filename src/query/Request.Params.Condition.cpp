@@ -84,53 +84,63 @@ class TValueWriter {
   std::vector<TBoundParam> FParams;
 };
 
+// What a condition is written of: the filter, the text it compares and its parameters' base name.
+struct TConditionOf {
+  const TFilter& Filter;
+  const std::string& Subject;
+  const std::string& Param;
+};
+
 // The value of a plain comparison. Without one (only IGUAL may lack it) the comparison matches no
 // row: its parameter is bound as NULL, unless the text names none (a command without "?").
-std::string Comparand(const TFilter& AFilter, TValueWriter& AWriter) {
-  if (!AFilter.Filters.empty()) return AWriter.Write(AFilter.MacroField, AFilter.Filters.front());
-  if (IsCommand(AFilter) && AFilter.FieldName.find('?') == std::string::npos) return "";
-  return AWriter.Write(AFilter.MacroField, std::nullopt);
+std::string Comparand(const TConditionOf& AOf, TValueWriter& AWriter) {
+  const TFilter& filter = AOf.Filter;
+  if (!filter.Filters.empty()) return AWriter.Write(AOf.Param, filter.Filters.front());
+  if (IsCommand(filter) && AOf.Subject.find('?') == std::string::npos) return "";
+  return AWriter.Write(AOf.Param, std::nullopt);
 }
 
 // Every condition but a set: one piece.
-std::string ConditionText(const TFilter& AFilter, TValueWriter& AWriter) {
-  const C condition = AFilter.Condition;
-  const std::string& field = AFilter.FieldName;
-  const std::string& param = AFilter.MacroField;
+std::string ConditionText(const TConditionOf& AOf, TValueWriter& AWriter) {
+  const TFilter& filter = AOf.Filter;
+  const C condition = filter.Condition;
+  const std::string& field = AOf.Subject;
+  const std::string& param = AOf.Param;
   if (condition == C::MES_IGUAL || condition == C::ANO_IGUAL) {
     const std::string part = condition == C::MES_IGUAL ? "month" : "year";
     return " and extract(" + part + " from " + field +
-           ") = " + AWriter.Write(param, Value(AFilter, 0), TFieldType::ftInteger);
+           ") = " + AWriter.Write(param, Value(filter, 0), TFieldType::ftInteger);
   }
   std::string tail;  // what follows the field, or replaces "?" in a command
   if (const std::string op = ComparisonOperator(condition); !op.empty()) {
-    tail = " " + op + " " + Comparand(AFilter, AWriter);
+    tail = " " + op + " " + Comparand(AOf, AWriter);
   } else if (IsLike(condition)) {
     tail = " " + NotWord(condition) + " like " +
-           AWriter.Write(param, LikePattern(condition, Value(AFilter, 0)));
+           AWriter.Write(param, LikePattern(condition, Value(filter, 0)));
   } else if (IsInterval(condition)) {
-    const std::string first = AWriter.Write("FIRST_VALUE_" + param, Value(AFilter, 0));
-    const std::string second = AWriter.Write("SECOND_VALUE_" + param, Value(AFilter, 1));
+    const std::string first = AWriter.Write("FIRST_VALUE_" + param, Value(filter, 0));
+    const std::string second = AWriter.Write("SECOND_VALUE_" + param, Value(filter, 1));
     tail = " " + NotWord(condition) + " between " + first + " and " + second;
   } else if (condition == C::NAO_NULO) {
     tail = " is not null";
   } else if (condition == C::NULO) {
     tail = " is null";
   }
-  if (IsCommand(AFilter)) return " and " + boost::algorithm::replace_all_copy(field, "?", tail);
+  if (IsCommand(filter)) return " and " + boost::algorithm::replace_all_copy(field, "?", tail);
   const bool nullTest = condition == C::NAO_NULO || condition == C::NULO;
   return " and " + field + tail + (nullTest ? " " : "");
 }
 
 // A set: the opening, one piece per value, the closing bracket.
-std::vector<std::string> SetPieces(const TFilter& AFilter, TValueWriter& AWriter) {
-  const std::string notWord = NotWord(AFilter.Condition);
-  std::string opening = " and " + AFilter.FieldName + " " + notWord + " in ( ";
+std::vector<std::string> SetPieces(const TConditionOf& AOf, TValueWriter& AWriter) {
+  const TFilter& filter = AOf.Filter;
+  const std::string notWord = NotWord(filter.Condition);
+  std::string opening = " and " + AOf.Subject + " " + notWord + " in ( ";
   std::string closing = ")";
-  if (IsCommand(AFilter)) {
+  if (IsCommand(filter)) {
     opening = boost::algorithm::trim_right_copy(
-        " and " +
-        boost::algorithm::replace_all_copy(AFilter.FieldName, "?", " " + notWord + " in (") + " ");
+        " and " + boost::algorithm::replace_all_copy(AOf.Subject, "?", " " + notWord + " in (") +
+        " ");
     // A command ending in its own bracket (a sub-select) keeps it after the value list.
     if (opening.ends_with(")")) {
       opening.pop_back();
@@ -138,21 +148,22 @@ std::vector<std::string> SetPieces(const TFilter& AFilter, TValueWriter& AWriter
     }
   }
   std::vector<std::string> pieces{opening};
-  for (std::size_t i = 0; i < AFilter.Filters.size(); ++i)
-    pieces.push_back(
-        (i == 0 ? "" : ", ") +
-        AWriter.Write(AFilter.MacroField + "_" + std::to_string(i), AFilter.Filters[i]));
+  for (std::size_t i = 0; i < filter.Filters.size(); ++i)
+    pieces.push_back((i == 0 ? "" : ", ") +
+                     AWriter.Write(AOf.Param + "_" + std::to_string(i), filter.Filters[i]));
   pieces.push_back(closing);
   return pieces;
 }
 
 }  // namespace
 
-TSqlFragment RenderCondition(const TFilter& AFilter) {
+TSqlFragment RenderCondition(const TFilter& AFilter, const std::string& ASubject,
+                             const std::string& AParam) {
+  const TConditionOf of{AFilter, ASubject, AParam};
   TValueWriter writer;
   std::vector<std::string> pieces = IsSet(AFilter.Condition)
-                                        ? SetPieces(AFilter, writer)
-                                        : std::vector<std::string>{ConditionText(AFilter, writer)};
+                                        ? SetPieces(of, writer)
+                                        : std::vector<std::string>{ConditionText(of, writer)};
   return {std::move(pieces), writer.TakeParams()};
 }
 

@@ -28,8 +28,10 @@ struct TSqlFragment {
   std::vector<TBoundParam> Params;
 };
 
-// The condition of one filter or command whose values were checked (TSQLHandler::CheckValues),
-// with AFilter.MacroField as the base name of its parameters.
-TSqlFragment RenderCondition(const TFilter& AFilter);
+// The condition of one filter or command whose values were checked (ParseListRequest). ASubject is
+// what it compares: the filter's field reference, or the command's text ("?" where the comparison
+// goes); AParam is the base name of its parameters.
+TSqlFragment RenderCondition(const TFilter& AFilter, const std::string& ASubject,
+                             const std::string& AParam);
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers on statements and queries.
+// Helpers on field values.
 
-#include "Db.Query.h"
+#include "Db.Types.h"
 
 #include <string>
 
@@ -9,9 +9,6 @@ namespace vorn {
 
 class TDataSetUtils {
  public:
-  // A condition that matches no row of the query's key fields (or "1 <> 1" when it has none),
-  // led by " where ", or by " and " when the query's slots say its conditions continue.
-  static std::string GetEmptySQL(const platform::TQuery& AQuery);
   // Text form of a field value: text as it is, integers written out, "" for null and the rest.
   static std::string AsString(const platform::TValue& AValue);
 };

@@ -1,6 +1,8 @@
 // Drivers and their open fuel refills: the driver's flags by CPF, and the refill items still open
 // for the driver, a page at a time with the count of all of them.
 
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Request.Scope.h"
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
@@ -113,9 +115,9 @@ const TQueryDesign kRecordCount{
 // clang-format on
 
 // The driver's CPF matches written with or without its mask.
-void BindCPF(platform::TQuery& AQuery, const std::string& ACPF) {
-  AQuery.SetParam("cpf_numeros", TStringUtils::ExtractNumber(ACPF), ftString);
-  AQuery.SetParam("cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString);
+TBindings CPFBindings(const std::string& ACPF) {
+  return {{"cpf_numeros", TStringUtils::ExtractNumber(ACPF), ftString},
+          {"cpf_formatado", ComparableText(TMascaras::CPF(ACPF)), ftString}};
 }
 
 using TMoment = std::tuple<int, int, int, int, int, int, int>;
@@ -161,21 +163,18 @@ constexpr const char* kAbastecimentosDescription =
 void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
                TDataSources& ASources) {
   TRequestScope scope(ARequest, kDesigns, ASources);
-  platform::TQuery& query = scope.Query(kMotorista);
-  query.Close();
-  BindCPF(query, ARequest.PathParams.at("cpf"));
-  query.Open();
+  platform::TCursor& motorista = scope.Open(kMotorista, CPFBindings(ARequest.PathParams.at("cpf")));
   // Only the first driver with the CPF counts. Without one, or without an expiry, the licence
   // counts as expired.
   bool bloqueado = false;
   bool vencida = true;
-  if (!query.Eof()) {
-    const auto* flag = std::get_if<std::string>(&query.FieldValue("bloqmotor"));
+  if (!motorista.Eof()) {
+    const auto* flag = std::get_if<std::string>(&motorista.FieldValue("bloqmotor"));
     bloqueado = flag && TSimNaoHelper::FromString(*flag) == TSimNao::Sim;
-    const auto expiry = MomentOf(query.FieldValue("dtvenccnh"));
+    const auto expiry = MomentOf(motorista.FieldValue("dtvenccnh"));
     vencida = !expiry || *expiry < Now();
   }
-  AResponse.SendJson(boost::json::object{{"isMotorista", !query.Eof()},
+  AResponse.SendJson(boost::json::object{{"isMotorista", !motorista.Eof()},
                                          {"isMotoristaBloqueado", bloqueado},
                                          {"isMotoristaCNHVencida", vencida}});
 }
@@ -185,25 +184,27 @@ void Motorista(platform::THttpRequest& ARequest, platform::THttpResponse& ARespo
 void Abastecimentos(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
                     TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
-  const std::string& cpf = ARequest.PathParams.at("cpf");
-  IParamsHandler& params = scope->ParamsHandler();
-  platform::TQuery& pesquisa = scope->Query(kPesquisa);
-  pesquisa.Close();
-  BindCPF(pesquisa, cpf);
-  params.Query(&pesquisa).QueryParams(scope->QueryParams()).SetPagination().HandlerParams();
-  pesquisa.Open();
+  const TListRequest request = ParseListRequest(scope->QueryParams(), true);
+  TPlanLookups lookups = RequestLookups(ASources, scope->Connection());
+  // The design opened on its planned statement, with the driver's CPF.
+  const TBindings cpf = CPFBindings(ARequest.PathParams.at("cpf"));
+  const auto open = [&](const TQueryDesign& ADesign, const TListPlan& APlan) -> platform::TCursor& {
+    platform::TCursorSpec spec = SpecOf(ADesign, kDesigns);
+    spec.Statement = APlan.Statement;
+    spec.Statement.Bindings.insert(spec.Statement.Bindings.begin(), cpf.begin(), cpf.end());
+    return scope->Open(spec);
+  };
+  const TListPlan page =
+      PlanList({kPesquisa.Lines, kPesquisa.Fields, kPesquisa.Slots}, request, lookups);
+  platform::TCursor& pesquisa = open(kPesquisa, page);
 
   // The same filters and commands, neither ordering nor paging.
-  platform::TQuery& total = scope->Query(kRecordCount);
-  total.Close();
-  BindCPF(total, cpf);
-  params.Query(&total)
-      .QueryParams(scope->QueryParams())
-      .HandlerParamsFields()
-      .HandlerParamsCommands();
-  total.Open();
-  const TPage page{pesquisa, std::get<std::int64_t>(total.Value(0))};
-  SendPage(ARequest, AResponse, page, std::move(scope));
+  const TListPlan count =
+      PlanList({kRecordCount.Lines, kRecordCount.Fields, kRecordCount.Slots}, request, lookups,
+               {.Sort = false, .Window = false, .FirstName = page.NextName});
+  platform::TCursor& total = open(kRecordCount, count);
+  const TPage result{pesquisa, std::get<std::int64_t>(total.Value(0))};
+  SendPage(ARequest, AResponse, result, std::move(scope));
 }
 
 const TResource kResource{"Abastecimentos",

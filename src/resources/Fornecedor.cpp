@@ -77,9 +77,9 @@ bool Found(TRequestScope& AScope, const TQueryDesign& ADesign, const TBindings& 
 
 // The person's own supplier code, 0 when the person is none.
 int IdSocio(TRequestScope& AScope, const std::string& ACPF) {
-  platform::TQuery& query = AScope.Open(kFornecedor, CPFForms(ACPF));
-  if (query.Eof()) return 0;
-  const auto* codif = std::get_if<std::int32_t>(&query.Value(0));
+  platform::TCursor& cursor = AScope.Open(kFornecedor, CPFForms(ACPF));
+  if (cursor.Eof()) return 0;
+  const auto* codif = std::get_if<std::int32_t>(&cursor.Value(0));
   return codif ? *codif : 0;
 }
 
@@ -103,10 +103,10 @@ void Empresas(platform::THttpRequest& ARequest, platform::THttpResponse& ARespon
               TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
-  TQuerys querys{&scope->Open(kEmpresasSocio, CPFForms(cpf)),
-                 &scope->Open(kEmpresasProprias, CPFForms(cpf))};
-  if (CabeNaTabela(cpf)) querys.push_back(&scope->Open(kEmpresasFuncionario, CPFAsSent(cpf)));
-  SendList(ARequest, AResponse, querys, std::move(scope));
+  std::vector<platform::TCursor*> cursors{&scope->Open(kEmpresasSocio, CPFForms(cpf)),
+                                          &scope->Open(kEmpresasProprias, CPFForms(cpf))};
+  if (CabeNaTabela(cpf)) cursors.push_back(&scope->Open(kEmpresasFuncionario, CPFAsSent(cpf)));
+  SendList(ARequest, AResponse, cursors, std::move(scope));
 }
 
 const TResource kResource{

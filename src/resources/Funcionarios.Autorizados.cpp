@@ -4,7 +4,6 @@
 
 #include "Db.Error.h"
 #include "Json.Text.h"
-#include "Message.Envelope.h"
 #include "Request.Scope.h"
 #include "Resource.Insert.h"
 #include "Resource.Send.h"
@@ -104,18 +103,20 @@ void Append(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   const boost::json::object body = BodyObject(ARequest);
   TRequestScope scope(ARequest, kDesigns, ASources);
   TMessageEnvelope messages;
-  AppendAutorizado(scope.Query(kCadastros), body, messages);
+  AppendAutorizado(body, messages, [&scope](const platform::TStatement& AInsert) {
+    StoreRecord(scope.Connection(), AInsert);
+  });
   if (!SendMessages(AResponse, messages)) SendNoContent(AResponse);
 }
 
 // Runs the delete in a transaction of its own. Removals of one row that arrive together (a double
 // click, a retrying proxy) wait for each other; the first removes the row, and the others meet its
 // removal as an update conflict, after which a new transaction finds no row and removes nothing.
-void RemoveRow(TRequestScope& AScope, platform::TQuery& ADelete) {
+void RemoveRow(TRequestScope& AScope, const platform::TStatement& ADelete) {
   for (int attempt = 1;; ++attempt) {
     try {
       platform::TTransaction transaction(AScope.Connection(), platform::TIsolation::Snapshot);
-      ADelete.ExecSQL();
+      platform::Execute(AScope.Connection(), ADelete);
       transaction.Commit();
       return;
     } catch (const platform::EDatabaseError& e) {
@@ -130,11 +131,11 @@ void Remove(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse
   TRequestScope scope(ARequest, kDesigns, ASources);
   const std::string& cpf = ARequest.PathParams.at("cpf");
   if (CabeNaTabela(cpf)) {  // else no such row to remove
-    platform::TQuery& query = scope.Query(kDelete);
+    platform::TStatement remove{kDelete.Text(), {}};
     for (const auto& [name, path] :
          {std::pair{"CODIF", "codif"}, {"CODIF_SOCIO", "codif_socio"}, {"CPF", "cpf"}})
-      query.SetParam(name, ARequest.PathParams.at(path), ftString);
-    RemoveRow(scope, query);
+      remove.Bindings.push_back({name, ARequest.PathParams.at(path), ftString});
+    RemoveRow(scope, remove);
   }
   SendNoContent(AResponse);
 }
@@ -169,8 +170,8 @@ const TResource kResource{
 
 }  // namespace
 
-void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
-                      TMessageEnvelope& AEnvelope, const TInsertStore& AStore) {
+void AppendAutorizado(const boost::json::object& ABody, TMessageEnvelope& AEnvelope,
+                      const TInsertStore& AStore) {
   std::vector<std::string> notWholeNumbers;
   for (const char* field : {"CODIF", "CODIF_SOCIO"}) {
     const boost::json::value* member = InsertMember(ABody, field);
@@ -185,11 +186,7 @@ void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& A
       AEnvelope.Error("O campo CPF deve ser um texto sem caracteres de controle ou um número.",
                       "CPF");
   };
-  InsertFromJson(ACadastros, ABody, AEnvelope, check, AStore);
-}
-
-const TQueryDesign& CadastrosDesign() {
-  return kCadastros;
+  InsertFromJson(kCadastros, ABody, AEnvelope, check, AStore);
 }
 
 bool CabeNaTabela(const std::string& ACPF) {

@@ -1,7 +1,6 @@
 #pragma once
 // What the other resources (and the insert's fuzz target) need of the authorized employees.
 
-#include "Db.Query.h"
 #include "Message.Envelope.h"
 #include "Resource.Design.h"
 #include "Resource.Insert.h"
@@ -20,15 +19,12 @@ inline constexpr int kCPFLength = 12;
 // instead of finding none, so it is not sent.
 bool CabeNaTabela(const std::string& ACPF);
 
-// The design whose record an authorization fills (qryCadastros).
-const TQueryDesign& CadastrosDesign();
-
-// Loads ABody into a new authorization of ACadastros (the query of CadastrosDesign) and stores it
-// with AStore (InsertFromJson). A company or partner code that is not a whole number, which the
-// insert would otherwise store as 0, is refused with a message; so is a CPF that is neither text
-// nor a whole number (the insert would store the JSON text of an object, array or boolean, or a
+// Loads ABody into a new authorization (the row of the design qryCadastros) and stores it with
+// AStore (InsertFromJson). A company or partner code that is not a whole number, which the insert
+// would otherwise store as 0, is refused with a message; so is a CPF that is neither text nor a
+// whole number (the insert would store the JSON text of an object, array or boolean, or a
 // rewriting of a number with a fraction or an exponent) or that holds a control character.
-void AppendAutorizado(platform::TQuery& ACadastros, const boost::json::object& ABody,
-                      TMessageEnvelope& AEnvelope, const TInsertStore& AStore = StoreRecord);
+void AppendAutorizado(const boost::json::object& ABody, TMessageEnvelope& AEnvelope,
+                      const TInsertStore& AStore);
 
 }  // namespace vorn

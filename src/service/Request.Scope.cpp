@@ -1,18 +1,72 @@
 #include "Request.Scope.h"
 
 #include "Connection.Year.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Text.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace vorn {
+
+namespace {
+
+// "A; B" -> {"A", "B"}: names trimmed, blank ones left out.
+std::vector<std::string> Names(const std::string& AList) {
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= AList.size();) {
+    const auto at = std::min(AList.find(';', from), AList.size());
+    const std::string_view name = platform::Trim(std::string_view(AList).substr(from, at - from));
+    if (!name.empty()) names.emplace_back(name);
+    from = at + 1;
+  }
+  return names;
+}
+
+bool Holds(const TDesigns& ADesigns, const TQueryDesign& ADesign) {
+  return std::find(ADesigns.begin(), ADesigns.end(), &ADesign) != ADesigns.end();
+}
+
+platform::TCursorSpec DesignedSpec(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                                   TBindings ABindings) {
+  platform::TCursorSpec spec;
+  spec.Name = ADesign.Name;
+  spec.Statement = {ADesign.Text(), std::move(ABindings)};
+  spec.Fields = ADesign.Fields;
+  for (const TQueryDesign* detail : DetailsOf(ADesigns, ADesign)) {
+    auto masterFields = Names(detail->Link.MasterFields);
+    auto detailParams = Names(detail->Link.DetailParams);
+    if (masterFields.size() != detailParams.size())
+      throw std::logic_error("Master fields and detail parameters of '" + detail->Name +
+                             "' differ in number");
+    spec.Details.push_back(
+        {DesignedSpec(*detail, ADesigns, {}), std::move(masterFields), std::move(detailParams)});
+  }
+  return spec;
+}
+
+}  // namespace
 
 TDesigns DetailsOf(const TDesigns& ADesigns, const TQueryDesign& ADesign) {
   TDesigns details;
   for (const TQueryDesign* design : ADesigns)
     if (design->Link.Master == ADesign.Name && design != &ADesign) details.push_back(design);
   return details;
+}
+
+platform::TCursorSpec SpecOf(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                             TBindings ABindings) {
+  if (!Holds(ADesigns, ADesign))
+    throw std::logic_error("'" + ADesign.Name + "' is no design of the resource");
+  const std::string& master = ADesign.Link.Master;
+  if (!master.empty() && std::none_of(ADesigns.begin(), ADesigns.end(), [&](const auto* AOther) {
+        return AOther->Name == master && AOther != &ADesign;
+      }))
+    throw std::logic_error("Master '" + master + "' of '" + ADesign.Name +
+                           "' is no design of the resource");
+  return DesignedSpec(ADesign, ADesigns, std::move(ABindings));
 }
 
 TBindings TextBindings(const TParamTexts& ATexts) {
@@ -26,59 +80,28 @@ platform::TValue ComparableText(std::string AText) {
   return AText;
 }
 
-TDesignedQuerys::TDesignedQuerys(platform::TDbConnection& AConnection, const TDesigns& ADesigns)
-    : FConnection(AConnection), FDesigns(ADesigns) {}
-
-platform::TQuery& TDesignedQuerys::Make(const TQueryDesign& ADesign) {
-  auto query = std::make_unique<platform::TQuery>(ADesign.Name);
-  query->Connection(&FConnection);
-  ADesign.ApplyTo(*query);
-  query->FetchOptions() = platform::TFetchOptions{};
-  platform::TQuery& made = *FQuerys.emplace(&ADesign, std::move(query)).first->second;
-  for (const TQueryDesign* detail : DetailsOf(FDesigns, ADesign)) {
-    platform::TQuery& linked = Make(*detail);
-    linked.MasterSource(&made, detail->Link.MasterFields, detail->Link.DetailParams);
-  }
-  return made;
-}
-
-platform::TQuery& TDesignedQuerys::Query(const TQueryDesign& ADesign) {
-  if (const auto found = FQuerys.find(&ADesign); found != FQuerys.end()) return *found->second;
-  if (std::find(FDesigns.begin(), FDesigns.end(), &ADesign) == FDesigns.end())
-    throw std::logic_error("'" + ADesign.Name + "' is no design of the resource");
-  if (ADesign.Link.Master.empty()) return Make(ADesign);
-  // A detail is made with its master.
-  for (const TQueryDesign* design : FDesigns)
-    if (design->Name == ADesign.Link.Master && design != &ADesign) {
-      Query(*design);
-      if (const auto found = FQuerys.find(&ADesign); found != FQuerys.end()) return *found->second;
-    }
-  throw std::logic_error("Master '" + ADesign.Link.Master + "' of '" + ADesign.Name +
-                         "' is no design of the resource");
-}
-
 TRequestScope::TRequestScope(platform::THttpRequest& ARequest, const TDesigns& ADesigns,
                              TDataSources& ASources)
-    : FQueryParams(QueryParamsOf(ARequest)),
-      FQuerys(FConnection, ADesigns),
-      FParamsHandler(TParamsHandler::New()) {
-  FParamsHandler->Sources(ASources);
+    : FQueryParams(QueryParamsOf(ARequest)), FSources(ASources), FDesigns(ADesigns) {
   ConnectToYear(ASources, FConnection, FQueryParams);
 }
 
-platform::TQuery& TRequestScope::OpenList(const TQueryDesign& ADesign) {
-  platform::TQuery& query = Query(ADesign);
-  query.Close();
-  FParamsHandler->QueryParams(QueryParams()).Query(&query).HandlerParams();
-  return FParamsHandler->Open();
+platform::TCursor& TRequestScope::Open(const platform::TCursorSpec& ASpec) {
+  FCursors.push_back(std::make_unique<platform::TCursor>(FConnection, ASpec));
+  return *FCursors.back();
 }
 
-platform::TQuery& TRequestScope::Open(const TQueryDesign& ADesign, const TBindings& ABindings) {
-  platform::TQuery& query = Query(ADesign);
-  query.Close();
-  for (const auto& binding : ABindings) query.SetParam(binding.Name, binding.Value, binding.Type);
-  query.Open();
-  return query;
+platform::TCursor& TRequestScope::Open(const TQueryDesign& ADesign, const TBindings& ABindings) {
+  return Open(SpecOf(ADesign, FDesigns, ABindings));
+}
+
+platform::TCursor& TRequestScope::OpenList(const TQueryDesign& ADesign) {
+  TPlanLookups lookups = RequestLookups(FSources, FConnection);
+  platform::TCursorSpec spec = SpecOf(ADesign, FDesigns);
+  spec.Statement = PlanList({ADesign.Lines, ADesign.Fields, ADesign.Slots},
+                            ParseListRequest(QueryParams(), false), lookups)
+                       .Statement;
+  return Open(spec);
 }
 
 }  // namespace vorn

@@ -1,18 +1,17 @@
 #pragma once
 // What one request works with: its query parameters, the connection to the fiscal year they
-// name, its list parameters and the queries of the designs it uses. Made by the
+// name, the resource's designs and the cursors it opened. Made by the
 // route's handler and kept, by a long list's body, until the last row is written; everything in
-// it goes with it, the connection back to its pool last.
+// it goes with it, the cursors first and the connection back to its pool last.
 
 #include "Data.Sources.h"
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Http.Types.h"
-#include "Request.Params.h"
+#include "List.Request.h"
 #include "Request.QueryParams.h"
 #include "Resource.Design.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,32 +19,10 @@
 
 namespace vorn {
 
-using TQuerys = std::vector<platform::TQuery*>;
-
 using platform::TBinding;
 using platform::TBindings;
 // Parameter name and the text bound to it.
 using TParamTexts = std::vector<std::pair<std::string, std::string>>;
-
-// The queries of a resource's designs on one connection, each made on first use with the details
-// the resource gives it (and their details), each linked to its master: opening the master opens
-// them. Every query fetches all its rows; paging sets its own window.
-class TDesignedQuerys {
- public:
-  TDesignedQuerys(platform::TDbConnection& AConnection, const TDesigns& ADesigns);
-  TDesignedQuerys(const TDesignedQuerys&) = delete;
-  TDesignedQuerys& operator=(const TDesignedQuerys&) = delete;
-
-  // A design that is not the resource's, or a detail whose master is none, is a programming error.
-  platform::TQuery& Query(const TQueryDesign& ADesign);
-
- private:
-  platform::TQuery& Make(const TQueryDesign& ADesign);
-
-  platform::TDbConnection& FConnection;
-  const TDesigns& FDesigns;
-  std::map<const TQueryDesign*, std::unique_ptr<platform::TQuery>> FQuerys;
-};
 
 class TRequestScope {
  public:
@@ -58,26 +35,32 @@ class TRequestScope {
 
   const TQueryParams& QueryParams() const { return FQueryParams; }
   platform::TDbConnection& Connection() { return FConnection; }
-  // The list parameter handler of this request (fields, commands, sort, paging).
-  IParamsHandler& ParamsHandler() { return *FParamsHandler; }
+  const TDesigns& Designs() const { return FDesigns; }
 
-  // The query of ADesign (TDesignedQuerys).
-  platform::TQuery& Query(const TQueryDesign& ADesign) { return FQuerys.Query(ADesign); }
+  // ADesign with its details (SpecOf) opened with ABindings; the cursor lives as long as the scope.
+  platform::TCursor& Open(const TQueryDesign& ADesign, const TBindings& ABindings = {});
+  // ASpec opened; the cursor lives as long as the scope.
+  platform::TCursor& Open(const platform::TCursorSpec& ASpec);
   // A list: narrowed and ordered by the request's "fields", "commands" and "sort" (no paging),
   // then opened.
-  platform::TQuery& OpenList(const TQueryDesign& ADesign);
-  // Binds each value to its parameter and opens the query.
-  platform::TQuery& Open(const TQueryDesign& ADesign, const TBindings& ABindings);
+  platform::TCursor& OpenList(const TQueryDesign& ADesign);
 
  private:
   TQueryParams FQueryParams;
+  TDataSources& FSources;  // where a list's dictionary is found
+  const TDesigns& FDesigns;
   platform::TDbConnection FConnection;
-  TDesignedQuerys FQuerys;  // after the connection: the queries go first
-  IParamsHandlerPtr FParamsHandler;
+  std::vector<std::unique_ptr<platform::TCursor>> FCursors;  // after the connection: they go first
 };
 
 // The designs of ADesigns whose master is ADesign, in their order.
 TDesigns DetailsOf(const TDesigns& ADesigns, const TQueryDesign& ADesign);
+
+// What opening ADesign runs: its statement (Text) with ABindings and its fields, and for each of
+// its details among ADesigns (in their order) the detail's own spec, fed by the master's fields.
+// A design that is not among ADesigns, or whose master is none of them, is a programming error.
+platform::TCursorSpec SpecOf(const TQueryDesign& ADesign, const TDesigns& ADesigns,
+                             TBindings ABindings = {});
 
 // Text bound as text: the form every path value takes unless its route converts it.
 TBindings TextBindings(const TParamTexts& ATexts);

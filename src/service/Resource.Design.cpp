@@ -1,13 +1,22 @@
 #include "Resource.Design.h"
 
+#include "Db.SqlText.h"
+
 namespace vorn {
 
-void TQueryDesign::ApplyTo(platform::TQuery& AQuery) const {
-  AQuery.SQL(Lines).Slots(Slots);
-  for (auto def : Fields) {
-    if (def.AutoIncrement) def.ReadOnly = true;
-    AQuery.AddField(std::move(def));
+std::string TQueryDesign::Text() const {
+  std::string text;
+  for (std::size_t i = 0; i < Lines.size(); ++i) text += (i ? "\n" : "") + Lines[i];
+  if (text.find('!') == std::string::npos) return text;
+  const auto macros = platform::FindSqlMarkers(text, '!');
+  if (macros.empty()) return text;
+  std::string expanded;
+  std::size_t done = 0;
+  for (const auto& macro : macros) {
+    expanded.append(text, done, macro.Pos - done);
+    done = macro.Pos + macro.Length;
   }
+  return expanded.append(text, done);
 }
 
 TQueryDesign TQueryDesign::WithLine(std::string ALine) const {

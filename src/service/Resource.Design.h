@@ -2,7 +2,7 @@
 // A designed query: declared as data in its resource module, as close to the stored design as the
 // language allows (statement lines, typed fields in answer order, master link).
 
-#include "Db.Query.h"
+#include "Db.Statement.h"
 #include "Db.Types.h"
 
 #include <string>
@@ -27,8 +27,9 @@ struct TQueryDesign {
   // "!sort" macros take them where it has them).
   platform::TStatementSlots Slots{};
 
-  // Gives AQuery this design's statement and fields; auto-increment fields become read-only.
-  void ApplyTo(platform::TQuery& AQuery) const;
+  // The statement as opened: the lines joined with "\n", each "!name" macro left empty (the plan
+  // of a list fills them).
+  std::string Text() const;
   // The same design with ALine appended to its statement.
   TQueryDesign WithLine(std::string ALine) const;
 };

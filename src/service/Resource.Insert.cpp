@@ -1,11 +1,11 @@
 #include "Resource.Insert.h"
 
-#include "Db.Connection.h"
+#include "Db.Cursor.h"
+#include "Db.SqlText.h"
+#include "Http.Types.h"
 #include "Json.Text.h"
 #include "Text.h"
-#include "Utils.DataSetUtils.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -13,9 +13,7 @@
 
 namespace vorn {
 
-using platform::TDataSetState;
 using platform::TFieldType;
-using platform::TQuery;
 using platform::TValue;
 
 namespace {
@@ -75,55 +73,16 @@ TValue FieldValueFromJson(TFieldType AType, const boost::json::value& AValue) {
   }
 }
 
-// Detail datasets are named after their query less a leading "mt" or "qry".
-std::string DetailMemberName(const std::string& AQueryName) {
-  std::string name = AQueryName;
-  if (name.rfind("mt", 0) == 0)
-    name.erase(0, 2);
-  else if (name.rfind("qry", 0) == 0)
-    name.erase(0, 3);
-  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-  return platform::Lower(name);
+// The database gives these fields their values.
+bool Writable(const platform::TFieldDef& AField) {
+  return !AField.ReadOnly && !AField.AutoIncrement && AField.DataType != TFieldType::ftAutoInc;
 }
 
-void OpenDetails(TQuery& AQuery) {
-  for (TQuery* detail : AQuery.Details()) {
-    if (!detail->Active()) {
-      const std::string condition = TDataSetUtils::GetEmptySQL(*detail);
-      if (detail->HasMacro("filters")) {
-        auto& macro = detail->MacroByName("filters");
-        detail->SetMacro("filters", macro.Value + " " + condition);
-      } else {
-        detail->AddLine(condition);
-      }
-      detail->Open();
-    }
-    OpenDetails(*detail);
-  }
-}
-
-void LoadRecord(TQuery& AQuery, const boost::json::object& AJSON) {
-  for (int i = 0, n = static_cast<int>(AQuery.FieldDefs().size()); i < n; ++i) {
-    const auto& def = AQuery.FieldDefs()[i];
-    if (def.ReadOnly) continue;
-    const boost::json::value* member = InsertMember(AJSON, def.Name);
-    if (!member) continue;
-    if (member->is_null() || platform::JsonText(*member).empty()) {
-      AQuery.SetFieldValue(def.Name, std::monostate{});
-    } else {
-      AQuery.SetFieldValue(def.Name, FieldValueFromJson(def.DataType, *member));
-    }
-  }
-  AQuery.Post();
-  for (TQuery* detail : AQuery.Details()) {
-    const boost::json::value* rows = AJSON.if_contains(DetailMemberName(detail->Name()));
-    if (!rows || !rows->is_array()) continue;
-    for (const auto& row : rows->get_array()) {
-      if (!row.is_object()) continue;
-      detail->Append();
-      LoadRecord(*detail, row.get_object());
-    }
-  }
+// The table column a field writes to: its origin's last part, else its name.
+std::string ColumnOf(const platform::TFieldDef& AField) {
+  const auto& source = AField.Origin.empty() ? AField.Name : AField.Origin;
+  const auto dot = source.rfind('.');
+  return dot == std::string::npos ? source : source.substr(dot + 1);
 }
 
 }  // namespace
@@ -134,29 +93,50 @@ const boost::json::value* InsertMember(const boost::json::object& AJSON,
   return member ? member : AJSON.if_contains(AField);
 }
 
-void StoreRecord(TQuery& AQuery) {
-  if (AQuery.State() == TDataSetState::dsInsert) AQuery.Post();
-  if (AQuery.PendingUpdates() > 0) AQuery.ApplyUpdates();
+platform::TStatement InsertStatement(const TQueryDesign& ADesign,
+                                     const boost::json::object& AJSON) {
+  platform::TStatement insert;
+  std::string columns, markers;
+  for (const auto& field : ADesign.Fields) {
+    if (!Writable(field)) continue;
+    const boost::json::value* member = InsertMember(AJSON, field.Name);
+    TValue value;
+    if (member && !member->is_null() && !platform::JsonText(*member).empty())
+      value = FieldValueFromJson(field.DataType, *member);
+    if (field.Required && platform::IsNull(value))
+      throw platform::EHttpError(500, "Field '" + field.Name + "' must have a value");
+    if (!member) continue;
+    const std::string column = ColumnOf(field);
+    if (!platform::IsIdentifier(column))
+      throw platform::EHttpError(500, "Invalid column name '" + column + "'");
+    columns += (columns.empty() ? "" : ", ") + column;
+    markers += (markers.empty() ? ":" : ", :") + column;
+    insert.Bindings.push_back({column, std::move(value), field.DataType});
+  }
+  const std::string table = platform::FirstTableAfterFrom(ADesign.Text());
+  if (!platform::IsIdentifier(table))
+    throw platform::EHttpError(500, "Query '" + ADesign.Name + "' has no table to insert into");
+  insert.Text = columns.empty()
+                    ? "insert into " + table + " default values"
+                    : "insert into " + table + " (" + columns + ") values (" + markers + ")";
+  return insert;
 }
 
-void InsertFromJson(TQuery& AQuery, const boost::json::object& AJSON, TMessageEnvelope& AEnvelope,
-                    const TInsertCheck& ACheck, const TInsertStore& AStore) {
-  if (!AQuery.Active()) {
-    AQuery.AddLine(TDataSetUtils::GetEmptySQL(AQuery));
-    AQuery.Open();
-  }
-  OpenDetails(AQuery);
-  AQuery.Append();
-  LoadRecord(AQuery, AJSON);
+void StoreRecord(platform::TDbConnection& AConnection, const platform::TStatement& AInsert) {
+  std::optional<platform::TTransaction> own;
+  if (!AConnection.InTransaction()) own.emplace(AConnection);
+  platform::Execute(AConnection, AInsert);
+  if (own) own->Commit();
+}
+
+void InsertFromJson(const TQueryDesign& ADesign, const boost::json::object& AJSON,
+                    TMessageEnvelope& AEnvelope, const TInsertCheck& ACheck,
+                    const TInsertStore& AStore) {
+  const platform::TStatement insert = InsertStatement(ADesign, AJSON);
   if (ACheck) ACheck(AEnvelope);
   if (AEnvelope.HasMessages()) return;
-  // A query without a connection is a stand-in's: AStore then decides what storing means.
-  platform::TDbConnection* connection = AQuery.Connection();
   try {
-    std::optional<platform::TTransaction> own;
-    if (connection && !connection->InTransaction()) own.emplace(*connection);
-    AStore(AQuery);
-    if (own) own->Commit();
+    AStore(insert);
   } catch (const std::exception& e) {
     AEnvelope.Error(e.what());
   }

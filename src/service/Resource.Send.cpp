@@ -38,17 +38,17 @@ std::string FileNamePart(std::string_view AText) {
   return name;
 }
 
-// A list answer's body written as its rows are read: AOpen, the rows of each query in turn (one
+// A list answer's body written as its rows are read: AOpen, the rows of each cursor in turn (one
 // JSON array's elements with TJsonElementWriter, one table's rows with TCsvRowWriter), AClose. It
 // holds AOwner, the scope whose connection reads the rows, until the last row is written or the
 // answer breaks off.
 template <class TRowWriter>
 class TListBody final : public platform::IBodyStream {
  public:
-  TListBody(std::shared_ptr<void> AOwner, std::vector<platform::TQuery*> AQuerys, std::string AOpen,
-            std::string AClose)
+  TListBody(std::shared_ptr<void> AOwner, std::vector<platform::TCursor*> ACursors,
+            std::string AOpen, std::string AClose)
       : FOwner(std::move(AOwner)),
-        FQuerys(std::move(AQuerys)),
+        FCursors(std::move(ACursors)),
         FOpen(std::move(AOpen)),
         FClose(std::move(AClose)) {}
 
@@ -58,8 +58,11 @@ class TListBody final : public platform::IBodyStream {
       ABuffer += FOpen;
       FOpened = true;
     }
-    for (; FIndex < FQuerys.size(); ++FIndex, FWriter.reset()) {
-      if (!FWriter) FWriter = std::make_unique<TRowWriter>(*FQuerys[FIndex]);
+    for (; FIndex < FCursors.size(); ++FIndex, FWriter.reset(), FRows.reset()) {
+      if (!FWriter) {
+        FRows = platform::RowsOf(*FCursors[FIndex]);
+        FWriter = std::make_unique<TRowWriter>(*FRows);
+      }
       if (!FWriter->Write(ABuffer, until, FFirst)) return true;
     }
     ABuffer += FClose;
@@ -67,10 +70,11 @@ class TListBody final : public platform::IBodyStream {
   }
 
  private:
-  std::shared_ptr<void> FOwner;  // first member: the queries' scope goes last
-  std::vector<platform::TQuery*> FQuerys;
+  std::shared_ptr<void> FOwner;  // first member: the cursors' scope goes last
+  std::vector<platform::TCursor*> FCursors;
   std::string FOpen, FClose;
-  std::unique_ptr<TRowWriter> FWriter;
+  std::unique_ptr<platform::IRowSource> FRows;  // the rows of the cursor being written
+  std::unique_ptr<TRowWriter> FWriter;          // after FRows: goes first
   std::size_t FIndex = 0;
   bool FOpened = false;
   bool FFirst = true;
@@ -78,20 +82,20 @@ class TListBody final : public platform::IBodyStream {
 
 // Writes the first piece of the list here, so that errors opening it or reading its first rows
 // answer as usual. A list that fits in it is sent whole; a longer one streams the rest from a
-// body that takes AOwner, or, without an owner to keep its queries alive, is written whole here.
+// body that takes AOwner, or, without an owner to keep its cursors alive, is written whole here.
 // A CSV list is the table of its rows, without AOpen and AClose.
 void SendRows(TListFormat AFormat, platform::THttpResponse& AResponse,
-              std::vector<platform::TQuery*> AQuerys, std::string AOpen, std::string AClose,
+              std::vector<platform::TCursor*> ACursors, std::string AOpen, std::string AClose,
               std::shared_ptr<void> AOwner) {
   const bool owned = AOwner != nullptr;
   std::shared_ptr<platform::IBodyStream> body;
   const bool csv = AFormat == TListFormat::Csv;
   if (csv)
     body = std::make_shared<TListBody<platform::TCsvRowWriter>>(std::move(AOwner),
-                                                                std::move(AQuerys), "", "");
+                                                                std::move(ACursors), "", "");
   else
     body = std::make_shared<TListBody<platform::TJsonElementWriter>>(
-        std::move(AOwner), std::move(AQuerys), std::move(AOpen), std::move(AClose));
+        std::move(AOwner), std::move(ACursors), std::move(AOpen), std::move(AClose));
   std::string text;
   bool more = body->Fill(text);
   if (more && !owned)
@@ -134,21 +138,21 @@ void RequireJson(const platform::THttpRequest& ARequest) {
 }
 
 void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-              platform::TQuery& AQuery, std::shared_ptr<void> AOwner) {
-  SendRows(ListFormat(ARequest), AResponse, {&AQuery}, "[", "]", std::move(AOwner));
+              platform::TCursor& ACursor, std::shared_ptr<void> AOwner) {
+  SendRows(ListFormat(ARequest), AResponse, {&ACursor}, "[", "]", std::move(AOwner));
 }
 
-void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery) {
-  if (AQuery.Eof()) throw platform::EHttpError(404, "Registro não encontrado!");
+void SendObject(platform::THttpResponse& AResponse, platform::TCursor& ACursor) {
+  if (ACursor.Eof()) throw platform::EHttpError(404, "Registro não encontrado!");
   std::string body;
-  platform::ToJsonObject(AQuery, body);
+  platform::ToJsonObject(*platform::RowsOf(ACursor), body);
   AResponse.SendJson(std::move(body));
 }
 
 void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-              const std::vector<platform::TQuery*>& AQuerys, std::shared_ptr<void> AOwner) {
-  // The queries' elements joined into one array.
-  SendRows(ListFormat(ARequest), AResponse, AQuerys, "[", "]", std::move(AOwner));
+              const std::vector<platform::TCursor*>& ACursors, std::shared_ptr<void> AOwner) {
+  // The cursors' elements joined into one array.
+  SendRows(ListFormat(ARequest), AResponse, ACursors, "[", "]", std::move(AOwner));
 }
 
 void SendPage(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,

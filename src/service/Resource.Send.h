@@ -2,10 +2,10 @@
 // The answers of the resource routes: a list, an object, a page with its total, no content, and
 // the request body of a write. A long list is written while its rows are read: the first piece
 // before these return (so that errors there answer as usual), the rest by the transport, from a
-// body that keeps AOwner (the request's scope, with the queries and their connection) until the
+// body that keeps AOwner (the request's scope, with the cursors and their connection) until the
 // last row is written. Without an owner a long list is written whole before they return.
 
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Http.Types.h"
 
 #include <boost/json/object.hpp>
@@ -31,21 +31,21 @@ void RequireJson(const platform::THttpRequest& ARequest);
 // ("/empenhos/:pkemp/liquidacoes/:numliq/itens", "2026") -> "empenhos-liquidacoes-itens-2026.csv".
 std::string CsvFileName(std::string_view ARoutePath, std::string_view AExercicio);
 
-// Every row of AQuery as a JSON array, or as CSV.
+// Every row of ACursor from its current one as a JSON array, or as CSV.
 void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-              platform::TQuery& AQuery, std::shared_ptr<void> AOwner = nullptr);
-// The rows of several queries, one query after the other, as one JSON array, or as one CSV table
+              platform::TCursor& ACursor, std::shared_ptr<void> AOwner = nullptr);
+// The rows of several cursors, one cursor after the other, as one JSON array, or as one CSV table
 // (the header row of the first).
 void SendList(const platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
-              const std::vector<platform::TQuery*>& AQuerys,
+              const std::vector<platform::TCursor*>& ACursors,
               std::shared_ptr<void> AOwner = nullptr);
-// The current row of AQuery, its details' rows nested, as a JSON object; 404 "Registro não
-// encontrado!" when the query has no row.
-void SendObject(platform::THttpResponse& AResponse, platform::TQuery& AQuery);
+// The current row of ACursor, its details' rows nested, as a JSON object; 404 "Registro não
+// encontrado!" when the cursor has no row.
+void SendObject(platform::THttpResponse& AResponse, platform::TCursor& ACursor);
 
 // A page of a list and the number of rows of the whole list.
 struct TPage {
-  platform::TQuery& Data;
+  platform::TCursor& Data;
   std::int64_t Records;
 };
 // {"data": the rows of the page, "records": the count of the whole list}; as CSV the rows of the

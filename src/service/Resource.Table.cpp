@@ -78,12 +78,12 @@ platform::THandler RouteHandler(const TResource& AResource, const TResourceRoute
     for (const auto& param : ARoute.Params)
       if (param.Conversion == TPathConversion::WholeNumber)
         RefuseFraction(ARequest.PathParams.at(param.Name), "Integer");
-    platform::TQuery& query =
+    platform::TCursor& cursor =
         ARoute.ListParams ? scope->OpenList(*ARoute.Design) : scope->Open(*ARoute.Design, bindings);
     if (ARoute.Kind == TAnswerKind::Object)
-      SendObject(AResponse, query);
+      SendObject(AResponse, cursor);
     else
-      SendList(ARequest, AResponse, query, std::move(scope));
+      SendList(ARequest, AResponse, cursor, std::move(scope));
   };
 }
 

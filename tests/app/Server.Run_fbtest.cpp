@@ -5,7 +5,7 @@
 
 #include "AuthStandIn.h"
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Eventually.h"
 #include "FbTestBed.h"
 #include "LoopbackClient.h"
@@ -143,9 +143,7 @@ TEST_P(ServerRun, ASecondSignalEndsAStopThatWaitsForARequestAtOnce) {
   // An uncommitted change of the test's own holds the row the request deletes.
   platform::TDbConnection holder;
   holder.Params(bed.AccountingParams(year)).StartTransaction();
-  platform::TQuery change;
-  change.Connection(&holder).SQL({"update DESFOR_AUT_APP set CPF = CPF where CODIF = 10"});
-  change.ExecSQL();
+  platform::Execute(holder, {"update DESFOR_AUT_APP set CPF = CPF where CODIF = 10", {}});
 
   TServerProcess server(VORN_SERVER_EXECUTABLE, fs::path(bed.Folder()) / "server",
                         {"--setup", bed.SettingsPath()});

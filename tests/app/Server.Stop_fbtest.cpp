@@ -2,8 +2,8 @@
 // stop deadline is cancelled, answers with the database's error, and Stop returns.
 
 #include "Db.Connection.h"
+#include "Db.Cursor.h"
 #include "Db.Error.h"
-#include "Db.Query.h"
 #include "Eventually.h"
 #include "FbTestBed.h"
 #include "Firebird.Client.h"
@@ -48,11 +48,9 @@ TEST(ServerStop, ARequestHeldInADatabaseCallIsCancelledAtTheDeadlineAndStopRetur
   THttpServer server(options, [&](THttpRequest&) {
     TDbConnection connection(test::TestSources().Pools);
     connection.ConnectionDefName(kPool);
-    TQuery update;
-    update.Connection(&connection).SQL({TLockedRow::kWaitingUpdate});
     THttpResponse response;
     try {
-      update.ExecSQL();
+      Execute(connection, {TLockedRow::kWaitingUpdate, {}});
       response.Status = 204;
     } catch (const EDatabaseError& e) {
       code = e.Code;

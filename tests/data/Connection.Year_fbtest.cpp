@@ -1,6 +1,6 @@
 #include "Connection.Definition.h"
 #include "Connection.Year.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "FbTestBed.h"
 #include "TestSources.h"
 
@@ -64,10 +64,10 @@ TEST_F(ConnectToYearTest, RequestsForOneYearShareOneDefinitionReadOnce) {
   std::filesystem::remove(Bed->SettingsPath());
   platform::TDbConnection connection;
   ConnectToYear(test::TestSources(), connection, {{"exercicio", "2024"}});
-  platform::TQuery query;
-  query.Connection(&connection).SQL({"select 'Ação' from rdb$database"});
-  query.Open();
-  EXPECT_EQ(query.Value(0), platform::TValue{std::string("Ação")});
+  platform::TCursorSpec spec;
+  spec.Statement.Text = "select 'Ação' from rdb$database";
+  const platform::TCursor cursor(connection, spec);
+  EXPECT_EQ(cursor.Value(0), platform::TValue{std::string("Ação")});
   // ... while a year not yet registered needs it, and nothing is registered for it.
   const auto count = test::TestSources().Pools.Count();
   EXPECT_NE(ErrorOf({{"exercicio", "2025"}}).find("not found"), std::string::npos);
@@ -169,10 +169,10 @@ TEST_F(ConnectToYearTest, TheDictionaryDefinitionIsNamedUnlessGivenAName) {
     auto connection = NewFluxoConnection(test::TestSources(), name);
     EXPECT_EQ(connection->ConnectionDefName(), "CONTROLE_FLUXO_POOLED");
     connection->Open();
-    platform::TQuery query;
-    query.Connection(connection.get()).SQL({"select rdb$character_set_name from rdb$database"});
-    query.Open();
-    EXPECT_EQ(query.Value(0), platform::TValue{std::string("UTF8")});
+    platform::TCursorSpec spec;
+    spec.Statement.Text = "select rdb$character_set_name from rdb$database";
+    const platform::TCursor cursor(*connection, spec);
+    EXPECT_EQ(cursor.Value(0), platform::TValue{std::string("UTF8")});
   }
   EXPECT_EQ(DefineFluxo(test::TestSources(), "OUTRO"), "OUTRO");
   const auto def = test::TestSources().Pools.Find("CONTROLE_FLUXO_POOLED");

@@ -4,8 +4,8 @@
 
 #include "Data.Dictionary.Statements.h"
 #include "Db.Connection.h"
+#include "Db.Cursor.h"
 #include "Db.Error.h"
-#include "Db.Query.h"
 #include "DesignedStatements.h"
 #include "FbTestBed.h"
 #include "Resources.Modules.h"
@@ -39,9 +39,7 @@ std::vector<TCase> AllStatements() {
   std::vector<TCase> cases;
   for (const TResource* module : ResourceModules()) {
     for (const TQueryDesign* d : module->Designs) {
-      platform::TQuery query;
-      d->ApplyTo(query);
-      cases.push_back({std::string(module->Name) + "." + d->Name, query.Text(), false});
+      cases.push_back({std::string(module->Name) + "." + d->Name, d->Text(), false});
     }
   }
   for (const auto& s : kCatalogueStatements)
@@ -75,9 +73,7 @@ class SchemaBed : public ::testing::Test {
   }
 
   static void Prepare(platform::TDbConnection& AConnection, std::string_view AText) {
-    platform::TQuery query;
-    query.Connection(&AConnection).SQL({std::string(AText)});
-    query.Prepare();
+    platform::Prepare(AConnection, {std::string(AText), {}});
   }
 
   static inline std::unique_ptr<test::FbTestBed> Bed;

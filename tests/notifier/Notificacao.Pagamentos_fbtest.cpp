@@ -2,7 +2,7 @@
 // no payment is filed twice, every payment the walk selected ends up marked, and instances share
 // the payments and the column's creation.
 
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Notificacao.SQL.h"
 #include "NotifierBed.h"
 #include "TestSources.h"
@@ -151,10 +151,9 @@ TEST_F(NotifierClaims, ARowAnotherTransactionHoldsIsSkippedWhenItCommitsAndTaken
     holder.Params(Bed->AccountingParams(kYear));
     holder.Open();
     holder.StartTransaction();
-    platform::TQuery touch;
-    touch.Connection(&holder).SQL(
-        {"update rateio_pagamento set valor = valor + 1 where pk_rateio_pagamento = 1"});
-    touch.ExecSQL();
+    platform::Execute(
+        holder,
+        {"update rateio_pagamento set valor = valor + 1 where pk_rateio_pagamento = 1", {}});
     auto& notifier = Make();
     notifier.Start();
     const bool waiting = WaitUntil(

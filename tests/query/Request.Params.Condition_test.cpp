@@ -15,23 +15,33 @@ using C = TCondicaoFiltro;
 
 constexpr int kConditionCount = 20;
 
-TFilter Filter(std::string AFieldName, std::string AFieldId, std::string AMacroField, C ACondition,
-               std::vector<std::string> AValues) {
+// A filter with the text it compares and its parameters' base name.
+struct TCondition {
+  TFilter Filter;
+  std::string Subject;
+  std::string Param;
+};
+
+TCondition Filter(std::string ASubject, std::string AFieldId, std::string AParam, C ACondition,
+                  std::vector<std::string> AValues) {
   TFilter filter;
-  filter.FieldName = std::move(AFieldName);
+  filter.FieldName = AFieldId.empty() ? ASubject : "";
   filter.FieldId = std::move(AFieldId);
-  filter.MacroField = std::move(AMacroField);
   filter.Condition = ACondition;
   filter.Filters = std::move(AValues);
-  return filter;
+  return {std::move(filter), std::move(ASubject), std::move(AParam)};
 }
 
-TFilter FieldFilter(C ACondition, std::vector<std::string> AValues) {
+TCondition FieldFilter(C ACondition, std::vector<std::string> AValues) {
   return Filter("E.PKEMP", "", "PKEMP_3", ACondition, std::move(AValues));
 }
 
-TFilter Command(std::string ASQL, C ACondition, std::vector<std::string> AValues) {
+TCondition Command(std::string ASQL, C ACondition, std::vector<std::string> AValues) {
   return Filter(std::move(ASQL), "7", "COMMAND_0", ACondition, std::move(AValues));
+}
+
+TSqlFragment Render(const TCondition& ACondition) {
+  return RenderCondition(ACondition.Filter, ACondition.Subject, ACondition.Param);
 }
 
 // The names of the ":name" placeholders of the fragment's text, in text order.
@@ -70,12 +80,12 @@ TEST(RenderCondition, TheTextNamesExactlyTheParametersTheFragmentCarries) {
   for (int ordinal = 0; ordinal < kConditionCount; ++ordinal) {
     const auto condition = static_cast<C>(ordinal);
     for (const auto& values : ValueSets(condition)) {
-      for (const TFilter& filter :
+      for (const TCondition& filter :
            {FieldFilter(condition, values), Command("E.CODIF ?", condition, values),
             Command("exists (select 1 from X where X.A = E.PKEMP and X.B ?)", condition, values)}) {
-        SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(condition) + " " + filter.FieldName + " with " +
+        SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(condition) + " " + filter.Subject + " with " +
                      std::to_string(values.size()) + " values");
-        const TSqlFragment fragment = RenderCondition(filter);
+        const TSqlFragment fragment = Render(filter);
         EXPECT_EQ(Placeholders(fragment), ParamNames(fragment));
         for (const auto& param : fragment.Params)
           EXPECT_EQ(param.Value.has_value(), !values.empty()) << param.Name;
@@ -85,7 +95,7 @@ TEST(RenderCondition, TheTextNamesExactlyTheParametersTheFragmentCarries) {
 }
 
 struct TRenderCase {
-  TFilter Filter;
+  TCondition Filter;
   std::vector<std::string> Pieces;
   std::vector<TBoundParam> Params;
 };
@@ -129,8 +139,8 @@ TEST(RenderCondition, EachConditionCarriesItsValuesAsTheyAreBound) {
       {Command("E.VADEM > 0", C::IGUAL, {"5"}), {" and E.VADEM > 0"}, {{"COMMAND_0", "5", {}}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(c.Filter.Condition) + " " + c.Filter.FieldName);
-    const TSqlFragment fragment = RenderCondition(c.Filter);
+    SCOPED_TRACE(TCondicaoFiltroHelper::ToCode(c.Filter.Filter.Condition) + " " + c.Filter.Subject);
+    const TSqlFragment fragment = Render(c.Filter);
     EXPECT_EQ(fragment.Pieces, c.Pieces);
     EXPECT_EQ(fragment.Params, c.Params);
   }

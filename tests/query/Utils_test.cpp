@@ -1,5 +1,3 @@
-#include "Db.Query.h"
-#include "Utils.DataSetUtils.h"
 #include "Utils.Mascaras.h"
 #include "Utils.StringUtils.h"
 
@@ -12,27 +10,6 @@ struct TTextCase {
   const char* Input;
   const char* Expected;
 };
-
-TEST(TDataSetUtils, GetEmptySQLMatchesNoKey) {
-  using platform::TFieldType;
-  platform::TQuery keyed;
-  keyed.SQL({"select PKEMP, NOME from DESPES"});
-  keyed.AddField(
-      {.Name = "PKEMP", .DataType = TFieldType::ftInteger, .Origin = "PKEMP", .InKey = true});
-  keyed.AddField({.Name = "NOME", .DataType = TFieldType::ftString, .Origin = "NOME"});
-  EXPECT_EQ(TDataSetUtils::GetEmptySQL(keyed), " where  PKEMP is null");
-
-  platform::TQuery twoKeys;
-  twoKeys.SQL({"select A, B from T where A > 0"}).Slots({.ConditionsFollowWithAnd = true});
-  twoKeys.AddField({.Name = "A", .DataType = TFieldType::ftInteger, .Origin = "A", .InKey = true});
-  twoKeys.AddField({.Name = "X", .DataType = TFieldType::ftInteger, .Origin = " ", .InKey = true});
-  twoKeys.AddField({.Name = "B", .DataType = TFieldType::ftInteger, .Origin = "B", .InKey = true});
-  EXPECT_EQ(TDataSetUtils::GetEmptySQL(twoKeys), " and  A is null and B is null");
-
-  platform::TQuery noKey;
-  noKey.SQL({"select A from T"});
-  EXPECT_EQ(TDataSetUtils::GetEmptySQL(noKey), " where  1 <> 1");
-}
 
 TEST(TStringUtils, ExtractNumberKeepsDigitsOnly) {
   const TTextCase cases[] = {

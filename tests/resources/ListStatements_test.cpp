@@ -3,12 +3,14 @@
 // " and " lines, a sort adds "order by" lines; a sub-select in the select list does not count as a
 // WHERE clause. Every placeholder written has its value.
 
-#include "Db.Query.h"
-#include "Request.Params.h"
+#include "Db.SqlText.h"
+#include "List.Plan.h"
 #include "Resources.Modules.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,18 +83,22 @@ TEST(ListStatements, ConditionsOpenAWhereClauseOnANewLastLineThenAddAndLines) {
   for (const auto& c : cases) {
     const TQueryDesign& design = Design(c.Module, c.Design);
     SCOPED_TRACE(std::string(c.Module) + "." + design.Name);
-    platform::TQuery query;
-    design.ApplyTo(query);
-    TParamsHandler::New()->QueryParams(c.Params).Query(&query).HandlerParams();
-    const auto& lines = query.Lines();
-    ASSERT_GE(lines.size(), design.Lines.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + design.Lines.size()),
-              design.Lines);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + design.Lines.size(), lines.end()), c.Lines);
+    TPlanLookups lookups;
+    const TListPlan plan = PlanList({design.Lines, design.Fields, design.Slots},
+                                    ParseListRequest(c.Params, false), lookups);
+    std::string text;
+    for (const auto& line : design.Lines) text += (text.empty() ? "" : "\n") + line;
+    for (const auto& line : c.Lines) text += "\n" + line;
+    EXPECT_EQ(plan.Statement.Text, text);
+    // The parameters the text names, in order, each bound.
     std::vector<std::string> bound;
-    for (const auto& param : query.Params()) {
-      bound.push_back(param.Name);
-      EXPECT_TRUE(param.Assigned) << param.Name;
+    for (const auto& marker : platform::FindSqlMarkers(plan.Statement.Text, ':')) {
+      bound.push_back(marker.Name);
+      EXPECT_TRUE(std::any_of(plan.Statement.Bindings.begin(), plan.Statement.Bindings.end(),
+                              [&](const platform::TBinding& ABinding) {
+                                return platform::SameText(ABinding.Name, marker.Name);
+                              }))
+          << marker.Name;
     }
     EXPECT_EQ(bound, c.Bound);
   }

@@ -43,10 +43,11 @@ class TTestService {
 
   TMessageEnvelope Append(const std::string& AJson) {
     TMessageEnvelope envelope;
-    InsertFromJson(qryCadastros(), boost::json::parse(AJson).as_object(), envelope);
+    InsertFromJson(
+        kCadastros, boost::json::parse(AJson).as_object(), envelope, {},
+        [this](const platform::TStatement& AInsert) { StoreRecord(FScope.Connection(), AInsert); });
     return envelope;
   }
-  platform::TQuery& qryCadastros() { return FScope.Query(kCadastros); }
   platform::TDbConnection& GetConnection() { return FScope.Connection(); }
 
  private:
@@ -117,14 +118,45 @@ TEST_F(ServiceBase, GenericInsertStoresTheRecordAndLeavesGeneratedValuesAlone) {
   // The identity column took its generated value, not the 999 of the body.
   EXPECT_NE(Bed->Scalar(kYear, "select PK_DESFOR_AUT_APP from DESFOR_AUT_APP"),
             platform::TValue(std::int64_t{999}));
-  // The empty-result condition went on the statement once, and a second insert does not add it.
-  const auto text = service->qryCadastros().Text();
-  EXPECT_NE(text.find(" where  CODIF is null and CODIF_SOCIO is null and CPF is null"),
-            std::string::npos)
-      << text;
   EXPECT_FALSE(service->Append(R"({"codif": 100, "codif_socio": 101, "cpf": "2"})").HasMessages());
-  EXPECT_EQ(service->qryCadastros().Text(), text);
   EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(ServiceBase, GenericInsertLeavesTheFieldsTheBodyLacksToTheirDefaults) {
+  const TQueryDesign withDate{
+      "qryCadastros",
+      {"select A.CODIF, A.CODIF_SOCIO, A.CPF, A.DTA_INCLUSAO", "from DESFOR_AUT_APP A"},
+      {
+          {"CODIF", TFieldType::ftInteger, 0, "CODIF", true, true},
+          {"CODIF_SOCIO", TFieldType::ftInteger, 0, "CODIF_SOCIO", true, true},
+          {"CPF", TFieldType::ftString, 12, "CPF", true, true},
+          {"DTA_INCLUSAO", TFieldType::ftDateTime, 0, "DTA_INCLUSAO"},
+      }};
+  TTestService service(Context("2042"));
+  const auto store = [&](const platform::TStatement& AInsert) {
+    StoreRecord(service.GetConnection(), AInsert);
+  };
+  TMessageEnvelope envelope;
+  InsertFromJson(
+      withDate, boost::json::parse(R"({"codif": 100, "codif_socio": 101, "cpf": "3"})").as_object(),
+      envelope, {}, store);
+  InsertFromJson(
+      withDate,
+      boost::json::parse(R"({"codif": 100, "codif_socio": 101, "cpf": "4", "dta_inclusao": null})")
+          .as_object(),
+      envelope, {}, store);
+  EXPECT_FALSE(envelope.HasMessages()) << envelope.ToString();
+  // The column's default when the body has no member, null when the member says so.
+  EXPECT_EQ(
+      std::get<std::int64_t>(Bed->Scalar(kYear,
+                                         "select count(*) from DESFOR_AUT_APP where CPF = '3' and "
+                                         "DTA_INCLUSAO is not null")),
+      1);
+  EXPECT_EQ(
+      std::get<std::int64_t>(Bed->Scalar(kYear,
+                                         "select count(*) from DESFOR_AUT_APP where CPF = '4' and "
+                                         "DTA_INCLUSAO is null")),
+      1);
 }
 
 TEST_F(ServiceBase, GenericInsertReturnsTheDatabaseRefusalAsAMessage) {
@@ -152,7 +184,6 @@ TEST_F(ServiceBase, GenericInsertRaisesForAMissingRequiredValueBeforeTheDatabase
     } catch (const std::exception& e) {
       EXPECT_STREQ(e.what(), "Field 'CPF' must have a value") << body;
     }
-    service->qryCadastros().Cancel();
   }
   EXPECT_EQ(Rows(), 0);
 }

@@ -1,12 +1,12 @@
-// The queries of a resource's designs, without a database: one query per design with the design's
-// statement and fields, details linked to their masters, and queries found by their design.
+// What opening a resource's design runs, without a database: the design's statement and fields,
+// its details' specs in design order fed by the master's fields, and designs that are not the
+// resource's refused.
 
 #include "Request.Scope.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <utility>
 
 namespace vorn::test {
 namespace {
@@ -17,58 +17,62 @@ const TQueryDesign kMaster{"qryMaster",
                            {"select M.ID, M.NOME", "from MESTRE M"},
                            {{"ID", ftInteger, 0, "ID", true}, {"NOME", ftString, 40, "NOME"}}};
 const TQueryDesign kMasterById = kMaster.WithLine("where M.ID = :ID");
-const TQueryDesign kItems{"qryItens",
-                          {"select I.ID, I.SEQ", "from ITEM I", "where I.ID = :ID"},
-                          {{"SEQ", ftLargeint, 0, "SEQ", false, false, false, true}},
-                          {"qryMaster", "ID", "ID"}};
+const TQueryDesign kItems{
+    "qryItens",
+    {"select I.ID, I.SEQ", "from ITEM I", "where I.ID = :ID and I.ANO = :ANO"},
+    {{"SEQ", ftLargeint, 0, "SEQ", false, false, false, true}},
+    {"qryMaster", "ID; NOME", "ID;ANO;"}};
 const TQueryDesign kNotes{
     "qryNotas", {"select N.ID from NOTA N where N.ID = :ID"}, {}, {"qryMaster", "ID", "ID"}};
+const TQueryDesign kFiltered{
+    "qryFiltrada", {"select F.ID from FILTRADA F", "where F.ID > 0 !filters", "!sort"}, {}};
 const TQueryDesign kOrphan{
     "qryOrfa", {"select 1 from RDB$DATABASE"}, {}, {"qryNinguem", "ID", "ID"}};
 
-// The designs and the connection the queries are made on.
-struct TDesignedService {
-  explicit TDesignedService(TDesigns ADesigns) : Designs(std::move(ADesigns)) {}
-  platform::TQuery& Query(const TQueryDesign& ADesign) { return Querys.Query(ADesign); }
-
-  TDesigns Designs;
-  platform::TDbConnection Connection;
-  TDesignedQuerys Querys{Connection, Designs};
-};
-
-TEST(DesignedQuerys, EachDesignBecomesOneQueryOfTheService) {
-  TDesignedService service({&kMasterById, &kItems, &kNotes});
-  auto& master = service.Query(kMasterById);
-  EXPECT_EQ(master.Name(), "qryMaster");
-  EXPECT_EQ(master.Text(), "select M.ID, M.NOME\nfrom MESTRE M\nwhere M.ID = :ID");
-  EXPECT_EQ(master.Connection(), &service.Connection);
-  ASSERT_EQ(master.FieldDefs().size(), 2u);
-  EXPECT_TRUE(master.FieldDefs()[0].InKey);
-  EXPECT_EQ(master.FetchOptions().RecsMax, -1);
-  // A generated value is never written by the service.
-  EXPECT_TRUE(service.Query(kItems).FieldDefs()[0].ReadOnly);
+TEST(SpecOf, ADesignOpensItsStatementWithTheGivenBindings) {
+  const auto spec = SpecOf(kMasterById, {&kMasterById}, TextBindings({{"ID", "7"}}));
+  EXPECT_EQ(spec.Name, "qryMaster");
+  EXPECT_EQ(spec.Statement.Text, "select M.ID, M.NOME\nfrom MESTRE M\nwhere M.ID = :ID");
+  ASSERT_EQ(spec.Statement.Bindings.size(), 1u);
+  EXPECT_EQ(spec.Statement.Bindings[0].Name, "ID");
+  EXPECT_EQ(spec.Statement.Bindings[0].Value, platform::TValue(std::string("7")));
+  ASSERT_EQ(spec.Fields.size(), 2u);
+  EXPECT_TRUE(spec.Fields[0].InKey);
+  EXPECT_TRUE(spec.Details.empty());
   // The design the detail was narrowed from is left as designed.
   EXPECT_EQ(kMaster.Lines.size(), 2u);
 }
 
-TEST(DesignedQuerys, DetailsFollowTheirMasterInDesignOrder) {
-  TDesignedService service({&kNotes, &kMasterById, &kItems});
-  // Asking for a detail first makes its master and the master's other details with it.
-  auto& notes = service.Query(kNotes);
-  auto& master = service.Query(kMasterById);
-  EXPECT_EQ(&notes, &service.Query(kNotes));
-  EXPECT_EQ(service.Query(kItems).Master(), &master);
-  EXPECT_EQ(service.Query(kNotes).Master(), &master);
-  EXPECT_EQ(master.Details(),
-            (std::vector<platform::TQuery*>{&service.Query(kNotes), &service.Query(kItems)}));
-  EXPECT_EQ(master.Master(), nullptr);
+TEST(SpecOf, MacrosAreLeftEmptyOutsideAList) {
+  EXPECT_EQ(SpecOf(kFiltered, {&kFiltered}).Statement.Text,
+            "select F.ID from FILTRADA F\nwhere F.ID > 0 \n");
 }
 
-TEST(DesignedQuerys, AnUnknownMasterOrDesignIsAProgrammingError) {
-  EXPECT_THROW(TDesignedService({&kOrphan}).Query(kOrphan), std::logic_error);
-  TDesignedService service({&kMasterById});
-  EXPECT_THROW(service.Query(kMaster), std::logic_error);
-  EXPECT_THROW(service.Query(kItems), std::logic_error);
+TEST(SpecOf, DetailsFollowTheirMasterInDesignOrder) {
+  const auto spec =
+      SpecOf(kMasterById, {&kNotes, &kMasterById, &kItems}, TextBindings({{"ID", "7"}}));
+  ASSERT_EQ(spec.Details.size(), 2u);
+  const auto& notes = spec.Details[0];
+  const auto& items = spec.Details[1];
+  EXPECT_EQ(notes.Spec.Name, "qryNotas");
+  EXPECT_EQ(items.Spec.Name, "qryItens");
+  EXPECT_EQ(notes.MasterFields, std::vector<std::string>{"ID"});
+  EXPECT_EQ(items.MasterFields, (std::vector<std::string>{"ID", "NOME"}));
+  EXPECT_EQ(items.DetailParams, (std::vector<std::string>{"ID", "ANO"}));
+  // A detail takes its values from the master's row, none from the master's bindings.
+  EXPECT_TRUE(items.Spec.Statement.Bindings.empty());
+  EXPECT_EQ(items.Spec.Statement.Text,
+            "select I.ID, I.SEQ\nfrom ITEM I\nwhere I.ID = :ID and I.ANO = :ANO");
+  ASSERT_EQ(items.Spec.Fields.size(), 1u);
+  EXPECT_TRUE(items.Spec.Details.empty());
+}
+
+TEST(SpecOf, AnUnknownMasterOrDesignOrAnUnevenLinkIsAProgrammingError) {
+  EXPECT_THROW(SpecOf(kOrphan, {&kOrphan}), std::logic_error);
+  const TQueryDesign uneven{"qryUneven", {"select 1 from T"}, {}, {"qryMaster", "ID;NOME", "ID"}};
+  EXPECT_THROW(SpecOf(kMasterById, {&kMasterById, &uneven}), std::logic_error);
+  EXPECT_THROW(SpecOf(kMaster, {&kMasterById}), std::logic_error);
+  EXPECT_THROW(SpecOf(kItems, {&kMasterById}), std::logic_error);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ const TResource kStreamResource{"Stream",
 void Page(platform::THttpRequest& ARequest, platform::THttpResponse& AResponse,
           TDataSources& ASources) {
   auto scope = std::make_shared<TRequestScope>(ARequest, kStreamResource.Designs, ASources);
-  platform::TQuery& rows =
+  platform::TCursor& rows =
       scope->Open(kStreamRows, TextBindings({{"LAST", ARequest.PathParams.at("last")}}));
   SendPage(ARequest, AResponse, {rows, 7}, std::move(scope));
 }
@@ -116,8 +116,9 @@ class StreamedLists : public ::testing::Test {
     request.QueryParams.emplace_back("exercicio", std::to_string(kYear));
     TRequestScope scope(request, kStreamResource.Designs, TestSources());
     std::string text;
-    platform::ToJsonArray(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}})),
-                          text);
+    platform::ToJsonArray(
+        *platform::RowsOf(scope.Open(kStreamRows, TextBindings({{"LAST", std::to_string(ALast)}}))),
+        text);
     return text;
   }
 

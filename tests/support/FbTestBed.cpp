@@ -1,6 +1,6 @@
 #include "FbTestBed.h"
 
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "Settings.Paths.h"
 #include "TestSources.h"
 
@@ -161,10 +161,8 @@ void FbTestBed::ExecDictionary(const std::string& AScript) const {
 platform::TValue FbTestBed::Scalar(int AYear, const std::string& ASql) const {
   platform::TDbConnection connection;
   connection.Params(AccountingParams(AYear));
-  platform::TQuery query;
-  query.Connection(&connection).SQL({ASql});
-  query.Open();
-  return query.Eof() ? platform::TValue{} : query.Value(0);
+  const platform::TCursor cursor(connection, {"", {ASql, {}}, {}, {}});
+  return cursor.Eof() ? platform::TValue{} : cursor.Value(0);
 }
 
 }  // namespace vorn::test

@@ -1,6 +1,6 @@
 #include "LockedRow.h"
 
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 
 #include <cstdint>
 #include <variant>
@@ -10,9 +10,7 @@ namespace vorn::test {
 TLockedRow::TLockedRow(const FbTestBed& ABed, int AYear) : FBed(ABed), FYear(AYear) {
   FBed.Exec(FYear, "insert into DESFOR (CODIF, NOME) values (77, 'LIVRE')");
   FHolder.Params(FBed.AccountingParams(FYear)).StartTransaction();
-  platform::TQuery change;
-  change.Connection(&FHolder).SQL({"update DESFOR set NOME = 'PRESO' where CODIF = 77"});
-  change.ExecSQL();
+  platform::Execute(FHolder, {"update DESFOR set NOME = 'PRESO' where CODIF = 77", {}});
 }
 
 TLockedRow::~TLockedRow() {

@@ -1,5 +1,4 @@
 #include "Db.Connection.Impl.h"
-#include "Db.Query.h"
 #include "Db.SqlText.h"
 #include "Text.h"
 
@@ -371,22 +370,22 @@ TPhysicalConnection& TDbConnection::TImpl::Require() {
   return *Physical;
 }
 
-void TDbConnection::TImpl::Track(TQuery* AQuery) {
-  if (std::find(OpenQueries.begin(), OpenQueries.end(), AQuery) == OpenQueries.end())
-    OpenQueries.push_back(AQuery);
+void TDbConnection::TImpl::Track(TCursor::TImpl* ACursor) {
+  if (std::find(OpenCursors.begin(), OpenCursors.end(), ACursor) == OpenCursors.end())
+    OpenCursors.push_back(ACursor);
 }
 
-void TDbConnection::TImpl::Untrack(TQuery* AQuery) {
-  OpenQueries.erase(std::remove(OpenQueries.begin(), OpenQueries.end(), AQuery), OpenQueries.end());
+void TDbConnection::TImpl::Untrack(TCursor::TImpl* ACursor) {
+  OpenCursors.erase(std::remove(OpenCursors.begin(), OpenCursors.end(), ACursor),
+                    OpenCursors.end());
 }
 
 void TDbConnection::TImpl::Disconnect() {
   bool unfinished = false;  // a cursor closed before its last row
-  while (!OpenQueries.empty()) {
-    auto* query = OpenQueries.back();
-    OpenQueries.pop_back();
-    unfinished = unfinished || !query->Eof();
-    query->Close();
+  while (!OpenCursors.empty()) {
+    auto* cursor = OpenCursors.back();
+    OpenCursors.pop_back();
+    unfinished = CloseCursor(*cursor) || unfinished;
   }
   Transaction.Reset();  // rolls back what was not committed
   if (!Physical) return;

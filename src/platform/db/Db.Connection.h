@@ -128,8 +128,6 @@ class TDbConnectionManager {
   friend class TDbConnection;
 };
 
-class TQuery;
-
 // The connection component of a request: bound to a definition name of a manager (pooled) or to
 // parameters of its own (unpooled, through the manager's client when it names one, else a client
 // loaded from ClientLibraryFile()); Open borrows a working physical connection, Close or
@@ -159,7 +157,7 @@ class TDbConnection {
   bool InTransaction() const;
 
   struct TImpl;
-  TImpl& Impl() const { return *FImpl; }  // for TQuery
+  TImpl& Impl() const { return *FImpl; }  // for the statements that run on it
 
  private:
   std::unique_ptr<TImpl> FImpl;

@@ -40,6 +40,9 @@ class TCursor {
   ~TCursor();
   TCursor(const TCursor&) = delete;
   TCursor& operator=(const TCursor&) = delete;
+  // The cursor goes on reading through the new object; the moved-from one may only be destroyed.
+  TCursor(TCursor&&) noexcept;
+  TCursor& operator=(TCursor&&) noexcept;
 
   const std::string& Name() const;
   bool Eof() const;
@@ -63,8 +66,12 @@ class TCursor {
   std::unique_ptr<TImpl> FImpl;
 };
 
-// Runs a statement without a result set in the connection's transaction (AConnection opened when
-// needed); the number of rows it changed.
+// Runs a statement without a result set in the connection's transaction, or in one of its own that
+// it commits (AConnection opened when needed); the number of rows it changed.
 long Execute(TDbConnection& AConnection, const TStatement& AStatement);
+
+// Prepares a statement on AConnection (opened when needed) without running it: one the database's
+// schema does not allow fails with its EDatabaseError.
+void Prepare(TDbConnection& AConnection, const TStatement& AStatement);
 
 }  // namespace vorn::platform

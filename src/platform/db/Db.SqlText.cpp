@@ -1,6 +1,5 @@
 #include "Db.SqlText.h"
 
-#include "Db.Query.h"
 #include "Text.h"
 
 #include <cstdint>
@@ -136,59 +135,13 @@ TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix) {
   return markers;
 }
 
-namespace {
-
-struct TLinesHash {
-  std::size_t operator()(const std::vector<std::string>& ALines) const {
-    std::size_t result = ALines.size();
-    for (const auto& line : ALines) result = result * 31 + std::hash<std::string>{}(line);
-    return result;
-  }
-};
-
-std::shared_ptr<const TSqlLines> ReadSqlLines(const std::vector<std::string>& ALines,
-                                              std::size_t ATextSize) {
-  auto made = std::make_shared<TSqlLines>();
-  made->Lines = ALines;
-  made->Text.reserve(ATextSize);
-  for (std::size_t i = 0; i < ALines.size(); ++i) {
-    if (i > 0) made->Text += '\n';
-    made->Text += ALines[i];
-  }
-  made->Macros = SharedSqlMarkers(made->Text, '!');
-  return made;
-}
-
-}  // namespace
-
-std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines) {
-  std::size_t size = ALines.empty() ? 0 : ALines.size() - 1;
-  for (const auto& line : ALines) size += line.size();
-  if (size > kSharedTextBytes) return ReadSqlLines(ALines, size);
-  static std::mutex lock;
-  static std::unordered_map<std::vector<std::string>, std::shared_ptr<const TSqlLines>, TLinesHash>
-      cache;
-  {
-    std::lock_guard guard(lock);
-    const auto it = cache.find(ALines);
-    if (it != cache.end()) return it->second;
-  }
-  auto result = ReadSqlLines(ALines, size);
-  std::lock_guard guard(lock);
-  if (cache.size() >= kSharedTexts) cache.clear();
-  cache.emplace(ALines, result);
-  return result;
-}
-
-std::string FetchWindowClause(const TFetchOptions& AOptions) {
-  const std::int64_t max = AOptions.RecsMax;
-  const std::int64_t skip = AOptions.RecsSkip;
-  if (skip > 0) {
+std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax) {
+  if (ASkip > 0) {
     // Without a maximum, skipping still applies: the window runs to the last row.
-    const std::int64_t last = max >= 0 ? skip + max : INT64_MAX;
-    return "ROWS " + std::to_string(skip + 1) + " TO " + std::to_string(last);
+    const std::int64_t last = AMax >= 0 ? ASkip + AMax : INT64_MAX;
+    return "ROWS " + std::to_string(ASkip + 1) + " TO " + std::to_string(last);
   }
-  if (max >= 0) return "ROWS " + std::to_string(max);
+  if (AMax >= 0) return "ROWS " + std::to_string(AMax);
   return "";
 }
 

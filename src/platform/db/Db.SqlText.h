@@ -5,14 +5,13 @@
 #include "Text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorn::platform {
-
-struct TFetchOptions;
 
 struct TSqlMarker {
   std::size_t Pos = 0;     // offset of the prefix character
@@ -26,26 +25,14 @@ std::vector<TSqlMarker> FindSqlMarkers(std::string_view AText, char APrefix);
 
 using TSqlMarkers = std::shared_ptr<const std::vector<TSqlMarker>>;
 // FindSqlMarkers read once per distinct text and prefix and then shared by every caller of the
-// process: queries are made anew for each request from the same few statement texts. The cache
+// process: cursors are made anew for each request from the same few statement texts. The cache
 // holds a bounded number of texts of bounded length (texts built from caller choices vary without
 // limit); a longer text is read for its caller alone.
 TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
 
-// A statement's lines, their text (joined with "\n") and the "!" markers of that text.
-struct TSqlLines {
-  std::vector<std::string> Lines;
-  std::string Text;
-  TSqlMarkers Macros;
-};
-// The same lines give the same shared object, kept like the shared markers (and, like them, not
-// kept when long): a query made anew for each request from designed lines copies, joins and reads
-// none of them again.
-std::shared_ptr<const TSqlLines> SharedSqlLines(const std::vector<std::string>& ALines);
-
-// ASCII upper case, the form names are compared in.
-
-// "ROWS a TO b" when rows are skipped, "ROWS n" when only a maximum is set, "" for no window.
-std::string FetchWindowClause(const TFetchOptions& AOptions);
+// The rows of a result a list shows: "ROWS a TO b" when ASkip rows are skipped, "ROWS n" when only
+// a maximum is set (a negative AMax sets none), "" for neither.
+std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax);
 
 // The first table named after a top-level "from" (outside literals and comments), "" when none.
 std::string FirstTableAfterFrom(std::string_view AText);

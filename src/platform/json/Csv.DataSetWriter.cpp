@@ -15,9 +15,6 @@ bool NeedsQuotes(std::string_view AText) {
 
 TCsvRowWriter::TCsvRowWriter(IRowSource& ASource) : FSource(&ASource) {}
 
-TCsvRowWriter::TCsvRowWriter(TQuery& AQuery)
-    : FOwnSource(RowsOf(AQuery)), FSource(FOwnSource.get()) {}
-
 TCsvRowWriter::~TCsvRowWriter() = default;
 
 bool TCsvRowWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {

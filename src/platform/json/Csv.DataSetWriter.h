@@ -9,7 +9,6 @@
 #include "Json.DataSetWriter.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,6 @@ namespace vorn::platform {
 class TCsvRowWriter {
  public:
   explicit TCsvRowWriter(IRowSource& ASource);  // ASource outlives the writer
-  explicit TCsvRowWriter(TQuery& AQuery);       // so does AQuery
   ~TCsvRowWriter();
   TCsvRowWriter(const TCsvRowWriter&) = delete;
   TCsvRowWriter& operator=(const TCsvRowWriter&) = delete;
@@ -30,7 +28,6 @@ class TCsvRowWriter {
   bool Write(std::string& AOut, std::size_t AUntil, bool& AFirst);
 
  private:
-  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a query the writer was made from
   IRowSource* FSource;
   std::string FField;  // a value that needs quotes, kept for its capacity
 };

@@ -549,11 +549,6 @@ struct TJsonElementWriter::TNames : TAnswerNames {};
 TJsonElementWriter::TJsonElementWriter(IRowSource& ASource)
     : FSource(&ASource), FNames(std::make_unique<TNames>()) {}
 
-TJsonElementWriter::TJsonElementWriter(std::unique_ptr<IRowSource> ASource)
-    : FOwnSource(std::move(ASource)),
-      FSource(FOwnSource.get()),
-      FNames(std::make_unique<TNames>()) {}
-
 TJsonElementWriter::~TJsonElementWriter() = default;
 
 bool TJsonElementWriter::Write(std::string& AOut, std::size_t AUntil, bool& AFirst) {

@@ -16,7 +16,6 @@
 
 namespace vorn::platform {
 
-class TQuery;
 class TCursor;
 
 // What the writer reads: a forward-only result positioned on its current row, with the detail
@@ -34,22 +33,17 @@ class IRowSource {
   virtual IRowSource& Detail(int AIndex) = 0;
 };
 
-// The rows of AQuery and its details as a row source; AQuery outlives it.
-std::unique_ptr<IRowSource> RowsOf(TQuery& AQuery);
 // The rows of ACursor and its details as a row source; ACursor outlives it.
 std::unique_ptr<IRowSource> RowsOf(TCursor& ACursor);
 
 void ToJsonArray(IRowSource& ASource, std::string& AOut);
 void ToJsonObject(IRowSource& ASource, std::string& AOut);
-void ToJsonArray(TQuery& AQuery, std::string& AOut);
-void ToJsonObject(TQuery& AQuery, std::string& AOut);
 
 // A list written a piece at a time, for answers sent while their rows are still being read: the
 // elements of ToJsonArray's text, without its brackets, in as many pieces as the caller asks for.
 class TJsonElementWriter {
  public:
   explicit TJsonElementWriter(IRowSource& ASource);  // ASource outlives the writer
-  explicit TJsonElementWriter(TQuery& AQuery);       // so does AQuery
   ~TJsonElementWriter();
   TJsonElementWriter(const TJsonElementWriter&) = delete;
   TJsonElementWriter& operator=(const TJsonElementWriter&) = delete;
@@ -59,9 +53,7 @@ class TJsonElementWriter {
   bool Write(std::string& AOut, std::size_t AUntil, bool& AFirst);
 
  private:
-  explicit TJsonElementWriter(std::unique_ptr<IRowSource> ASource);
   struct TNames;
-  std::unique_ptr<IRowSource> FOwnSource;  // the rows of a query the writer was made from
   IRowSource* FSource;
   std::unique_ptr<TNames> FNames;
 };

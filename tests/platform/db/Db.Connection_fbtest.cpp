@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace vorn::test {
@@ -34,10 +35,7 @@ class TPoolTest : public DbTest {
   }
 
   std::int64_t AttachmentId(TDbConnection& AConnection) {
-    TQuery query;
-    query.Connection(&AConnection).SQL({"select current_connection from rdb$database"});
-    query.Open();
-    return std::get<std::int64_t>(query.Value(0));
+    return BigintOf(AConnection, "select current_connection from rdb$database");
   }
 
   void KillAttachment(std::int64_t AId) {
@@ -78,14 +76,12 @@ TEST_F(TPoolTest, BorrowedConnectionsGoBackAndAreReused) {
 TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOnly) {
   Define();
   const auto count = [&](TDbConnection& AOn, const std::string& ASql) {
-    TQuery monitor;
-    monitor.Connection(&AOn).SQL({ASql});
     // What reaches the server has "?" where the parameter was.
-    if (monitor.FindParam("TEXT"))
-      monitor.SetParam("TEXT", std::string("select 42 from rdb$database where 1 = ?"),
-                       TFieldType::ftString);
-    monitor.Open();
-    return std::get<std::int64_t>(monitor.Value(0));
+    TBindings text;
+    if (ASql.find(":TEXT") != std::string::npos)
+      text.push_back(
+          {"TEXT", std::string("select 42 from rdb$database where 1 = ?"), TFieldType::ftString});
+    return std::get<std::int64_t>(OpenCursor(AOn, ASql, text).Value(0));
   };
   const std::string prepared =
       "select count(*) from mon$statements where mon$attachment_id = current_connection "
@@ -93,12 +89,10 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   for (int i = 0; i < 3; ++i) {
     TDbConnection borrower(test::TestSources().Pools);
     borrower.ConnectionDefName(kName).Open();
-    TQuery query;
-    query.Connection(&borrower).SQL({"select 42 from rdb$database where 1 = :ONE"});
-    query.SetParam("ONE", std::int32_t{1}, TFieldType::ftInteger);
-    query.Open();
-    EXPECT_EQ(query.Value(0), TValue{std::int32_t{42}});
-    query.Close();
+    EXPECT_EQ(OpenCursor(borrower, "select 42 from rdb$database where 1 = :ONE",
+                         {{"ONE", std::int32_t{1}, TFieldType::ftInteger}})
+                  .Value(0),
+              TValue{std::int32_t{42}});
     EXPECT_EQ(count(borrower, prepared), 1) << "round " << i;
   }
   EXPECT_EQ(Manager().Stats(kName).Opened, 1);
@@ -106,9 +100,7 @@ TEST_F(TPoolTest, StatementsStayPreparedOnTheConnectionAndReadsAreShortAndReadOn
   // Reads run in a transaction that is read-only and read committed, shared by the monitor.
   TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
-  TQuery reading;
-  reading.Connection(&borrower).SQL({"select 1 from rdb$types"});
-  reading.Open();
+  const auto reading = OpenCursor(borrower, "select 1 from rdb$types");
   const std::string transactions =
       "select count(*) from mon$transactions where mon$attachment_id = current_connection";
   EXPECT_EQ(count(borrower,
@@ -124,18 +116,13 @@ TEST_F(TPoolTest, ReadsShareOneReadCommittedTransactionAcrossBorrowings) {
   Define();
   Bed->Exec(kYear, "create table SEEN (N integer)");
   const auto scalar = [](TDbConnection& AOn, const std::string& ASql) {
-    TQuery query;
-    query.Connection(&AOn).SQL({ASql});
-    query.Open();
-    return std::get<std::int64_t>(query.Value(0));
+    return BigintOf(AOn, ASql);
   };
   const auto current = [&](TDbConnection& AOn) {
     return scalar(AOn, "select current_transaction from rdb$database");
   };
   const auto write = [](TDbConnection& AOn, int AValue) {
-    TQuery insert;
-    insert.Connection(&AOn).SQL({"insert into SEEN values (" + std::to_string(AValue) + ")"});
-    insert.ExecSQL();
+    Execute(AOn, {"insert into SEEN values (" + std::to_string(AValue) + ")", {}});
   };
   // Read on an attachment of its own: the monitoring tables keep one snapshot per transaction.
   const auto monitored = [&](const std::string& AWhere) {
@@ -186,10 +173,7 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
   } cases[] = {{"refused statement", "select * from NO_SUCH_TABLE"},
                {"failing row", "select 1 / 0 from rdb$database"}};
   const auto current = [](TDbConnection& AOn) {
-    TQuery query;
-    query.Connection(&AOn).SQL({"select current_transaction from rdb$database"});
-    query.Open();
-    return std::get<std::int64_t>(query.Value(0));
+    return BigintOf(AOn, "select current_transaction from rdb$database");
   };
   Define();
   for (const auto& c : cases) {
@@ -197,9 +181,7 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
     borrower.ConnectionDefName(kName).Open();
     const auto attachment = AttachmentId(borrower);
     const auto reads = current(borrower);
-    TQuery failing;
-    failing.Connection(&borrower).SQL({c.Sql});
-    EXPECT_THROW(failing.Open(), EDatabaseError) << c.Name;
+    EXPECT_THROW(OpenCursor(borrower, c.Sql), EDatabaseError) << c.Name;
     borrower.Close();
     borrower.Open();
     EXPECT_EQ(AttachmentId(borrower), attachment) << c.Name;
@@ -207,7 +189,7 @@ TEST_F(TPoolTest, AFailedCallEndsTheSharedReadTransactionWithItsBorrowing) {
   }
 }
 
-// The read transaction goes on to the next borrower, a cursor of the last one does not: a query
+// The read transaction goes on to the next borrower, a cursor of the last one does not: a cursor
 // still open (a list answer given up half-way) is closed on the server when its connection goes
 // back.
 TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
@@ -215,9 +197,7 @@ TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
   TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
   const auto id = AttachmentId(borrower);
-  TQuery open;
-  open.Connection(&borrower).SQL(
-      {"select a.rdb$type_name from rdb$types a cross join rdb$types b"});
+  const std::string crossJoin = "select a.rdb$type_name from rdb$types a cross join rdb$types b";
   const auto running = [&] {
     return std::get<std::int64_t>(
         Bed->Scalar(kYear,
@@ -225,16 +205,16 @@ TEST_F(TPoolTest, AnOpenCursorDoesNotOutliveItsBorrowing) {
                     "mon$sql_text containing 'cross join' and mon$attachment_id = " +
                         std::to_string(id)));
   };
-  open.Open();
+  auto open = OpenCursor(borrower, crossJoin);
   open.Next();
   ASSERT_EQ(running(), 1);  // the cursor, with rows still to fetch
   borrower.Close();
-  EXPECT_FALSE(open.Active());
+  EXPECT_TRUE(open.Eof());
   EXPECT_EQ(running(), 0);
   borrower.Open();
   EXPECT_EQ(AttachmentId(borrower), id);
-  open.Open();  // the same text again, on the next borrowing
-  EXPECT_FALSE(open.Eof());
+  EXPECT_FALSE(OpenCursor(borrower, crossJoin).Eof());  // the same text again, on the next
+                                                        // borrowing
 }
 
 // A connection the server dropped while idle in the pool is found either by the check before
@@ -263,19 +243,17 @@ TEST_F(TPoolTest, AConnectionTheServerDroppedIsReplacedUnnoticed) {
   }
 }
 
-// Once a query of the borrower is open, a broken connection is not replaced behind its back.
-TEST_F(TPoolTest, AConnectionDroppedUnderAnOpenQueryFailsItsNextStatement) {
+// Once a cursor of the borrower is open, a broken connection is not replaced behind its back.
+TEST_F(TPoolTest, AConnectionDroppedUnderAnOpenCursorFailsItsNextStatement) {
   Define();
   TDbConnection borrower(test::TestSources().Pools);
   borrower.ConnectionDefName(kName).Open();
-  TQuery open;
-  open.Connection(&borrower).SQL({"select 1 from rdb$database"});
-  open.Open();
+  std::optional<TCursor> open(OpenCursor(borrower, "select 1 from rdb$database"));
   const auto id = AttachmentId(borrower);
   KillAttachment(id);
   EXPECT_THROW(AttachmentId(borrower), EDatabaseError);
-  EXPECT_TRUE(open.Active());
-  open.Close();
+  EXPECT_FALSE(open->Eof());
+  open.reset();
   borrower.Close();
   EXPECT_EQ(Manager().Stats(kName).Open, 0);  // the broken connection did not go back
   borrower.Open();
@@ -347,10 +325,8 @@ TEST_F(TPoolTest, CancellingRunningOperationsRaisesInTheirCallersAndKeepsTheConn
     TDbConnection connection(test::TestSources().Pools);
     connection.ConnectionDefName(kName).Open();
     waiterId = AttachmentId(connection);
-    TQuery update;
-    update.Connection(&connection).SQL({TLockedRow::kWaitingUpdate});
     try {
-      update.ExecSQL();
+      Execute(connection, {TLockedRow::kWaitingUpdate, {}});
     } catch (const EDatabaseError& e) {
       code = e.Code;
     }
@@ -377,14 +353,13 @@ TEST_F(TPoolTest, ASnapshotChangingARowChangedSinceItBeganMeetsAnUpdateConflict)
       {"removed meanwhile", "delete from DESFOR where CODIF = 78", 0},
       {"changed meanwhile", "update DESFOR set NOME = 'OUTRO' where CODIF = 78", 1},
   };
-  TQuery remove;
-  remove.Connection(&Connection).SQL({"delete from DESFOR where CODIF = 78"});
+  const TStatement remove{"delete from DESFOR where CODIF = 78", {}};
   for (const auto& c : cases) {
     Bed->Exec(kYear, "insert into DESFOR (CODIF, NOME) values (78, 'UM')");
     Connection.StartTransaction(TIsolation::Snapshot);
     Bed->Exec(kYear, c.Concurrent);
     try {
-      remove.ExecSQL();
+      Execute(Connection, remove);
       ADD_FAILURE() << c.Name << ": no conflict";
     } catch (const EDatabaseError& e) {
       EXPECT_TRUE(e.UpdateConflict) << c.Name << ": " << e.what();
@@ -392,8 +367,7 @@ TEST_F(TPoolTest, ASnapshotChangingARowChangedSinceItBeganMeetsAnUpdateConflict)
     }
     Connection.Rollback();
     TTransaction fresh(Connection, TIsolation::Snapshot);
-    remove.ExecSQL();
-    EXPECT_EQ(remove.RowsAffected(), c.Removed) << c.Name;
+    EXPECT_EQ(Execute(Connection, remove), c.Removed) << c.Name;
     fresh.Commit();
     EXPECT_EQ(
         std::get<std::int64_t>(Bed->Scalar(kYear, "select count(*) from DESFOR where CODIF = 78")),

@@ -12,6 +12,60 @@ namespace {
 
 using namespace vorn::platform;
 
+TEST(SqlMarkers, OnlyMarkersInCodeCount) {
+  const struct {
+    std::string Text;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"select * from T where A = :Alpha and B = :beta", {"Alpha", "beta"}},
+      {"where A = :x or B = :X or C = :x", {"x", "X", "x"}},
+      {"where A = ':no' and B = :yes", {"yes"}},
+      {"where A = 'it''s :no' || :yes", {"yes"}},
+      {"select \"odd:no\" from T where C = :yes", {"yes"}},
+      {"select 1 -- :no here\nfrom T where A = :yes", {"yes"}},
+      {"select /* :no\n :nope */ A from T where B = :yes", {"yes"}},
+      {"where T = '12:30:00' and A != :p_1 and B = :$no", {"p_1"}},
+      {"where A = :1 and B =:c$2", {"c$2"}},
+      {"where A = 'unterminated :no", {}},
+      {"select 1 /* unterminated :no", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& marker : FindSqlMarkers(c.Text, ':')) names.push_back(marker.Name);
+    EXPECT_EQ(names, c.Expected) << c.Text;
+  }
+}
+
+TEST(SqlFetchWindow, TheWindowBecomesAFirebirdRowsClause) {
+  struct TCase {
+    int RecsMax, RecsSkip;
+    std::string Clause;
+  };
+  const std::vector<TCase> cases{
+      {-1, 0, ""},
+      {50, 0, "ROWS 50"},
+      {0, 0, "ROWS 0"},
+      {10, 20, "ROWS 21 TO 30"},
+      {1, 1, "ROWS 2 TO 2"},
+      {-1, 5, "ROWS 6 TO 9223372036854775807"},
+      {2147483647, 2147483647, "ROWS 2147483648 TO 4294967294"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FetchWindowClause(c.RecsSkip, c.RecsMax), c.Clause) << c.RecsMax << "," << c.RecsSkip;
+  }
+}
+
+TEST(SqlFirstTable, TheFirstTableAfterATopLevelFrom) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"select A from DESFOR_AUT_APP where 1 = 0", "DESFOR_AUT_APP"},
+      {"select (select max(X) from OTHER) as M, A\nFROM desfor D", "DESFOR"},
+      {"select 'from NOPE' as S -- from NOPE2\n from REAL1", "REAL1"},
+      {"select A.FROMAGE from T", "T"},
+      {"select 1", ""},
+  };
+  for (const auto& [text, table] : cases) EXPECT_EQ(FirstTableAfterFrom(text), table) << text;
+}
+
 TEST(SqlScript, StatementsSplitAtTheTerminatorOutsideLiteralsAndComments) {
   const auto statements = SplitSqlScript(R"(
     SET SQL DIALECT 3;
@@ -60,21 +114,16 @@ TEST(SqlMarkers, SharedMarkersAreThoseOfTheirOwnTextAndPrefix) {
 // A statement text of thousands of list entries is read, not kept: every request would leave
 // one behind until the cache is full.
 TEST(SqlMarkers, LongTextsAreReadForTheirCallerAlone) {
-  std::vector<std::string> lines{"select * from T !filters", "where 1 = 1"};
-  for (int i = 0; i < 2000; ++i) lines.push_back(" and A <> :A_" + std::to_string(i));
-  const auto first = SharedSqlLines(lines), second = SharedSqlLines(lines);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first->Text, second->Text);
-  ASSERT_EQ(first->Macros->size(), 1u);
-  EXPECT_EQ(first->Macros->front().Name, "filters");
-  const auto markers = SharedSqlMarkers(first->Text, ':');
-  EXPECT_NE(markers, SharedSqlMarkers(first->Text, ':'));
+  std::string text = "select * from T\nwhere 1 = 1";
+  for (int i = 0; i < 2000; ++i) text += "\n and A <> :A_" + std::to_string(i);
+  const auto markers = SharedSqlMarkers(text, ':');
+  EXPECT_NE(markers, SharedSqlMarkers(text, ':'));
   ASSERT_EQ(markers->size(), 2000u);
   EXPECT_EQ(markers->back().Name, "A_1999");
-  EXPECT_EQ(markers->back().Pos, first->Text.rfind(":A_1999"));
+  EXPECT_EQ(markers->back().Pos, text.rfind(":A_1999"));
 
-  const std::vector<std::string> designed{"select * from T", "where A = :A"};
-  EXPECT_EQ(SharedSqlLines(designed), SharedSqlLines(designed));
+  const std::string designed = "select * from T\nwhere A = :A";
+  EXPECT_EQ(SharedSqlMarkers(designed, ':'), SharedSqlMarkers(designed, ':'));
 }
 
 TEST(Charset, Win1252TextConvertsBothWaysAndRefusesWhatItCannotHold) {

@@ -2,14 +2,28 @@
 // A test bed with one accounting database and a connection of the test's own to it.
 
 #include "Db.Connection.h"
-#include "Db.Query.h"
+#include "Db.Cursor.h"
 #include "FbTestBed.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <variant>
 
 namespace vorn::test {
+
+// The rows of AText with ABindings on AConnection, positioned on the first one.
+inline platform::TCursor OpenCursor(platform::TDbConnection& AConnection, std::string AText,
+                                    platform::TBindings ABindings = {}) {
+  return platform::TCursor(AConnection, {"", {std::move(AText), std::move(ABindings)}, {}, {}});
+}
+
+// The big integer in the first column of AText's first row (a count, an id).
+inline std::int64_t BigintOf(platform::TDbConnection& AConnection, std::string AText) {
+  return std::get<std::int64_t>(OpenCursor(AConnection, std::move(AText)).Value(0));
+}
 
 class DbTest : public ::testing::Test {
  protected:
@@ -21,12 +35,9 @@ class DbTest : public ::testing::Test {
     Connection.Params(Bed->AccountingParams(kYear));
   }
 
-  // Opens ALines on the test's connection.
-  std::unique_ptr<platform::TQuery> OpenQuery(std::vector<std::string> ALines) {
-    auto query = std::make_unique<platform::TQuery>();
-    query->Connection(&Connection).SQL(std::move(ALines));
-    query->Open();
-    return query;
+  // Opens AText on the test's connection.
+  platform::TCursor Open(std::string AText, platform::TBindings ABindings = {}) {
+    return OpenCursor(Connection, std::move(AText), std::move(ABindings));
   }
 
   std::unique_ptr<FbTestBed> Bed;

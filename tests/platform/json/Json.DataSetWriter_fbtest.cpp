@@ -36,22 +36,23 @@ class JsonDataSetWriterDb : public DbTest {
     Bed->Exec(kYear, kTypes);
   }
 
-  std::string ListOf(std::vector<std::string> ALines) {
-    auto query = OpenQuery(std::move(ALines));
+  static std::string ListOf(TCursor&& ACursor) {
     std::string out;
-    ToJsonArray(*query, out);
+    ToJsonArray(*RowsOf(ACursor), out);
     return out;
   }
+  std::string ListOf(std::string AText) { return ListOf(Open(std::move(AText))); }
 
   // Parsing also proves the text is valid UTF-8.
-  boost::json::value ParsedListOf(std::vector<std::string> ALines) {
-    return boost::json::parse(ListOf(std::move(ALines)));
+  boost::json::value ParsedListOf(std::string AText) {
+    return boost::json::parse(ListOf(std::move(AText)));
   }
 };
 
 TEST_F(JsonDataSetWriterDb, EveryColumnTypeHasItsForm) {
-  const auto text = ListOf({"select ID, DT, TS, HR, VL, VQ, VS, DB, BI, SM, OK, NOME, COD",
-                            "from WRITER_TIPOS order by ID"});
+  const auto text = ListOf(
+      "select ID, DT, TS, HR, VL, VQ, VS, DB, BI, SM, OK, NOME, COD\n"
+      "from WRITER_TIPOS order by ID");
   EXPECT_EQ(text,
             R"([{"id":1,"dt":"2024-02-29","ts":"2024-03-05T14:07:09.123Z","hr":"08:05:03.045",)"
             R"("vl":1.13,"vq":-1234567890.1234,"vs":-0.3,"db":0.1,"bi":9007199254740993,)"
@@ -70,14 +71,11 @@ TEST_F(JsonDataSetWriterDb, BlobsAreTextOrBase64AcrossManySegments) {
   for (int i = 0; i < 70000; ++i) binary += static_cast<char>(i * 7 % 256);
   std::string memo;
   for (int i = 0; i < 20000; ++i) memo += "ação\n";  // longer than one blob segment
-  TQuery insert;
-  insert.Connection(&Connection)
-      .SQL({"update WRITER_TIPOS set OBS = :OBS, BIN = :BIN where ID = 1"});
-  insert.SetParam("OBS", memo, TFieldType::ftMemo)
-      .SetParam("BIN", TBytes{binary}, TFieldType::ftBlob);
-  insert.ExecSQL();
+  Execute(Connection,
+          {"update WRITER_TIPOS set OBS = :OBS, BIN = :BIN where ID = 1",
+           {{"OBS", memo, TFieldType::ftMemo}, {"BIN", TBytes{binary}, TFieldType::ftBlob}}});
 
-  const auto rows = ParsedListOf({"select ID, OBS, BIN from WRITER_TIPOS order by ID"});
+  const auto rows = ParsedListOf("select ID, OBS, BIN from WRITER_TIPOS order by ID");
   const auto& first = rows.at(0).as_object();
   EXPECT_EQ(first.at("obs").as_string(), memo);
   const auto encoded = first.at("bin").as_string();
@@ -103,11 +101,10 @@ TEST_F(JsonDataSetWriterDb, OneFieldListsHoldBareValuesWithNullsAsTheFieldReport
       {"TS", R"(["2024-03-05T14:07:09.123Z","1899-12-30T00:00:00.000Z"])"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ListOf({std::string("select ") + c.Column + " from WRITER_TIPOS order by ID"}),
-              c.Json)
+    EXPECT_EQ(ListOf(std::string("select ") + c.Column + " from WRITER_TIPOS order by ID"), c.Json)
         << c.Column;
   try {
-    ListOf({"select COD from WRITER_TIPOS"});
+    ListOf("select COD from WRITER_TIPOS");
     ADD_FAILURE() << "a one-field list of char(n) has no bare form";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Cannot find type for field \"cod\"");
@@ -123,23 +120,23 @@ insert into WRITER_ITENS values (1, 2, 'CANETA');
 insert into WRITER_ITENS values (2, 1, 'LÁPIS');
 insert into WRITER_NOTAS values (2, '000123');
 )");
-  TQuery master("qryTipos");
-  master.Connection(&Connection).SQL({"select ID, COD from WRITER_TIPOS order by ID"});
-  TQuery items("qryItens");
-  items.Connection(&Connection)
-      .SQL({"select ITEM, DESCR from WRITER_ITENS where PAI = :ID order by ITEM"})
-      .MasterSource(&master, "ID", "ID");
-  TQuery notes("mtNotas");
-  notes.Connection(&Connection)
-      .SQL({"select NOTA, PAI from WRITER_NOTAS where PAI = :ID"})
-      .MasterSource(&master, "ID", "ID");
-  master.Open();
-  std::string out;
-  ToJsonArray(master, out);
-  EXPECT_EQ(out, R"([{"id":1,"cod":"AB","itens":[{"item":1,"descr":"PAPEL"},)"
-                 R"({"item":2,"descr":"CANETA"}]},)"
-                 R"({"id":2,"cod":null,"itens":[{"item":1,"descr":"LÁPIS"}],)"
-                 R"("notas":[{"nota":"000123","pai":2}]}])");
+  TCursorSpec master{"qryTipos", {"select ID, COD from WRITER_TIPOS order by ID", {}}, {}, {}};
+  master.Details.push_back(
+      {{"qryItens",
+        {"select ITEM, DESCR from WRITER_ITENS where PAI = :ID order by ITEM", {}},
+        {},
+        {}},
+       {"ID"},
+       {"ID"}});
+  master.Details.push_back(
+      {{"mtNotas", {"select NOTA, PAI from WRITER_NOTAS where PAI = :ID", {}}, {}, {}},
+       {"ID"},
+       {"ID"}});
+  EXPECT_EQ(ListOf(TCursor(Connection, master)),
+            R"([{"id":1,"cod":"AB","itens":[{"item":1,"descr":"PAPEL"},)"
+            R"({"item":2,"descr":"CANETA"}]},)"
+            R"({"id":2,"cod":null,"itens":[{"item":1,"descr":"LÁPIS"}],)"
+            R"("notas":[{"nota":"000123","pai":2}]}])");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The parameter handler and the data dictionary against a live Firebird: accounting and dictionary
-// databases built from db/, with rows of each test's own.
+// List plans and the data dictionary against a live Firebird: accounting and dictionary databases
+// built from db/, with rows of each test's own.
 #include "Data.Dictionary.Impl.h"
 #include "Db.Connection.h"
+#include "Db.Cursor.h"
 #include "Db.Error.h"
-#include "Db.Query.h"
 #include "FbTestBed.h"
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Request.Params.Error.h"
-#include "Request.Params.h"
 #include "TestSources.h"
 #include "Utils.DataSetUtils.h"
 #include "WorkedExamples.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,11 @@ namespace {
 using platform::TDate;
 using platform::TDateTime;
 using platform::TFieldType;
-using platform::TQuery;
 
 constexpr int kYear = 2024;
 
 // Every test only reads: one bed with its rows serves the whole suite.
-class TQueryParamsDb : public ::testing::Test {
+class TListPlanDb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test::FbTestBed::Available()) return;
@@ -83,42 +84,46 @@ class TQueryParamsDb : public ::testing::Test {
     Dictionary = std::make_shared<TDataDictionaryImpl>(DictionaryConnection);
   }
 
-  // A query on the accounting database.
-  std::unique_ptr<TQuery> Statement(std::vector<std::string> ALines) {
-    auto query = std::make_unique<TQuery>();
-    query->Connection(&Accounting).SQL(std::move(ALines));
-    return query;
-  }
-  std::unique_ptr<TQuery> ContractList() {
-    auto query = test::NewContractList();
-    query->Connection(&Accounting);
-    return query;
+  // A plain statement on the accounting database.
+  static TWorkedDesign Statement(std::vector<std::string> ALines) {
+    return {.Lines = std::move(ALines), .Fields = {}, .Slots = {}};
   }
 
-  std::unique_ptr<TQuery> CommitmentList() {
-    auto query = test::NewCommitmentList();
-    query->Connection(&Accounting);
-    return query;
+  // The dictionary of the bed; the catalogue of the accounting database.
+  TPlanLookups Lookups() {
+    return RememberingLookups(
+        [this] { return Dictionary; },
+        [this](const std::string& AColumn) { return CatalogueFieldType(Accounting, AColumn); });
   }
 
-  IParamsHandlerPtr Handler() {
-    auto handler = TParamsHandler::New();
-    handler->DataDictionary(Dictionary);
-    return handler;
+  TListPlan Plan(const TWorkedDesign& ADesign, const TQueryParams& AParams, bool APaged = false) {
+    TPlanLookups lookups = Lookups();
+    return PlanList(ADesign.Design(), ParseListRequest(AParams, APaged), lookups);
   }
 
-  // Runs HandlerParams (and paging when asked) on AQuery, opens it and returns AColumn of every
-  // row.
-  std::vector<std::string> Rows(TQuery& AQuery, const TQueryParams& AParams,
+  // Plans AParams on ADesign (paged when asked), runs the plan and returns AColumn of every row.
+  std::vector<std::string> Rows(const TWorkedDesign& ADesign, const TQueryParams& AParams,
                                 const std::string& AColumn = "CODIGO", bool APaged = false) {
-    auto handler = Handler();
-    handler->QueryParams(AParams).Query(&AQuery);
-    if (APaged) handler->SetPagination();
-    handler->HandlerParams().Open();
+    return RowsOf(ADesign, Plan(ADesign, AParams, APaged), AColumn);
+  }
+
+  std::vector<std::string> RowsOf(const TWorkedDesign& ADesign, const TListPlan& APlan,
+                                  const std::string& AColumn) {
+    platform::TCursorSpec spec;
+    spec.Statement = APlan.Statement;
+    spec.Fields = ADesign.Fields;
+    platform::TCursor rows(Accounting, spec);
     std::vector<std::string> values;
-    for (; !AQuery.Eof(); AQuery.Next())
-      values.push_back(TDataSetUtils::AsString(AQuery.FieldValue(AColumn)));
+    for (; !rows.Eof(); rows.Next())
+      values.push_back(TDataSetUtils::AsString(rows.FieldValue(AColumn)));
     return values;
+  }
+
+  // The binding of AName in APlan.
+  static const platform::TBinding& Binding(const TListPlan& APlan, const std::string& AName) {
+    for (const auto& binding : APlan.Statement.Bindings)
+      if (binding.Name == AName) return binding;
+    throw std::invalid_argument("no binding " + AName);
   }
 
   static inline std::unique_ptr<test::FbTestBed> Bed;
@@ -129,7 +134,7 @@ class TQueryParamsDb : public ::testing::Test {
 
 using Codes = std::vector<std::string>;
 
-TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
+TEST_F(TListPlanDb, DataDictionaryAnswersItsFourQuestions) {
   TDataDictionaryImpl dictionary(DictionaryConnection);
   EXPECT_EQ(dictionary.GetAttributeDescription("ANO"), "Ano do contrato");
   EXPECT_EQ(dictionary.GetAttributeDescription("OBJETO"), "OBJETO");  // blank description
@@ -143,25 +148,24 @@ TEST_F(TQueryParamsDb, DataDictionaryAnswersItsFourQuestions) {
   EXPECT_EQ(dictionary.GetCommandDescription("99"), "");
 }
 
-TEST_F(TQueryParamsDb, WithoutAGivenDictionaryTheSettingsDictionaryDatabaseAnswers) {
+TEST_F(TListPlanDb, ARequestsLookupsAskTheSettingsDictionaryDatabase) {
   // The definition is registered once per set of pools: start from this bed's settings file.
   test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
   Bed->WriteSettings();
-  auto query = ContractList();
-  auto handler = TParamsHandler::New();
-  handler->Sources(test::TestSources())
-      .QueryParams({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}})
-      .Query(query.get());
-  handler->HandlerParams().Open();
+  const TWorkedDesign contracts = NewContractList();
   std::vector<std::string> codes;
-  for (; !query->Eof(); query->Next())
-    codes.push_back(TDataSetUtils::AsString(query->FieldValue("CODIGO")));
+  {
+    TPlanLookups lookups = RequestLookups(test::TestSources(), Accounting);
+    const TListPlan plan = PlanList(
+        contracts.Design(),
+        ParseListRequest({{"commands", "10,eq,12"}, {"sort", "C.CODIGO"}}, false), lookups);
+    codes = RowsOf(contracts, plan, "CODIGO");
+  }  // frees the dictionary's pooled connection before the bed goes
   EXPECT_EQ(codes, (std::vector<std::string>{"C003", "C006"}));
-  handler.reset();  // frees the dictionary's pooled connection before the bed goes
   test::TestSources().Pools.Remove("CONTROLE_FLUXO_POOLED");
 }
 
-TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
+TEST_F(TListPlanDb, BlankCommandIdNeverReachesTheDatabase) {
   platform::TDbConnection unreachable;
   unreachable.Params({.Server = "127.0.0.1",
                       .Port = "1",
@@ -175,7 +179,7 @@ TEST_F(TQueryParamsDb, BlankCommandIdNeverReachesTheDatabase) {
   EXPECT_THROW(dictionary.GetCommandSQL("7"), platform::EDatabaseError);
 }
 
-TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary) {
+TEST_F(TListPlanDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary) {
   struct TCase {
     std::string Commands;
     std::vector<std::string> Lines;
@@ -189,30 +193,24 @@ TEST_F(TQueryParamsDb, CommandsOfTheCommitmentListTakeTheirTextFromTheDictionary
       {"7,nc,x", {" and E.CODIF   not  like :COMMAND_0"}},
       {"7,yeq,2024", {" and extract(year from E.CODIF ?) = :COMMAND_0"}},
   };
+  const TWorkedDesign commitments = NewCommitmentList();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Commands);
-    auto query = test::NewCommitmentList();
-    const std::size_t designed = query->Lines().size();
-    Handler()->QueryParams({{"commands", c.Commands}}).Query(query.get()).HandlerParams();
-    EXPECT_EQ(std::vector<std::string>(query->Lines().begin() + designed, query->Lines().end()),
-              c.Lines);
+    std::string text;
+    for (const auto& line : commitments.Lines) text += (text.empty() ? "" : "\n") + line;
+    for (const auto& line : c.Lines) text += "\n" + line;
+    EXPECT_EQ(Plan(commitments, {{"commands", c.Commands}}).Statement.Text, text);
   }
   // The value of command 7 is typed from its attribute CODIF: a string unless types are looked
   // up, then the integer of the catalogue.
-  auto plain = test::NewCommitmentList();
-  Handler()->QueryParams({{"commands", "7,eq,123"}}).Query(plain.get()).HandlerParams();
-  EXPECT_EQ(plain->ParamByName("COMMAND_0").Value, platform::TValue(std::string("123")));
-  auto typed = test::NewCommitmentList();
-  typed->Connection(&Accounting);
-  Handler()
-      ->QueryParams({{"commands", "7,eq,123"}, {"x-find-data-type", ""}})
-      .Query(typed.get())
-      .HandlerParams();
-  EXPECT_EQ(typed->ParamByName("COMMAND_0").Value, platform::TValue(std::int32_t{123}));
-  EXPECT_EQ(typed->ParamByName("COMMAND_0").DataType, TFieldType::ftInteger);
+  const TListPlan plain = Plan(commitments, {{"commands", "7,eq,123"}});
+  EXPECT_EQ(Binding(plain, "COMMAND_0").Value, platform::TValue(std::string("123")));
+  const TListPlan typed = Plan(commitments, {{"commands", "7,eq,123"}, {"x-find-data-type", ""}});
+  EXPECT_EQ(Binding(typed, "COMMAND_0").Value, platform::TValue(std::int32_t{123}));
+  EXPECT_EQ(Binding(typed, "COMMAND_0").Type, TFieldType::ftInteger);
 }
 
-TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
+TEST_F(TListPlanDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) {
   struct TCase {
     TQueryParams Params;
     Codes Expected;
@@ -231,12 +229,11 @@ TEST_F(TQueryParamsDb, TheCommitmentListOpensWithItsConditionsAfterItsOwnWhere) 
     std::string trace;
     for (const auto& [name, value] : c.Params) trace += name + "=" + value + "&";
     SCOPED_TRACE(trace);
-    auto query = CommitmentList();
-    EXPECT_EQ(Rows(*query, c.Params, "PKEMP"), c.Expected);
+    EXPECT_EQ(Rows(NewCommitmentList(), c.Params, "PKEMP"), c.Expected);
   }
 }
 
-TEST_F(TQueryParamsDb, FiltersCommandsSortAndPagingSelectTheRows) {
+TEST_F(TListPlanDb, FiltersCommandsSortAndPagingSelectTheRows) {
   struct TCase {
     TQueryParams Params;
     bool Paged;
@@ -289,26 +286,23 @@ TEST_F(TQueryParamsDb, FiltersCommandsSortAndPagingSelectTheRows) {
     std::string trace;
     for (const auto& [name, value] : c.Params) trace += name + "=" + value + "&";
     SCOPED_TRACE(trace);
-    auto query = ContractList();
-    EXPECT_EQ(Rows(*query, c.Params, "CODIGO", c.Paged), c.Expected);
+    EXPECT_EQ(Rows(NewContractList(), c.Params, "CODIGO", c.Paged), c.Expected);
   }
 }
 
-TEST_F(TQueryParamsDb, CommandFailuresEndTheRequest) {
+TEST_F(TListPlanDb, CommandFailuresEndTheRequest) {
   // An unknown id places a bare condition that the database rejects.
-  auto unknown = ContractList();
-  EXPECT_THROW(Rows(*unknown, {{"commands", "99"}}), platform::EDatabaseError);
+  EXPECT_THROW(Rows(NewContractList(), {{"commands", "99"}}), platform::EDatabaseError);
   // A value for a command whose text has no "?" has no parameter to go to.
-  auto fixed = ContractList();
   try {
-    Rows(*fixed, {{"commands", "11,eq,5"}});
+    Rows(NewContractList(), {{"commands", "11,eq,5"}});
     ADD_FAILURE() << "accepted";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("COMMAND_0"), std::string::npos) << e.what();
   }
 }
 
-TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
+TEST_F(TListPlanDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
   struct TCase {
     std::vector<std::string> Statement;
     TQueryParams Params;
@@ -383,39 +377,38 @@ TEST_F(TQueryParamsDb, ValuesAreTypedFromFieldsDateLikeNamesOrTheCatalogue) {
     std::string trace;
     for (const auto& [name, value] : c.Params) trace += name + "=" + value + "&";
     SCOPED_TRACE(trace);
-    auto query = Statement(c.Statement);
-    const Codes rows = Rows(*query, c.Params, c.Column);
-    EXPECT_EQ(query->ParamByName(c.Param).DataType, c.BoundAs);
-    EXPECT_EQ(rows, c.Expected);
+    const TWorkedDesign design = Statement(c.Statement);
+    const TListPlan plan = Plan(design, c.Params);
+    EXPECT_EQ(Binding(plan, c.Param).Type, c.BoundAs);
+    EXPECT_EQ(RowsOf(design, plan, c.Column), c.Expected);
   }
 }
 
-TEST_F(TQueryParamsDb, FloatFieldsTakeADecimalPoint) {
-  auto items = Statement({"select I.ITEM, I.QTD from CONTRATOSITEMLICIT I"});
-  items->AddField(test::Field("ITEM", TFieldType::ftInteger, 0, "ITEM"));
-  items->AddField(test::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
-  EXPECT_EQ(Rows(*items, {{"fields", "I.QTD,ge,2.5"}, {"sort", "I.ITEM"}}, "ITEM"),
-            (Codes{"2", "3"}));
-  EXPECT_EQ(items->ParamByName("QTD_0").Value, platform::TValue(2.5));
+TEST_F(TListPlanDb, FloatFieldsTakeADecimalPoint) {
+  TWorkedDesign items = Statement({"select I.ITEM, I.QTD from CONTRATOSITEMLICIT I"});
+  items.AddField(test::Field("ITEM", TFieldType::ftInteger, 0, "ITEM"));
+  items.AddField(test::Field("QTD", TFieldType::ftFloat, 0, "QTD"));
+  const TListPlan plan = Plan(items, {{"fields", "I.QTD,ge,2.5"}, {"sort", "I.ITEM"}});
+  EXPECT_EQ(RowsOf(items, plan, "ITEM"), (Codes{"2", "3"}));
+  EXPECT_EQ(Binding(plan, "QTD_0").Value, platform::TValue(2.5));
 }
 
-TEST_F(TQueryParamsDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
-  auto missing = Statement({"select C.CODIGO from CONTRATOS C"});
+TEST_F(TListPlanDb, MissingColumnsAndUnreadableValuesFailTheRequest) {
+  const TWorkedDesign contracts = Statement({"select C.CODIGO from CONTRATOS C"});
   try {
-    Rows(*missing, {{"fields", "x.dt_pagamento,eq,2024-01-01"}});
+    Rows(contracts, {{"fields", "x.dt_pagamento,eq,2024-01-01"}});
     ADD_FAILURE() << "accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
                  "[RequestParams] No field was find in database with the name dt_pagamento");
   }
-  auto withLookup = Statement({"select C.CODIGO from CONTRATOS C"});
-  EXPECT_THROW(Rows(*withLookup, {{"fields", "C.NADA,eq,1"}, {"x-find-data-type", ""}}),
+  EXPECT_THROW(Rows(contracts, {{"fields", "C.NADA,eq,1"}, {"x-find-data-type", ""}}),
                std::runtime_error);
-  auto badDate = Statement({"select C.CODIGO from CONTRATOS C"});
-  EXPECT_THROW(Rows(*badDate, {{"fields", "C.DTASSI,eq,2024/03/05"}}), EQueryParamsError);
+  EXPECT_THROW(Rows(contracts, {{"fields", "C.DTASSI,eq,2024/03/05"}}), EQueryParamsError);
 }
 
-TEST_F(TQueryParamsDb, FilterDescriptionInEveryFormat) {
+TEST_F(TListPlanDb, FilterDescriptionInEveryFormat) {
+  const TWorkedDesign contracts = Statement({"select C.CODIGO from CONTRATOS C"});
   struct TCase {
     TQueryParams Params;
     std::string Description;
@@ -441,20 +434,12 @@ TEST_F(TQueryParamsDb, FilterDescriptionInEveryFormat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Description);
-    TQuery query;
-    query.SQL({"select C.CODIGO from CONTRATOS C"});
     auto params = c.Params;
     params["x-generate-filter-description"] = "";
-    auto handler = Handler();
-    handler->QueryParams(params).Query(&query).HandlerParams();
-    EXPECT_EQ(handler->GetFilterDescription(), c.Description);
+    EXPECT_EQ(Plan(contracts, params).FilterDescription, c.Description);
   }
   // Without the switch there is no description.
-  TQuery query;
-  query.SQL({"select C.CODIGO from CONTRATOS C"});
-  auto handler = Handler();
-  handler->QueryParams({{"fields", "C.ANO,eq,1"}}).Query(&query).HandlerParams();
-  EXPECT_EQ(handler->GetFilterDescription(), "");
+  EXPECT_EQ(Plan(contracts, {{"fields", "C.ANO,eq,1"}}).FilterDescription, "");
 }
 
 }  // namespace

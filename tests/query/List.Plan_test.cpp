@@ -1,12 +1,15 @@
+#include "List.Lookups.h"
+#include "List.Plan.h"
 #include "Request.Params.Error.h"
-#include "Request.Params.h"
 #include "WorkedExamples.h"
+
+#include <boost/algorithm/string/replace.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,10 +17,10 @@
 namespace vorn::test {
 namespace {
 
+using platform::TBindings;
 using platform::TDate;
 using platform::TDateTime;
 using platform::TFieldType;
-using platform::TQuery;
 using platform::TValue;
 
 struct TBound {
@@ -26,9 +29,29 @@ struct TBound {
   TFieldType Type = TFieldType::ftString;
 };
 
-std::vector<std::string> LinesAfter(const TQuery& AQuery, std::size_t ADesigned) {
-  const auto& lines = AQuery.Lines();
-  return {lines.begin() + static_cast<std::ptrdiff_t>(ADesigned), lines.end()};
+TWorkedDesign Plain(std::vector<std::string> ALines) {
+  return {.Lines = std::move(ALines), .Fields = {}, .Slots = {}};
+}
+
+// The plan of AParams on ADesign; without lookups unless given.
+TListPlan Plan(const TWorkedDesign& ADesign, const TQueryParams& AParams,
+               TPlanLookups ALookups = {}, bool APaging = false, TPlanParts AParts = {}) {
+  return PlanList(ADesign.Design(), ParseListRequest(AParams, APaging), ALookups, AParts);
+}
+
+// Lookups asking ADictionary, no catalogue.
+TPlanLookups Asking(IDataDictionaryPtr ADictionary) {
+  return RememberingLookups([ADictionary] { return ADictionary; }, {});
+}
+
+// The design's text with AFilters for its "!filters", then each of ALines on a line of its own.
+std::string TextOf(const TWorkedDesign& ADesign, const std::vector<std::string>& ALines,
+                   const std::string& AFilters = "") {
+  std::string text;
+  for (std::size_t i = 0; i < ADesign.Lines.size(); ++i) text += (i ? "\n" : "") + ADesign.Lines[i];
+  boost::algorithm::replace_all(text, "!filters", AFilters);
+  for (const auto& line : ALines) text += "\n" + line;
+  return text;
 }
 
 std::string QueryString(const TQueryParams& AParams) {
@@ -37,24 +60,20 @@ std::string QueryString(const TQueryParams& AParams) {
   return text;
 }
 
-std::string FiltersMacro(TQuery& AQuery) {
-  return AQuery.MacroByName("filters").Value;
-}
-
-// The parameters the handler assigned are exactly AExpected, with their values and types.
-void ExpectBound(const TQuery& AQuery, const std::vector<TBound>& AExpected) {
+// The plan binds exactly AExpected, with their values and types.
+void ExpectBound(const TBindings& ABindings, const std::vector<TBound>& AExpected) {
   std::set<std::string> assigned;
-  for (const auto& param : AQuery.Params())
-    if (param.Assigned) assigned.insert(param.Name);
+  for (const auto& binding : ABindings) assigned.insert(binding.Name);
   std::set<std::string> expected;
   for (const auto& bound : AExpected) expected.insert(bound.Name);
   EXPECT_EQ(assigned, expected);
+  EXPECT_EQ(assigned.size(), ABindings.size()) << "a parameter bound twice";
   for (const auto& bound : AExpected) {
     SCOPED_TRACE(bound.Name);
-    for (const auto& param : AQuery.Params()) {
-      if (param.Name != bound.Name) continue;
-      EXPECT_EQ(param.Value, bound.Value);
-      EXPECT_EQ(param.DataType, bound.Type);
+    for (const auto& binding : ABindings) {
+      if (binding.Name != bound.Name) continue;
+      EXPECT_EQ(binding.Value, bound.Value);
+      EXPECT_EQ(binding.Type, bound.Type);
     }
   }
 }
@@ -63,7 +82,7 @@ void ExpectBound(const TQuery& AQuery, const std::vector<TBound>& AExpected) {
 
 enum class TStatement { Contracts, Commitments, FuelRefills };
 
-std::unique_ptr<TQuery> NewStatement(TStatement AStatement) {
+TWorkedDesign NewStatement(TStatement AStatement) {
   switch (AStatement) {
     case TStatement::Contracts:
       return test::NewContractList();
@@ -72,7 +91,7 @@ std::unique_ptr<TQuery> NewStatement(TStatement AStatement) {
     case TStatement::FuelRefills:
       return test::NewFuelRefillList();
   }
-  return nullptr;
+  return {};
 }
 
 struct TExample {
@@ -83,7 +102,7 @@ struct TExample {
   std::vector<TBound> Bound;
 };
 
-TEST(TParamsHandler, WorkedExamplesPlaceTheTextAndBindTypedValues) {
+TEST(PlanList, WorkedExamplesPlaceTheTextAndBindTypedValues) {
   using enum TStatement;
   const TDateTime january1{{2024, 1, 1}, {}};
   const TDateTime january31{{2024, 1, 31}, {}};
@@ -150,28 +169,20 @@ TEST(TParamsHandler, WorkedExamplesPlaceTheTextAndBindTypedValues) {
   };
   for (const auto& example : examples) {
     SCOPED_TRACE(QueryString(example.Params));
-    auto query = NewStatement(example.Statement);
-    const std::size_t designed = query->Lines().size();
-    TParamsHandler::New()->QueryParams(example.Params).Query(query.get()).HandlerParams();
-    EXPECT_EQ(LinesAfter(*query, designed), example.Lines);
-    if (example.Statement == TStatement::FuelRefills) {
-      EXPECT_EQ(FiltersMacro(*query), example.Filters);
-    }
-    ExpectBound(*query, example.Bound);
+    const TWorkedDesign design = NewStatement(example.Statement);
+    const TListPlan plan = Plan(design, example.Params);
+    EXPECT_EQ(plan.Statement.Text, TextOf(design, example.Lines, example.Filters));
+    ExpectBound(plan.Statement.Bindings, example.Bound);
   }
 }
 
-TEST(TParamsHandler, FilterMacroSitsBeforeTheFixedOrdering) {
-  auto query = test::NewFuelRefillList();
-  TParamsHandler::New()
-      ->QueryParams({{"fields", "m.nome,eq,ANA"}})
-      .Query(query.get())
-      .HandlerParams();
-  EXPECT_NE(query->Expanded().find("(m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
-                                   "  and m.nome = :nome_0\n"
-                                   " order by s.dtorc, s.pk_cadorc, i.itemorc "),
+TEST(PlanList, FilterMacroSitsBeforeTheFixedOrdering) {
+  const std::string text = Plan(NewFuelRefillList(), {{"fields", "m.nome,eq,ANA"}}).Statement.Text;
+  EXPECT_NE(text.find("(m.cpf = :cpf_numeros or m.cpf = :cpf_formatado)\n"
+                      "  and m.nome = :nome_0\n"
+                      " order by s.dtorc, s.pk_cadorc, i.itemorc "),
             std::string::npos)
-      << query->Expanded();
+      << text;
 }
 
 // ---- Every condition on a statement without WHERE and without declared fields ----
@@ -182,7 +193,7 @@ struct TConditionCase {
   std::vector<TBound> Bound;
 };
 
-TEST(TParamsHandler, EveryConditionWritesItsTextAndBindsItsValues) {
+TEST(PlanList, EveryConditionWritesItsTextAndBindsItsValues) {
   const TValue v = std::string("v");
   const TConditionCase cases[] = {
       {"X.A,eq,v", {"where  X.A = :A_0"}, {{"A_0", v}}},
@@ -228,11 +239,10 @@ TEST(TParamsHandler, EveryConditionWritesItsTextAndBindsItsValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fields);
-    TQuery query;
-    query.SQL({"select X.A from T X"});
-    TParamsHandler::New()->QueryParams({{"fields", c.Fields}}).Query(&query).HandlerParams();
-    EXPECT_EQ(LinesAfter(query, 1), c.Lines);
-    ExpectBound(query, c.Bound);
+    const TWorkedDesign design = Plain({"select X.A from T X"});
+    const TListPlan plan = Plan(design, {{"fields", c.Fields}});
+    EXPECT_EQ(plan.Statement.Text, TextOf(design, c.Lines));
+    ExpectBound(plan.Statement.Bindings, c.Bound);
   }
 }
 
@@ -244,7 +254,7 @@ struct TGrammarCase {
   std::vector<TBound> Bound;
 };
 
-TEST(TParamsHandler, GrammarOfFieldsAndSort) {
+TEST(PlanList, GrammarOfFieldsAndSort) {
   const TGrammarCase cases[] = {
       {{{"fields", "E.VADEM,ge,100;E.VADEM,le,100"}},
        {"where  E.VADEM = :VADEM_0"},
@@ -303,72 +313,20 @@ TEST(TParamsHandler, GrammarOfFieldsAndSort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QueryString(c.Params));
-    TQuery query;
-    query.SQL({"select * from T"});
-    TParamsHandler::New()->QueryParams(c.Params).Query(&query).HandlerParams();
-    EXPECT_EQ(LinesAfter(query, 1), c.Lines);
-    ExpectBound(query, c.Bound);
+    const TWorkedDesign design = Plain({"select * from T"});
+    const TListPlan plan = Plan(design, c.Params);
+    EXPECT_EQ(plan.Statement.Text, TextOf(design, c.Lines));
+    ExpectBound(plan.Statement.Bindings, c.Bound);
   }
 }
 
-// A rejected request changes nothing: every entry is checked before any text is placed.
-void ExpectRejected(const TQueryParams& AParams, const std::string& AOffending,
-                    const std::function<void(IParamsHandler&)>& ARun) {
-  TQuery query;
-  query.SQL({"select * from T", "!filters"});
-  auto handler = TParamsHandler::New();
-  handler->QueryParams(AParams).Query(&query);
-  try {
-    ARun(*handler);
-    ADD_FAILURE() << "accepted";
-  } catch (const EQueryParamsError& e) {
-    EXPECT_NE(std::string(e.what()).find(AOffending), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(query.Lines(), (std::vector<std::string>{"select * from T", "!filters"}));
-  EXPECT_EQ(query.MacroByName("filters").Value, "");
-  EXPECT_TRUE(query.Params().empty());
-}
-
-TEST(TParamsHandler, RejectsMalformedEntriesBeforeTouchingTheStatement) {
-  const std::pair<TQueryParams, std::string> cases[] = {
-      {{{"fields", "nome,eq,a;drop table x"}}, "drop table x"},
-      {{{"fields", "nome,eq,a;"}}, "\"\""},
-      {{{"fields", ",eq,a"}}, ",eq,a"},
-      {{{"commands", "7;"}}, "\"\""},
-      {{{"commands", " ,eq,1"}}, " ,eq,1"},
-      {{{"sort", "C.ANO,desc,1"}}, "C.ANO,desc,1"},
-      {{{"sort", "C.ANO,ascending"}}, "C.ANO,ascending"},
-      {{{"sort", "C.ANO,"}}, "C.ANO,"},
-      {{{"sort", "C.ANO desc asc"}}, "C.ANO desc asc"},
-      // Conditions without the values they need.
-      {{{"fields", "C.ANO,gt"}}, "C.ANO"},
-      {{{"fields", "C.ANO,gap,1"}}, "two values"},
-      {{{"fields", "C.ANO,seq"}}, "C.ANO"},
-      {{{"commands", "7,c"}}, "command 7"},
-      // A valid filter is not placed when a later parameter is rejected.
-      {{{"fields", "C.ANO,eq,1"}, {"sort", "C.ANO;1"}}, "\"1\""},
-      {{{"fields", "C.ANO,eq,1"}, {"commands", "7;;8"}}, "\"\""},
-  };
-  for (const auto& [params, offending] : cases) {
-    SCOPED_TRACE(QueryString(params));
-    ExpectRejected(params, offending, [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
-  }
-  ExpectRejected({{"fields", "C.ANO,eq,1;C..X"}}, "C..X",
-                 [](IParamsHandler& AHandler) { AHandler.HandlerParamsFields(); });
-  ExpectRejected({{"my-sort", "C.ANO;(select 1)"}}, "(select 1)",
-                 [](IParamsHandler& AHandler) { AHandler.HandlerParamsSort("my-sort"); });
-}
-
-TEST(TParamsHandler, ValuesTheColumnCannotReadFailTheRequest) {
+TEST(PlanList, ValuesTheColumnCannotReadFailTheRequest) {
   for (const char* fields :
        {"s.pk_cadorc,eq,abc", "m.nome,meq,abc", "m.nome,yeq,2024.5", "i.qtd,ge,1.2.3",
         "s.dtorc,eq,2024/03/05", "s.dtorc,gap,01/01/2024,31/02/2024"}) {
     SCOPED_TRACE(fields);
-    auto query = test::NewFuelRefillList();
-    auto handler = TParamsHandler::New();
-    handler->QueryParams({{"fields", fields}}).Query(query.get());
     try {
-      handler->HandlerParams();
+      Plan(NewFuelRefillList(), {{"fields", fields}});
       ADD_FAILURE() << "accepted";
     } catch (const EQueryParamsError& e) {
       EXPECT_NE(std::string(e.what()).find("is not a valid"), std::string::npos) << e.what();
@@ -376,19 +334,18 @@ TEST(TParamsHandler, ValuesTheColumnCannotReadFailTheRequest) {
   }
 }
 
-TEST(TParamsHandler, OneHandlerNamesParametersUniquelyAcrossQueries) {
+TEST(PlanList, APageAndItsCountNameTheirParametersApart) {
   // The fuel-refill list and its count get the same filters under distinct parameter names.
-  auto list = test::NewFuelRefillList();
-  auto count = test::NewFuelRefillList();
+  const TWorkedDesign design = NewFuelRefillList();
   const TQueryParams params{{"fields", "m.nome,c,JO"}, {"sort", "m.nome"}, {"limit", "10"}};
-  auto handler = TParamsHandler::New();
-  handler->Query(list.get()).QueryParams(params).SetPagination().HandlerParams();
-  handler->Query(count.get()).QueryParams(params).HandlerParamsFields().HandlerParamsCommands();
-  EXPECT_EQ(FiltersMacro(*list), " and m.nome  like :nome_0");
-  EXPECT_EQ(FiltersMacro(*count), " and m.nome  like :nome_2");  // the sort took number 1
-  EXPECT_EQ(count->Lines().size(), list->Lines().size() - 1);    // no ordering on the count
-  EXPECT_EQ(count->FetchOptions().RecsMax, -1);                  // and no window
-  ExpectBound(*count, {{"nome_2", std::string("%JO%")}});
+  const TListPlan list = Plan(design, params, {}, true);
+  const TListPlan count =
+      Plan(design, params, {}, true, {.Sort = false, .Window = false, .FirstName = list.NextName});
+  EXPECT_EQ(list.Statement.Text,
+            TextOf(design, {", m.nome", "ROWS 10"}, " and m.nome  like :nome_0"));
+  // The sort took number 1; the count has no ordering and no window.
+  EXPECT_EQ(count.Statement.Text, TextOf(design, {}, " and m.nome  like :nome_2"));
+  ExpectBound(count.Statement.Bindings, {{"nome_2", std::string("%JO%")}});
 }
 
 // A dictionary of one command, "1", comparing X.B.
@@ -404,7 +361,7 @@ class TOneCommand final : public IDataDictionary {
 
 // Field names may end in what looks like the counter of a generated name, or start like an
 // interval bound; every placeholder still names one value of its own.
-TEST(TParamsHandler, NoFieldNameMakesTwoPlaceholdersShareAName) {
+TEST(PlanList, NoFieldNameMakesTwoPlaceholdersShareAName) {
   const TGrammarCase cases[] = {
       {{{"fields", "X,seq,a,b;X_0,eq,c"}},
        {"where  X  in ( ", ":X_0_0", ", :X_0_1", ")", " and X_0 = :X_0x_1"},
@@ -433,15 +390,44 @@ TEST(TParamsHandler, NoFieldNameMakesTwoPlaceholdersShareAName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QueryString(c.Params));
-    TQuery query;
-    query.SQL({"select * from T"});
-    TParamsHandler::New()
-        ->DataDictionary(std::make_shared<TOneCommand>())
-        .QueryParams(c.Params)
-        .Query(&query)
-        .HandlerParams();
-    EXPECT_EQ(LinesAfter(query, 1), c.Lines);
-    ExpectBound(query, c.Bound);
+    const TWorkedDesign design = Plain({"select * from T"});
+    const TListPlan plan = Plan(design, c.Params, Asking(std::make_shared<TOneCommand>()));
+    EXPECT_EQ(plan.Statement.Text, TextOf(design, c.Lines));
+    ExpectBound(plan.Statement.Bindings, c.Bound);
+  }
+}
+
+// Commands whose texts leave a value nowhere to go: "8" has no "?", "9" ends in a line comment.
+class TStrayCommands final : public IDataDictionary {
+ public:
+  std::string GetAttributeDescription(const std::string& AName) override { return AName; }
+  std::string GetCommandSQL(const std::string& AId) override {
+    if (AId == "8") return "X.B > 0";
+    if (AId == "9") return "X.C ? --";
+    return "X.B ?";
+  }
+  std::string GetCommandAttributeName(const std::string&) override { return "B"; }
+  std::string GetCommandDescription(const std::string&) override { return ""; }
+};
+
+// A value whose parameter the statement does not name fails the plan, as running it would.
+TEST(PlanList, AValueTheStatementDoesNotNameFailsThePlan) {
+  const TWorkedDesign continued{.Lines = {"select * from T X", "where X.A = 1 !filters"},
+                                .Fields = {},
+                                .Slots = {.ConditionsFollowWithAnd = true}};
+  const std::pair<TQueryParams, std::string> cases[] = {
+      {{{"commands", "8,eq,5"}}, "Parameter 'COMMAND_0' not found"},
+      // The comment swallows the rest of the macro's line.
+      {{{"commands", "9,eq,1;1,eq,2"}}, "Parameter 'COMMAND_1' not found"},
+  };
+  for (const auto& [params, message] : cases) {
+    SCOPED_TRACE(QueryString(params));
+    try {
+      Plan(continued, params, Asking(std::make_shared<TStrayCommands>()));
+      ADD_FAILURE() << "planned";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), message);
+    }
   }
 }
 
@@ -468,17 +454,13 @@ class TCountingDictionary final : public IDataDictionary {
 };
 
 // A list may name one command or column in thousands of entries: each is asked about once.
-TEST(TParamsHandler, TheDictionaryIsAskedOncePerCommandAndAttribute) {
+TEST(PlanList, TheDictionaryIsAskedOncePerCommandAndAttribute) {
   auto dictionary = std::make_shared<TCountingDictionary>();
-  TQuery query;
-  query.SQL({"select * from T"});
-  auto handler = TParamsHandler::New();
-  handler->DataDictionary(dictionary)
-      .QueryParams({{"fields", "X.A,eq,1;Y.A,ne,2;X.C,null"},
-                    {"commands", "1,eq,a;2;1,seq,b,c;1"},
-                    {"x-generate-filter-description", ""}})
-      .Query(&query)
-      .HandlerParams();
+  const TListPlan plan = Plan(Plain({"select * from T"}),
+                              {{"fields", "X.A,eq,1;Y.A,ne,2;X.C,null"},
+                               {"commands", "1,eq,a;2;1,seq,b,c;1"},
+                               {"x-generate-filter-description", ""}},
+                              Asking(dictionary));
   EXPECT_EQ(dictionary->Asked, (std::map<std::string, int>{{"attribute A", 1},
                                                            {"attribute C", 1},
                                                            {"column 1", 1},
@@ -486,14 +468,14 @@ TEST(TParamsHandler, TheDictionaryIsAskedOncePerCommandAndAttribute) {
                                                            {"description 2", 1},
                                                            {"sql 1", 1},
                                                            {"sql 2", 1}}));
-  ExpectBound(query, {{"A_0", std::string("1")},
-                      {"A_1", std::string("2")},
-                      {"COMMAND_3", std::string("a")},
-                      {"COMMAND_4", std::monostate{}},
-                      {"COMMAND_5_0", std::string("b")},
-                      {"COMMAND_5_1", std::string("c")},
-                      {"COMMAND_6", std::monostate{}}});
-  EXPECT_EQ(handler->GetFilterDescription(),
+  ExpectBound(plan.Statement.Bindings, {{"A_0", std::string("1")},
+                                        {"A_1", std::string("2")},
+                                        {"COMMAND_3", std::string("a")},
+                                        {"COMMAND_4", std::monostate{}},
+                                        {"COMMAND_5_0", std::string("b")},
+                                        {"COMMAND_5_1", std::string("c")},
+                                        {"COMMAND_6", std::monostate{}}});
+  EXPECT_EQ(plan.FilterDescription,
             "A igual a 1, A diferente de 2, C nulo, B, B, B seja (b, c), B");
 }
 
@@ -501,12 +483,12 @@ TEST(TParamsHandler, TheDictionaryIsAskedOncePerCommandAndAttribute) {
 
 struct TPagingCase {
   TQueryParams Params;
-  bool Paged;  // SetPagination called
+  bool Paged;  // the route pages its list
   std::string Window;
   int RowsetSize;
 };
 
-TEST(TParamsHandler, PagingWindow) {
+TEST(PlanList, PagingWindow) {
   const TPagingCase cases[] = {
       {{{"limit", "10"}}, false, "", 50},
       {{}, true, "ROWS 50", 50},
@@ -524,16 +506,14 @@ TEST(TParamsHandler, PagingWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QueryString(c.Params));
-    TQuery query;
-    query.SQL({"select * from T"});
-    auto handler = TParamsHandler::New();
-    handler->Query(&query).QueryParams(c.Params);
-    if (c.Paged) handler->SetPagination();
-    const std::string text = query.StatementText();
+    const TListRequest request = ParseListRequest(c.Params, c.Paged);
+    TPlanLookups lookups;
+    const std::string text =
+        PlanList(Plain({"select * from T"}).Design(), request, lookups).Statement.Text;
     const auto lastBreak = text.rfind('\n');
     const std::string window = lastBreak == std::string::npos ? "" : text.substr(lastBreak + 1);
     EXPECT_EQ(window, c.Window) << text;
-    EXPECT_EQ(query.FetchOptions().RowsetSize, c.RowsetSize);
+    EXPECT_EQ(request.Window.value_or(TListWindow{}).Limit, c.RowsetSize);
   }
 }
 
@@ -563,122 +543,75 @@ std::vector<std::string> HostileValues() {
   };
 }
 
-TEST(TParamsHandler, HostileValuesOnlyEverBecomeBoundParameters) {
+TEST(PlanList, HostileValuesOnlyEverBecomeBoundParameters) {
+  const TWorkedDesign contracts = NewContractList();
   for (const auto& value : HostileValues()) {
     SCOPED_TRACE(value.substr(0, 40));
-    auto contracts = test::NewContractList();
-    const std::size_t designed = contracts->Lines().size();
-    TParamsHandler::New()
-        ->QueryParams(
-            {{"fields", "F.NOME,eq," + value + ";F.NOME,seq," + value + "," + value +
-                            ";F.NOME,gap," + value + "," + value + ";F.NOME,nc," + value}})
-        .Query(contracts.get())
-        .HandlerParams();
-    EXPECT_EQ(LinesAfter(*contracts, designed),
-              (std::vector<std::string>{
-                  "where  F.NOME = :NOME_0", " and F.NOME  in ( ", ":NOME_1_0", ", :NOME_1_1", ")",
-                  " and F.NOME  between :FIRST_VALUE_NOME_2 and :SECOND_VALUE_NOME_2",
-                  " and F.NOME  not  like :NOME_3"}));
-    ExpectBound(*contracts, {{"NOME_0", value},
-                             {"NOME_1_0", value},
-                             {"NOME_1_1", value},
-                             {"FIRST_VALUE_NOME_2", value},
-                             {"SECOND_VALUE_NOME_2", value},
-                             {"NOME_3", "%" + value + "%"}});
-  }
-}
-
-TEST(TParamsHandler, HostileReferencesAreRejected) {
-  std::vector<std::string> references = {
-      "nome)",           "nome or 1=1", "nome--",   "nome/**/", "1nome",
-      "_nome",           "E..NOME",     "E.NOME.X", ".NOME",    "E.",
-      "E.NOME'",         "\"NOME\"",    "ｎｏｍｅ", "nomé",     "NOME\xE2\x80\x8B",
-      "(select 1)",      "nome desc",   "E.NOME\n", " nome",    std::string(1, '\0'),
-      "RDB$DATABASE.X)", "!filters",    ":ANO_0",   "?",        "*",
-  };
-  // Names the server answers by itself: who is connected, in which transaction, and what its
-  // catalogue, monitoring and security tables hold.
-  for (const char* name : {"CURRENT_USER", "current_role", "CURRENT_CONNECTION",
-                           "CURRENT_TRANSACTION", "CURRENT_TIMESTAMP", "E.RDB$DB_KEY",
-                           "X.RDB$RELATION_NAME", "MON$ATTACHMENTS.MON$USER", "sec$user_name"})
-    references.push_back(name);
-  for (const auto& reference : references) {
-    SCOPED_TRACE(reference);
-    ExpectRejected({{"fields", reference + ",eq,1"}}, "Invalid field reference",
-                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
-    if (reference.find(',') != std::string::npos || reference == "nome desc") continue;
-    ExpectRejected({{"sort", reference + ",desc"}}, "Invalid sort",
-                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
-  }
-  for (const std::string& sort :
-       std::vector<std::string>{"C.ANO; drop table x", "C.ANO desc, (select 1)", "C.ANO collate x",
-                                "C.ANO desc--", "C.ANO,desc;--", "C.ANO nulls last", "1",
-                                "C.ANO,desc--", std::string(5000, 'A') + " desc x",
-                                // Only spaces and tabs count as blanks around an item.
-                                "C.ANO\r", "\nC.ANO", "C.ANO\v desc", "C.ANO desc\f",
-                                // A name the server answers by itself, in a list of items.
-                                "E.PKEMP, current_role desc", "E.PKEMP,X.RDB$DB_KEY"}) {
-    SCOPED_TRACE(sort.substr(0, 40));
-    ExpectRejected({{"sort", sort}}, "Invalid sort",
-                   [](IParamsHandler& AHandler) { AHandler.HandlerParams(); });
+    const TListPlan plan = Plan(
+        contracts, {{"fields", "F.NOME,eq," + value + ";F.NOME,seq," + value + "," + value +
+                                   ";F.NOME,gap," + value + "," + value + ";F.NOME,nc," + value}});
+    EXPECT_EQ(plan.Statement.Text,
+              TextOf(contracts,
+                     {"where  F.NOME = :NOME_0", " and F.NOME  in ( ", ":NOME_1_0", ", :NOME_1_1",
+                      ")", " and F.NOME  between :FIRST_VALUE_NOME_2 and :SECOND_VALUE_NOME_2",
+                      " and F.NOME  not  like :NOME_3"}));
+    ExpectBound(plan.Statement.Bindings, {{"NOME_0", value},
+                                          {"NOME_1_0", value},
+                                          {"NOME_1_1", value},
+                                          {"FIRST_VALUE_NOME_2", value},
+                                          {"SECOND_VALUE_NOME_2", value},
+                                          {"NOME_3", "%" + value + "%"}});
   }
 }
 
 // Conditions and sort items go where the statement declares them, whatever words its sub-selects
 // and string literals hold.
-TEST(TParamsHandler, ConditionsAndSortGoWhereTheStatementDeclares) {
-  const std::vector<std::string> lines{
-      "select X.A, (select max(U.B) from U where U.K = X.A order by 1) as M,",
-      "       'where x order by y' as L", "from T X"};
+TEST(PlanList, ConditionsAndSortGoWhereTheStatementDeclares) {
+  const TWorkedDesign plain =
+      Plain({"select X.A, (select max(U.B) from U where U.K = X.A order by 1) as M,",
+             "       'where x order by y' as L", "from T X"});
   const TQueryParams params{{"fields", "X.A,eq,1;X.A,gt,0"}, {"sort", "X.A,desc;X.B"}};
-  TQuery plain;
-  plain.SQL(lines);
-  TParamsHandler::New()->QueryParams(params).Query(&plain).HandlerParams();
-  EXPECT_EQ(LinesAfter(plain, 3), (std::vector<std::string>{"where  X.A = :A_0", " and X.A > :A_1",
-                                                            "order by X.A", " desc", ", X.B"}));
+  EXPECT_EQ(
+      Plan(plain, params).Statement.Text,
+      TextOf(plain, {"where  X.A = :A_0", " and X.A > :A_1", "order by X.A", " desc", ", X.B"}));
 
-  TQuery continued;
-  continued.SQL({"select X.A from T X", "where X.A <> 'where'", "!filters", "order by X.A"})
-      .Slots({.ConditionsFollowWithAnd = true, .OrderFollowsWithComma = true});
-  TParamsHandler::New()->QueryParams(params).Query(&continued).HandlerParams();
-  EXPECT_EQ(continued.Expanded(),
+  const TWorkedDesign continued{
+      .Lines = {"select X.A from T X", "where X.A <> 'where'", "!filters", "order by X.A"},
+      .Fields = {},
+      .Slots = {.ConditionsFollowWithAnd = true, .OrderFollowsWithComma = true}};
+  EXPECT_EQ(Plan(continued, params).Statement.Text,
             "select X.A from T X\nwhere X.A <> 'where'\n and X.A = :A_0 and X.A > :A_1\norder by "
             "X.A\n, X.A\n desc\n, X.B");
 }
 
-TEST(TParamsHandler, CallbackRunsBetweenCommandsAndSort) {
-  TQuery query;
-  query.SQL({"select X.A from T X"});
-  TParamsHandler::New()
-      ->QueryParams({{"fields", "X.A,eq,1"}, {"sort", "X.A"}})
-      .Query(&query)
-      .HandlerParams([](const TQueryParams& AParams, TQuery& AQuery) {
-        EXPECT_EQ(AParams.at("sort"), "X.A");
-        AQuery.AddLine("/* between */");
-      });
-  EXPECT_EQ(LinesAfter(query, 1),
-            (std::vector<std::string>{"where  X.A = :A_0", "/* between */", "order by X.A"}));
-}
-
-TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
-  auto query = test::NewFuelRefillList();
-  TSQLHandler handler(query.get());
-  EXPECT_EQ(handler.FindFieldType("s.dtorc", std::nullopt), TFieldType::ftDateTime);
-  EXPECT_EQ(handler.FindFieldType("S.DTORC", std::nullopt), TFieldType::ftDateTime);
-  EXPECT_EQ(handler.FindFieldType("PK_ICADORC", std::nullopt), TFieldType::ftLargeint);
-  EXPECT_EQ(handler.FindFieldType("s.dtorc", TFieldType::ftInteger), TFieldType::ftInteger);
-  EXPECT_EQ(handler.FindFieldType("x.codigo", std::nullopt), TFieldType::ftString);
-  handler.SetFindDataType(true);
-  EXPECT_EQ(handler.FindFieldType("x.codigo", std::nullopt),
-            TFieldType::ftString);  // no connection
-  handler.SetFindDataType(false);
-  // A date-like name always asks the catalogue, which needs the query's connection.
+// The type a value is bound with: a forced type, else the declared field of that name, else text
+// unless the name looks like a date or the request asks for types, when the catalogue decides.
+TEST(PlanList, ValuesAreTypedByForcedTypeDeclaredFieldThenDateLikeName) {
+  struct TCase {
+    TQueryParams Params;
+    TFieldType BoundAs;
+  };
+  const TCase cases[] = {
+      {{{"fields", "s.dtorc,eq,01/01/2024"}}, TFieldType::ftDateTime},
+      {{{"fields", "S.DTORC,eq,01/01/2024"}}, TFieldType::ftDateTime},
+      {{{"fields", "PK_ICADORC,eq,1"}}, TFieldType::ftLargeint},
+      {{{"fields", "s.dtorc,yeq,2024"}}, TFieldType::ftInteger},
+      {{{"fields", "x.codigo,eq,1"}}, TFieldType::ftString},
+      {{{"fields", "x.codigo,eq,1"}, {"x-find-data-type", ""}}, TFieldType::ftString},  // none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QueryString(c.Params));
+    const TListPlan plan = Plan(NewFuelRefillList(), c.Params);
+    ASSERT_EQ(plan.Statement.Bindings.size(), 1u);
+    EXPECT_EQ(plan.Statement.Bindings.front().Type, c.BoundAs);
+  }
+  // A date-like name always asks the catalogue, which needs the lookups' catalogue.
   for (const char* name : {"x.dt_pagamento", "x.DATA", "vigenciaf_atd", "x.timestamp_x"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(
         {
           try {
-            handler.FindFieldType(name, std::nullopt);
+            Plan(NewFuelRefillList(), {{"fields", std::string(name) + ",eq,1"}});
           } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Connection is not defined");
             throw;
@@ -686,6 +619,19 @@ TEST(TSQLHandler, FindFieldTypeTriesDeclaredFieldsThenDateLikeNames) {
         },
         std::runtime_error);
   }
+  // Asked once per name and request, without regard to case.
+  std::map<std::string, int> asked;
+  TPlanLookups lookups = RememberingLookups({}, [&](const std::string& AName) {
+    ++asked[AName];
+    return TFieldType::ftInteger;
+  });
+  const TListPlan plan =
+      Plan(Plain({"select * from T"}),
+           {{"fields", "CODIF,eq,1;codif,ne,2;x.dt,eq,3"}, {"x-find-data-type", ""}}, lookups);
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"CODIF", 1}, {"dt", 1}}));
+  ExpectBound(plan.Statement.Bindings, {{"CODIF_0", std::int32_t{1}, TFieldType::ftInteger},
+                                        {"codif_1", std::int32_t{2}, TFieldType::ftInteger},
+                                        {"dt_2", std::int32_t{3}, TFieldType::ftInteger}});
 }
 
 }  // namespace
