@@ -125,7 +125,7 @@ platform::TStatement InsertStatement(const TQueryDesign& ADesign,
 void StoreRecord(platform::TDbConnection& AConnection, const platform::TStatement& AInsert) {
   std::optional<platform::TTransaction> own;
   if (!AConnection.InTransaction()) own.emplace(AConnection);
-  platform::Execute(AConnection, AInsert);
+  platform::Execute(AConnection, AInsert, platform::TTextFit::Exact);
   if (own) own->Commit();
 }
 

@@ -185,7 +185,7 @@ TEST_F(AutorizadosRoutes, InsertStoresOneRowOrAnswersWhyNot) {
       {"unknown company", R"({"codif": 555, "codif_socio": 101, "cpf": "1"})", kJson, 400, "",
        "FOREIGN KEY", ""},
       {"cpf too long", R"({"codif": 20, "codif_socio": 101, "cpf": "1234567890123"})", kJson, 400,
-       "", "truncation", ""},
+       "", R"(Dynamic SQL Error\n-SQL error code = -303\n-arithmetic exception)", ""},
       {"an array", "[1, 2]", kJson, 500, R"({"error":"Invalid class typecast"})", "", ""},
       {"a text", R"("codif")", kJson, 500, R"({"error":"Invalid class typecast"})", "", ""},
       {"invalid JSON declared as JSON", "{bad", kJson, 400, "Invalid JSON", "", ""},

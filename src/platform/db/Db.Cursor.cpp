@@ -174,10 +174,10 @@ TCursor& TCursor::Detail(int AIndex) {
   return *FImpl->Details.at(static_cast<std::size_t>(AIndex));
 }
 
-long Execute(TDbConnection& AConnection, const TStatement& AStatement) {
+long Execute(TDbConnection& AConnection, const TStatement& AStatement, TTextFit AFit) {
   const TBoundStatement statement(AStatement);
   AConnection.Open();
-  return ExecuteSent(AConnection.Impl(), statement.Sent());
+  return ExecuteSent(AConnection.Impl(), statement.Sent(), AFit);
 }
 
 void Prepare(TDbConnection& AConnection, const TStatement& AStatement) {

@@ -66,9 +66,19 @@ class TCursor {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// How a text value meets a parameter declared shorter than the value.
+enum class TTextFit {
+  // The parameter is widened to the value: a comparison with a longer text finds no row.
+  Widen,
+  // The value must fit, as when it is stored: a longer one fails with the client's truncation
+  // error.
+  Exact,
+};
+
 // Runs a statement without a result set in the connection's transaction, or in one of its own that
 // it commits (AConnection opened when needed); the number of rows it changed.
-long Execute(TDbConnection& AConnection, const TStatement& AStatement);
+long Execute(TDbConnection& AConnection, const TStatement& AStatement,
+             TTextFit AFit = TTextFit::Widen);
 
 // Prepares a statement on AConnection (opened when needed) without running it: one the database's
 // schema does not allow fails with its EDatabaseError.

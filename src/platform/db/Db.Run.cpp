@@ -182,7 +182,8 @@ bool FetchRow(TOpenResult& AResult, const std::vector<TFieldDef>& AFields,
   }
 }
 
-long ExecuteSent(TDbConnection::TImpl& AConnection, const TSentStatement& AStatement) {
+long ExecuteSent(TDbConnection::TImpl& AConnection, const TSentStatement& AStatement,
+                 TTextFit AFit) {
   long rows = -1;
   bool committing = false;
   AConnection.Retrying(
@@ -191,7 +192,9 @@ long ExecuteSent(TDbConnection::TImpl& AConnection, const TSentStatement& AState
         TFbHandle<ITransaction> own;
         if (!AConnection.Transaction) own = physical.StartTransaction(false);
         auto* transaction = own ? own.Get() : AConnection.Transaction.Get();
-        const auto prepared = PrepareFor(physical, AStatement, transaction);
+        const auto prepared = AFit == TTextFit::Widen
+                                  ? PrepareFor(physical, AStatement, transaction)
+                                  : physical.Prepare(AStatement.Text, transaction);
         auto input = BuildInput(prepared->Input.Get(), prepared->InputColumns, AStatement.Values,
                                 ContextOf(physical, transaction));
         TFbStatus status(physical.Client());

@@ -3,6 +3,7 @@
 // order), a result read forward row by row, and statements without a result.
 
 #include "Db.Connection.Impl.h"
+#include "Db.Cursor.h"
 #include "Db.SqlText.h"
 #include "Db.Statement.h"
 
@@ -78,7 +79,8 @@ bool FetchRow(TOpenResult& AResult, const std::vector<TFieldDef>& AFields,
               std::vector<TValue>& AValues);
 // Runs AStatement without a result set in the connection's transaction, or in one of its own that
 // it commits; the number of rows changed.
-long ExecuteSent(TDbConnection::TImpl& AConnection, const TSentStatement& AStatement);
+long ExecuteSent(TDbConnection::TImpl& AConnection, const TSentStatement& AStatement,
+                 TTextFit AFit);
 // Where values of a statement on APhysical in ATransaction are read and written.
 TFbContext ContextOf(TPhysicalConnection& APhysical, Firebird::ITransaction* ATransaction);
 // Prepares AText on the connection without running it.
