@@ -1,5 +1,6 @@
 #include "Token.Cookie.h"
 
+#include "Http.Error.h"
 #include "Json.Text.h"
 
 #include <boost/json/parse.hpp>
@@ -27,7 +28,8 @@ std::optional<TTokenCookie> ReadTokenCookie(const platform::THttpRequest& AReque
   boost::system::error_code ec;
   boost::json::value parsed = boost::json::parse(result.Text, ec);
   if (ec) return result;
-  if (!parsed.is_object()) throw std::runtime_error("The \"_token\" cookie is not a JSON object");
+  if (!parsed.is_object())
+    throw platform::EHttpError::Internal("The \"_token\" cookie is not a JSON object");
   result.Object = std::move(parsed.get_object());
   return result;
 }

@@ -3,6 +3,7 @@
 #include "Data.Dictionary.Impl.h"
 #include "Data.Dictionary.Statements.h"
 #include "Db.Cursor.h"
+#include "Http.Error.h"
 #include "Text.h"
 #include "Utils.DataSetUtils.h"
 
@@ -72,13 +73,14 @@ class TRememberingLookups final : public IDataDictionary {
 TFieldType CatalogueFieldType(platform::TDbConnection& AConnection, const std::string& AColumn) {
   const std::string driver = AConnection.DriverId();
   if (driver != "FB")
-    throw std::runtime_error("[RequestParams] No implementation to get field type for " + driver);
+    throw platform::EHttpError::Internal(
+        "[RequestParams] No implementation to get field type for " + driver);
   platform::TCursorSpec spec;
   spec.Statement = {kFirebirdFieldType, {{"nome_coluna", platform::Upper(AColumn)}}};
   platform::TCursor rows(AConnection, spec);
   if (rows.Eof())
-    throw std::runtime_error("[RequestParams] No field was find in database with the name " +
-                             AColumn);
+    throw platform::EHttpError::Internal(
+        "[RequestParams] No field was find in database with the name " + AColumn);
   const std::string typeName =
       boost::algorithm::trim_copy(TDataSetUtils::AsString(rows.FieldValue("data_type")));
   rows.Next();

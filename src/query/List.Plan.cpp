@@ -273,7 +273,7 @@ void TPlanner::PlaceSort(bool ASortMacro) {
 // A parameter the text does not name fails the statement, as running it would.
 void TPlanner::CheckNamed(const platform::TBinding& ABinding) const {
   if (FNamesKnown && !FNamed.contains(platform::Upper(ABinding.Name)))
-    throw std::invalid_argument("Parameter '" + ABinding.Name + "' not found");
+    throw platform::EHttpError::Internal("Parameter '" + ABinding.Name + "' not found");
 }
 
 // The values of one placed condition, typed by the column it compares; then its description.

@@ -2,6 +2,7 @@
 
 #include "Csv.DataSetWriter.h"
 #include "Http.Accept.h"
+#include "Http.Error.h"
 #include "Json.DataSetWriter.h"
 
 #include <boost/json/parse.hpp>
@@ -178,7 +179,7 @@ boost::json::object BodyObject(const platform::THttpRequest& ARequest) {
     body = boost::json::parse(ARequest.Body, ec);
     if (ec) throw platform::EHttpError(400, "Invalid JSON");
   }
-  if (!body.is_object()) throw std::runtime_error("Invalid class typecast");
+  if (!body.is_object()) throw platform::EHttpError::Internal("Invalid class typecast");
   return std::move(body.get_object());
 }
 

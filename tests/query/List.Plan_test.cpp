@@ -425,7 +425,7 @@ TEST(PlanList, AValueTheStatementDoesNotNameFailsThePlan) {
     try {
       Plan(continued, params, Asking(std::make_shared<TStrayCommands>()));
       ADD_FAILURE() << "planned";
-    } catch (const std::invalid_argument& e) {
+    } catch (const platform::EHttpError& e) {
       EXPECT_EQ(e.what(), message);
     }
   }
