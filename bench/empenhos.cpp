@@ -6,6 +6,7 @@
 //   vorn_bench_empenhos [COMMITMENTS] [REPEAT]   (default 5000 30)
 
 #include "BareFetch.h"
+#include "Db.SqlText.h"
 #include "FbTestBed.h"
 #include "Http.Middleware.Exception.h"
 #include "Http.Middleware.Json.h"
@@ -95,8 +96,8 @@ int Run(int argc, char** argv) {
     if (!records) records = boost::json::parse(answer->Body).as_array().size();
   };
 
-  std::string sql;  // the list's statement as the module designs it
-  for (const auto& line : empenhos.Designs.front()->Lines) sql += (sql.empty() ? "" : "\n") + line;
+  // the list's statement as the module designs it
+  const std::string sql = platform::JoinedLines(empenhos.Designs.front()->Lines);
   long bareRows = bare.Run(sql);  // warm both paths, the pool and the server's cache
   get();
   std::vector<double> bareTimes, httpTimes;

@@ -8,12 +8,13 @@
 #include "Http.Client.h"
 #include "Settings.File.h"
 #include "Settings.Paths.h"
+#include "Text.h"
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <future>
@@ -59,10 +60,7 @@ std::string DatabaseTarget(
 }  // namespace
 
 std::string CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
+  return std::to_string(platform::LocalTime(std::chrono::system_clock::now()).tm_year + 1900);
 }
 
 std::string PrintableUrl(const std::string& AUrl) {

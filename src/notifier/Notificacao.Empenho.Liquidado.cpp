@@ -6,18 +6,15 @@
 #include "Notificacao.Setup.h"
 #include "Notificacao.Tramite.h"
 #include "Settings.File.h"
+#include "Text.h"
 
-#include <ctime>
 #include <utility>
 
 namespace vorn {
 namespace {
 
-std::string YearOf(std::chrono::system_clock::time_point ATime) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return std::to_string(local.tm_year + 1900);
+int YearOf(std::chrono::system_clock::time_point ATime) {
+  return platform::LocalTime(ATime).tm_year + 1900;
 }
 
 std::int64_t EpochMs(std::chrono::system_clock::time_point ATime) {
@@ -109,7 +106,7 @@ void TNotificacaoEmpenhoLiquidado::Cycle() {
 // logged as such, and the later cycles try again.
 void TNotificacaoEmpenhoLiquidado::FirstCycle() {
   try {
-    Connect(YearOf(FOptions.Now()));
+    Connect(std::to_string(YearOf(FOptions.Now())));
   } catch (const std::exception& e) {
     FLog.Write(std::string("Erro no start. ") + e.what());
     return;
@@ -121,11 +118,12 @@ void TNotificacaoEmpenhoLiquidado::RunCycle() {
   FToken.clear();
   const TNotificacaoSetup setup = TNotificacaoSetup::From(*FSources.ReadSettings());
   setup.Validate();
-  const std::string year = YearOf(FOptions.Now());
+  const int yearNumber = YearOf(FOptions.Now());
+  const std::string year = std::to_string(yearNumber);
   if (!FExercicio.empty() && FExercicio != year) FinishPreviousYear(setup);
   if (FStopping) return;
   Connect(year);
-  FOptions.Metrics->Year.Set(std::stoi(year));
+  FOptions.Metrics->Year.Set(yearNumber);
   Work(setup);
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,13 +73,12 @@ bool IsDateLike(const std::string& AName) {
 }
 
 std::string MonthName(const std::string& AValue) {
-  int month = 1;
-  const auto [end, error] = std::from_chars(AValue.data(), AValue.data() + AValue.size(), month);
-  if (error != std::errc{} || end != AValue.data() + AValue.size()) month = 1;
+  const int month = platform::ParseWholeNumber<int>(AValue).value_or(1);
   if (month < 1 || month > 12) return AValue;
   return std::string(kMonthNames[month - 1]);
 }
 
+// Not platform::Join: empty values leading the list get no separator, as descriptions always read.
 std::string JoinValues(const std::vector<std::string>& AValues) {
   std::string result;
   for (const auto& value : AValues) result += (result.empty() ? "" : ", ") + value;
@@ -132,12 +130,6 @@ std::string Description(const TFilter& AFilter, const std::string& AWhat) {
   return AWhat;
 }
 
-std::string Joined(const std::vector<std::string>& ALines) {
-  std::string text;
-  for (std::size_t i = 0; i < ALines.size(); ++i) (text += i ? "\n" : "") += ALines[i];
-  return text;
-}
-
 bool HasMacro(const std::vector<platform::TSqlMarker>& AMacros, std::string_view AName) {
   for (const auto& macro : AMacros)
     if (platform::SameText(macro.Name, AName)) return true;
@@ -171,7 +163,7 @@ class TPlanner {
         FRequest(ARequest),
         FLookups(ALookups),
         FParts(AParts),
-        FDesignText(Joined(ADesign.Lines)),
+        FDesignText(platform::JoinedLines(ADesign.Lines)),
         FDesignMacros(platform::SharedSqlMarkers(FDesignText, '!')),
         FNumber(AParts.FirstName),
         FConditionsFollow(ADesign.Slots.ConditionsFollowWithAnd),

@@ -5,10 +5,7 @@
 #include "SimNao.Types.h"
 #include "Text.h"
 
-#include <boost/algorithm/string/trim.hpp>
-
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -18,28 +15,11 @@ namespace {
 
 using C = TCondicaoFiltro;
 
-// Every separator counts, so "a;" gives "a" and ""; an empty text gives no part at all.
-std::vector<std::string> Split(const std::string& AText, char ASeparator) {
-  std::vector<std::string> parts;
-  if (AText.empty()) return parts;
-  for (std::size_t from = 0;;) {
-    const auto at = AText.find(ASeparator, from);
-    parts.push_back(AText.substr(from, at == std::string::npos ? at : at - from));
-    if (at == std::string::npos) return parts;
-    from = at + 1;
-  }
-}
-
-std::string Join(const std::vector<std::string>& AParts) {
-  std::string text;
-  for (std::size_t i = 0; i < AParts.size(); ++i) text += (i ? "," : "") + AParts[i];
-  return text;
-}
-
 [[noreturn]] void Reject(const std::string& AWhat, const std::string& AParam,
-                         const std::string& AEntry) {
+                         std::string_view AEntry) {
   constexpr std::size_t kShown = 80;
-  const std::string shown = AEntry.size() > kShown ? AEntry.substr(0, kShown) + "..." : AEntry;
+  const std::string shown =
+      AEntry.size() > kShown ? std::string(AEntry.substr(0, kShown)) + "..." : std::string(AEntry);
   throw EQueryParamsError(AWhat + " in \"" + AParam + "\": \"" + shown + "\"");
 }
 
@@ -56,17 +36,17 @@ void CheckValues(const TFilter& AFilter) {
 }
 
 // A filter of the parts "reference-or-id,code,value,value...".
-TFilter FilterOf(const std::vector<std::string>& AParts) {
+TFilter FilterOf(const std::vector<std::string_view>& AParts) {
   TFilter filter;
   filter.Condition = AParts.size() > 1 ? TCondicaoFiltroHelper::FromCode(AParts[1]) : C::IGUAL;
-  if (AParts.size() > 2) filter.Filters.assign(AParts.begin() + 2, AParts.end());
+  for (std::size_t i = 2; i < AParts.size(); ++i) filter.Filters.emplace_back(AParts[i]);
   return filter;
 }
 
 // A pair "x,ge,v" and "x,le,v" (in either order) becomes the single entry "x,eq,v", appended at
 // the end. Only the inclusive bounds merge: "x,gt,v" with "x,lt,v" match no row and stay so. An
 // entry's partner is the first entry of the partner's text not yet merged.
-std::vector<std::string> MergeBounds(const std::vector<std::string>& AEntries) {
+std::vector<std::string> MergeBounds(const std::vector<std::string_view>& AEntries) {
   struct TSameText {
     std::vector<std::size_t> At;  // the entries of one text, in order
     std::size_t First = 0;        // those before it are merged already
@@ -77,21 +57,23 @@ std::vector<std::string> MergeBounds(const std::vector<std::string>& AEntries) {
   std::vector<std::string> merged;
   for (std::size_t i = 0; i < AEntries.size(); ++i) {
     if (removed[i]) continue;
-    const auto parts = Split(AEntries[i], ',');
+    const auto parts = platform::Split(AEntries[i], ',');
     if (parts.size() < 3 || (parts[1] != "ge" && parts[1] != "le")) continue;
+    const std::string field(parts[0]), value(parts[2]);
     // The partner's operator differs from this entry's, so it is never the entry itself.
-    const auto found = byText.find(Join({parts[0], parts[1] == "ge" ? "le" : "ge", parts[2]}));
+    const auto found =
+        byText.find(platform::Join({field, parts[1] == "ge" ? "le" : "ge", value}, ","));
     if (found == byText.end()) continue;
     TSameText& partners = found->second;
     while (partners.First < partners.At.size() && removed[partners.At[partners.First]])
       ++partners.First;
     if (partners.First == partners.At.size()) continue;
     removed[i] = removed[partners.At[partners.First]] = true;
-    merged.push_back(Join({parts[0], "eq", parts[2]}));
+    merged.push_back(platform::Join({field, "eq", value}, ","));
   }
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < AEntries.size(); ++i)
-    if (!removed[i]) kept.push_back(AEntries[i]);
+    if (!removed[i]) kept.emplace_back(AEntries[i]);
   kept.insert(kept.end(), std::make_move_iterator(merged.begin()),
               std::make_move_iterator(merged.end()));
   return kept;
@@ -99,11 +81,8 @@ std::vector<std::string> MergeBounds(const std::vector<std::string>& AEntries) {
 
 // "limit" and "offset" as integers; a blank, absent or unreadable one gives the default.
 int IntegerOr(const std::string* AText, int ADefault) {
-  if (!AText || platform::IsBlank(*AText)) return ADefault;
-  const std::string text = boost::algorithm::trim_copy(*AText);
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() ? value : ADefault;
+  if (!AText) return ADefault;
+  return platform::ParseWholeNumber<int>(platform::Trim(*AText)).value_or(ADefault);
 }
 
 const std::string* Param(const TQueryParams& AParams, const std::string& AName) {
@@ -111,15 +90,20 @@ const std::string* Param(const TQueryParams& AParams, const std::string& AName) 
   return found == AParams.end() ? nullptr : &found->second;
 }
 
+// An empty parameter holds no entry at all, not one empty entry.
+std::vector<std::string_view> Entries(const std::string* AValue) {
+  if (!AValue || AValue->empty()) return {};
+  return platform::Split(*AValue, ';');
+}
+
 std::vector<TFilter> ParseFields(const std::string* AValue) {
-  if (!AValue) return {};
-  const auto entries = Split(*AValue, ';');
+  const auto entries = Entries(AValue);
   for (const auto& entry : entries)
     if (!IsFieldReference(entry.substr(0, entry.find(','))))
       Reject("Invalid field reference", "fields", entry);
   std::vector<TFilter> filters;
   for (const auto& entry : MergeBounds(entries)) {
-    const auto parts = Split(entry, ',');
+    const auto parts = platform::Split(entry, ',');
     TFilter filter = FilterOf(parts);
     filter.FieldName = parts[0];
     CheckValues(filter);
@@ -129,11 +113,10 @@ std::vector<TFilter> ParseFields(const std::string* AValue) {
 }
 
 std::vector<TFilter> ParseCommands(const std::string* AValue) {
-  if (!AValue) return {};
   std::vector<TFilter> filters;
-  for (const auto& entry : Split(*AValue, ';')) {
-    const auto parts = Split(entry, ',');
-    if (parts.empty() || platform::IsBlank(parts[0])) Reject("Blank command id", "commands", entry);
+  for (const auto entry : Entries(AValue)) {
+    const auto parts = platform::Split(entry, ',');
+    if (platform::IsBlank(parts[0])) Reject("Blank command id", "commands", entry);
     TFilter filter = FilterOf(parts);
     filter.FieldId = parts[0];
     CheckValues(filter);
@@ -143,12 +126,11 @@ std::vector<TFilter> ParseCommands(const std::string* AValue) {
 }
 
 std::vector<TOrdenation> ParseSort(const std::string* AValue) {
-  if (!AValue) return {};
   std::vector<TOrdenation> ordenations;
-  for (const auto& entry : Split(*AValue, ';')) {
+  for (const auto entry : Entries(AValue)) {
     if (platform::IsBlank(entry)) continue;
     TOrdenation ordenation;
-    const auto parts = Split(entry, ',');
+    const auto parts = platform::Split(entry, ',');
     if (entry.find(",asc") != std::string::npos || entry.find(",desc") != std::string::npos) {
       if (!IsFieldReference(parts.front())) Reject("Invalid sort field", "sort", entry);
       if (parts.back() != "asc" && parts.back() != "desc")

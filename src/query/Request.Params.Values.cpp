@@ -1,6 +1,7 @@
 #include "Request.Params.Values.h"
 
 #include "Request.Params.Error.h"
+#include "Text.h"
 
 #include <charconv>
 #include <cstdint>
@@ -28,15 +29,6 @@ bool DropPlus(std::string_view& AText) {
   return !AText.empty() && AText.front() != '+' && AText.front() != '-';
 }
 
-template <typename T>
-std::optional<T> ReadInteger(std::string_view AText) {
-  if (!DropPlus(AText)) return std::nullopt;
-  T value{};
-  const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
-  if (error != std::errc{} || end != AText.data() + AText.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<double> ReadFloat(std::string AText) {
   // "." and "," both read as the decimal separator.
   for (char& c : AText)
@@ -50,21 +42,11 @@ std::optional<double> ReadFloat(std::string AText) {
   return value;
 }
 
-std::vector<std::string_view> Split(std::string_view AText, char ASeparator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
-    const auto at = AText.find(ASeparator, from);
-    parts.push_back(AText.substr(from, at == std::string_view::npos ? at : at - from));
-    if (at == std::string_view::npos) return parts;
-    from = at + 1;
-  }
-}
-
 // 1 to AMaxDigits decimal digits, nothing else.
 std::optional<int> Number(std::string_view AText, std::size_t AMinDigits, std::size_t AMaxDigits) {
   if (AText.size() < AMinDigits || AText.size() > AMaxDigits) return std::nullopt;
   if (AText.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  return ReadInteger<int>(AText);
+  return platform::ParseWholeNumber<int>(AText);
 }
 
 bool IsLeapYear(int AYear) {
@@ -81,7 +63,7 @@ std::optional<TDate> ParseDate(std::string_view AText) {
   const auto dash = AText.find('-');
   const bool yearFirst = dot != 2 && dash == 4;
   const char separator = dot == 2 ? '.' : yearFirst ? '-' : '/';
-  const auto parts = Split(AText, separator);
+  const auto parts = platform::Split(AText, separator);
   if (parts.size() != 3) return std::nullopt;
   const auto year = Number(parts[yearFirst ? 0 : 2], 4, 4);
   const auto month = Number(parts[1], 1, 2);
@@ -94,7 +76,7 @@ std::optional<TDate> ParseDate(std::string_view AText) {
 
 // "hh:mm" or "hh:mm:ss".
 std::optional<TTime> ParseTime(std::string_view AText) {
-  const auto parts = Split(AText, ':');
+  const auto parts = platform::Split(AText, ':');
   if (parts.size() != 2 && parts.size() != 3) return std::nullopt;
   const auto hour = Number(parts[0], 1, 2);
   const auto minute = Number(parts[1], 1, 2);
@@ -134,12 +116,12 @@ TTypedValue TFilterValue::Convert(TFieldType AType, const std::string& AText) {
   switch (AType) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger: {
-      const auto value = ReadInteger<std::int32_t>(AText);
+      const auto value = platform::ParseSignedWholeNumber<std::int32_t>(AText);
       if (!value) Invalid(AText, "integer value");
       return {*value, AType};
     }
     case TFieldType::ftLargeint: {
-      const auto value = ReadInteger<std::int64_t>(AText);
+      const auto value = platform::ParseSignedWholeNumber<std::int64_t>(AText);
       if (!value) Invalid(AText, "integer value");
       return {*value, AType};
     }

@@ -7,11 +7,13 @@
 #include "Resource.Send.h"
 #include "Resources.Modules.h"
 #include "SimNao.Types.h"
+#include "Text.h"
 #include "Utils.Mascaras.h"
 #include "Utils.StringUtils.h"
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <ctime>
 #include <initializer_list>
 #include <memory>
@@ -129,9 +131,7 @@ TMoment MomentOf(const platform::TDateTime& AValue) {
 
 // The server's local date and time.
 TMoment Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(std::chrono::system_clock::now());
   return {local.tm_year + 1900,
           local.tm_mon + 1,
           local.tm_mday,

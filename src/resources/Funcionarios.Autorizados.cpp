@@ -11,7 +11,6 @@
 #include "Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,10 +58,7 @@ const TQueryDesign kDelete{
 // pass.
 bool IsWholeNumber(const boost::json::value& AValue) {
   const std::string text = platform::JsonText(AValue);
-  if (text.empty()) return true;
-  std::int32_t number = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return ec == std::errc() && end == text.data() + text.size();
+  return text.empty() || platform::ParseWholeNumber<std::int32_t>(text).has_value();
 }
 
 // A CPF the insert may store: text without control characters, or a whole number (stored as its

@@ -16,12 +16,8 @@ namespace {
 // "A; B" -> {"A", "B"}: names trimmed, blank ones left out.
 std::vector<std::string> Names(const std::string& AList) {
   std::vector<std::string> names;
-  for (std::size_t from = 0; from <= AList.size();) {
-    const auto at = std::min(AList.find(';', from), AList.size());
-    const std::string_view name = platform::Trim(std::string_view(AList).substr(from, at - from));
-    if (!name.empty()) names.emplace_back(name);
-    from = at + 1;
-  }
+  for (const auto part : platform::Split(AList, ';'))
+    if (const auto name = platform::Trim(part); !name.empty()) names.emplace_back(name);
   return names;
 }
 

@@ -15,23 +15,10 @@ namespace {
   throw EConvertError("'" + AText + "' is not a valid integer value for " + ATypeName + " type");
 }
 
-// An optional sign, one only, then decimal digits.
-std::optional<std::int64_t> WholeNumber(std::string_view AText) {
-  if (!AText.empty() && AText.front() == '+') {
-    AText.remove_prefix(1);
-    if (!AText.empty() && (AText.front() == '+' || AText.front() == '-')) return std::nullopt;
-  }
-  if (AText.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
-  if (error != std::errc{} || end != AText.data() + AText.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::int64_t StrToInt64(const std::string& AText) {
-  const auto value = WholeNumber(AText);
+  const auto value = platform::ParseSignedWholeNumber<std::int64_t>(AText);
   if (!value) NotAnInteger(AText, "Int64");
   return *value;
 }
@@ -42,7 +29,7 @@ void RefuseFraction(const std::string& AText, const char* ATypeName) {
   double number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   const bool isNumber = !text.empty() && error == std::errc{} && end == text.data() + text.size();
-  if (isNumber && !WholeNumber(text)) NotAnInteger(AText, ATypeName);
+  if (isNumber && !platform::ParseWholeNumber<std::int64_t>(text)) NotAnInteger(AText, ATypeName);
 }
 
 }  // namespace vorn

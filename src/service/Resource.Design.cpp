@@ -5,8 +5,7 @@
 namespace vorn {
 
 std::string TQueryDesign::Text() const {
-  std::string text;
-  for (std::size_t i = 0; i < Lines.size(); ++i) text += (i ? "\n" : "") + Lines[i];
+  const std::string text = platform::JoinedLines(Lines);
   if (text.find('!') == std::string::npos) return text;
   const auto macros = platform::FindSqlMarkers(text, '!');
   if (macros.empty()) return text;

@@ -18,12 +18,11 @@ using platform::TValue;
 
 namespace {
 
-template <class T>
-T WholeNumber(const std::string& AText) {
-  T result{};
-  auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), result);
-  if (ec != std::errc() || end != AText.data() + AText.size()) return T{};
-  return result;
+// AText, all of it, as a decimal number; 0 for anything else.
+double NumberOrZero(const std::string& AText) {
+  double result = 0;
+  const auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), result);
+  return ec == std::errc() && end == AText.data() + AText.size() ? result : 0;
 }
 
 bool ReadDateTime(const std::string& AText, platform::TDateTime& AOut, bool ADateOnly) {
@@ -46,10 +45,10 @@ TValue FieldValueFromJson(TFieldType AType, const boost::json::value& AValue) {
     case TFieldType::ftWord:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc:
-      return WholeNumber<std::int32_t>(text);
+      return platform::ParseWholeNumber<std::int32_t>(text).value_or(0);
     case TFieldType::ftLongWord:
     case TFieldType::ftLargeint:
-      return WholeNumber<std::int64_t>(text);
+      return platform::ParseWholeNumber<std::int64_t>(text).value_or(0);
     case TFieldType::ftBoolean:
       return AValue.is_bool() ? AValue.get_bool() : (text == "true" || text == "1");
     case TFieldType::ftFloat:
@@ -59,7 +58,7 @@ TValue FieldValueFromJson(TFieldType AType, const boost::json::value& AValue) {
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd:
       if (AValue.is_number()) return AValue.to_number<double>();
-      return WholeNumber<double>(text);
+      return NumberOrZero(text);
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp: {

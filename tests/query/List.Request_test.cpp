@@ -91,6 +91,17 @@ TEST(ParseListRequest, ReadsEachParameterIntoPlainData) {
        {},
        TListWindow{.Offset = 20, .Limit = 10}},
       {{{"limit", "10"}, {"ignore-pagination", "S"}}, true, {}, {}, {}, std::nullopt},
+      // "limit" and "offset" are read trimmed; one that is no whole number ("+", trailing text,
+      // blank) keeps its default.
+      {{{"limit", " 10 "}, {"offset", "+5"}},
+       true,
+       {},
+       {},
+       {},
+       TListWindow{.Offset = page.Offset, .Limit = 10}},
+      {{{"limit", "10x"}, {"offset", " "}}, true, {}, {}, {}, page},
+      // An empty parameter holds no entry, where an empty entry among others is rejected.
+      {{{"fields", ""}, {"commands", ""}, {"sort", ""}}, false, {}, {}, {}, std::nullopt},
       // The switches count by their presence alone.
       {{{"x-generate-filter-description", ""}, {"x-find-data-type", "N"}},
        false,

@@ -193,6 +193,10 @@ bool IsOnlyComments(std::string_view AText) {
 
 }  // namespace
 
+std::string JoinedLines(const std::vector<std::string>& ALines) {
+  return Join(ALines, "\n");
+}
+
 std::vector<std::string> SplitSqlScript(std::string_view AScript) {
   std::vector<std::string> result;
   std::string terminator = ";";

@@ -34,6 +34,9 @@ TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
 // a maximum is set (a negative AMax sets none), "" for neither.
 std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax);
 
+// A statement written as lines, as one text: a line break between each two lines.
+std::string JoinedLines(const std::vector<std::string>& ALines);
+
 // The first table named after a top-level "from" (outside literals and comments), "" when none.
 std::string FirstTableAfterFrom(std::string_view AText);
 
