@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput and tail latency of the HTTP pipeline next to nginx serving a static file of the
-# same size, on the same machine in the same run: wrk, 32 keep-alive connections.
+# same size, on the same machine in the same run: wrk, 32 keep-alive connections; nginx runs one
+# worker process per core given (taskset narrows both), as the service runs its threads on them all.
 #   bench/http.sh [SECONDS]   (default 10)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +31,7 @@ mkdir -p "$work/www/api/vorn"
 for _ in $(seq 50); do [ -s "$work/size" ] && break; sleep 0.1; done
 head -c "$(cat "$work/size")" /dev/zero | tr '\0' 'x' >"$work/www/api/vorn/bench"
 cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
+worker_processes $(nproc);
 daemon off;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
@@ -58,6 +59,6 @@ measure() {  # name url
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
   printf '%-8s %12s req/s   p99 %s\n' "$1" "$rps" "$p99"
 }
-echo "wrk -t2 -c32 -d${seconds}s, body $(cat "$work/size") bytes, $(nproc) cores"
+echo "wrk -t2 -c32 -d${seconds}s, body $(cat "$work/size") bytes, $(nproc) cores, nginx with $(nproc) workers"
 measure vorn "http://127.0.0.1:$vorn_port/api/vorn/bench"
 measure nginx "http://127.0.0.1:$nginx_port/api/vorn/bench"
