@@ -9,7 +9,6 @@
 #include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,19 +74,14 @@ std::vector<std::string> Texts(const TJson& ASettings, std::string_view AKey) {
 }
 
 std::int64_t WholeNumberOrZero(const std::string& AText) {
-  const std::string_view text = platform::Trim(AText);
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+  return platform::ParseWholeNumber<std::int64_t>(platform::Trim(AText)).value_or(0);
 }
 
 TSettingValue<std::chrono::seconds> TokenCacheSeconds(const TJson& ASettings) {
   constexpr const char* kKey = "segundosCacheToken";
   const std::string text = Text(ASettings, kKey, "0");
-  std::int64_t seconds = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || seconds < 0 ||
-      seconds > TSettings::kMaxTokenCacheSeconds.count())
+  const std::int64_t seconds = platform::ParseWholeNumber<std::int64_t>(text).value_or(-1);
+  if (seconds < 0 || seconds > TSettings::kMaxTokenCacheSeconds.count())
     return TSettingValue<std::chrono::seconds>::Fault(
         "The settings value of \"" + std::string(kKey) +
         "\" must be a whole number of seconds from 0 to " +

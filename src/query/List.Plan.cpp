@@ -136,22 +136,6 @@ bool HasMacro(const std::vector<platform::TSqlMarker>& AMacros, std::string_view
   return false;
 }
 
-// AText with each "!name" replaced by AValue(name).
-template <typename F>
-std::string Expanded(const std::string& AText, const std::vector<platform::TSqlMarker>& AMacros,
-                     F&& AValue) {
-  if (AMacros.empty()) return AText;
-  std::string result;
-  std::size_t done = 0;
-  for (const auto& macro : AMacros) {
-    result.append(AText, done, macro.Pos - done);
-    result += AValue(macro.Name);
-    done = macro.Pos + macro.Length;
-  }
-  result.append(AText, done);
-  return result;
-}
-
 // One plan in the making. The design's text is read once; conditions go into its "filters" macro
 // or onto lines of their own, sort items into its "sort" macro or onto lines, and the text is put
 // together and its macros substituted once, at the end.
@@ -337,11 +321,12 @@ TListPlan TPlanner::Plan() {
   if (FParts.Sort) PlaceSort(sortMacro);
   for (const auto& line : FLines) (text += '\n') += line;  // sort items hold no marker
   const bool filtersMacro = FFiltersMacro;
-  std::string statement = Expanded(text, *macros, [&](const std::string& AName) -> std::string {
-    if (filtersMacro && platform::SameText(AName, "filters")) return FFiltersValue;
-    if (sortMacro && platform::SameText(AName, "sort")) return FSortValue;
-    return "";
-  });
+  std::string statement =
+      platform::ExpandMacros(text, *macros, [&](const std::string& AName) -> std::string {
+        if (filtersMacro && platform::SameText(AName, "filters")) return FFiltersValue;
+        if (sortMacro && platform::SameText(AName, "sort")) return FSortValue;
+        return "";
+      });
 
   if (!commands.empty()) {
     for (const auto& marker : platform::FindSqlMarkers(statement, ':'))

@@ -7,15 +7,9 @@ namespace vorn {
 std::string TQueryDesign::Text() const {
   const std::string text = platform::JoinedLines(Lines);
   if (text.find('!') == std::string::npos) return text;
-  const auto macros = platform::FindSqlMarkers(text, '!');
-  if (macros.empty()) return text;
-  std::string expanded;
-  std::size_t done = 0;
-  for (const auto& macro : macros) {
-    expanded.append(text, done, macro.Pos - done);
-    done = macro.Pos + macro.Length;
-  }
-  return expanded.append(text, done);
+  // Design texts repeat request after request: their markers are read once.
+  return platform::ExpandMacros(text, *platform::SharedSqlMarkers(text, '!'),
+                                [](const std::string&) { return std::string(); });
 }
 
 TQueryDesign TQueryDesign::WithLine(std::string ALine) const {

@@ -30,6 +30,20 @@ using TSqlMarkers = std::shared_ptr<const std::vector<TSqlMarker>>;
 // limit); a longer text is read for its caller alone.
 TSqlMarkers SharedSqlMarkers(std::string_view AText, char APrefix);
 
+// AText with the "!name" markers AMacros (found in AText) replaced by AValue(name).
+template <typename F>
+std::string ExpandMacros(std::string_view AText, const std::vector<TSqlMarker>& AMacros,
+                         F&& AValue) {
+  std::string result;
+  std::size_t done = 0;
+  for (const auto& macro : AMacros) {
+    result.append(AText, done, macro.Pos - done);
+    result += AValue(macro.Name);
+    done = macro.Pos + macro.Length;
+  }
+  return result.append(AText, done);
+}
+
 // The rows of a result a list shows: "ROWS a TO b" when ASkip rows are skipped, "ROWS n" when only
 // a maximum is set (a negative AMax sets none), "" for neither.
 std::string FetchWindowClause(std::int64_t ASkip, std::int64_t AMax);
